@@ -1,0 +1,7 @@
+#pragma once
+
+namespace vellora {
+
+enum class DestinationKind { remote, local };
+
+} // namespace vellora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "DestinationKind.h"
+#include "platform/Uuid.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vellora {
+
+/// One destination of a synchronization: a local folder or a folder on an SSH server.
+struct DestinationProfile {
+    Uuid id;
+    std::string name;
+    DestinationKind kind = DestinationKind::local;
+    std::optional<std::string> user;
+    std::optional<std::string> host;
+    std::optional<std::int64_t> port;
+    std::string path;
+
+    /// The SSH port: `port` when present, otherwise 22.
+    std::int64_t effectivePort() const { return port.value_or(22); }
+
+    /// What the main window shows for the destination: the local path, "user@host:path" for a
+    /// remote profile whose user and host are valid, otherwise the empty string.
+    std::string locationDescription() const;
+
+    /// The last argument of every rsync run: the remote target, or the path when the profile
+    /// is local or lacks user or host. Throws SSHInvocation::ValidationError.
+    std::string rsyncTarget() const;
+
+    /// The placeholder that stands for a destination not chosen yet.
+    static const DestinationProfile& defaultDestination();
+
+    friend bool operator==(const DestinationProfile&, const DestinationProfile&) = default;
+};
+
+} // namespace vellora

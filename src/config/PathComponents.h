@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+/// The components of an absolute path after "." and ".." are removed and symbolic links are
+/// resolved as far as the path exists; the first component is "/".
+std::vector<std::string> resolvedPathComponents(const std::string& path);
+
+/// Whether two path components name the same folder on a case-insensitive file system:
+/// equal under simple Unicode case folding, independent of the user's locale.
+bool componentsEqualIgnoringCase(const std::string& a, const std::string& b);
+
+} // namespace vellora

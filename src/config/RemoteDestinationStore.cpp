@@ -1,0 +1,34 @@
+#include "RemoteDestinationStore.h"
+
+#include "ConfigurationJson.h"
+
+#include <algorithm>
+
+namespace vellora {
+
+RemoteDestinationStore::RemoteDestinationStore(SettingsStore userDefaults, std::string key)
+    : m_userDefaults(std::move(userDefaults))
+    , m_key(std::move(key))
+{
+}
+
+std::vector<DestinationProfile> RemoteDestinationStore::load() const
+{
+    const auto blob = m_userDefaults.data(m_key);
+    if (!blob)
+        return {};
+    auto profiles = ConfigurationJson::decodeProfiles(*blob);
+    if (!profiles)
+        return {};
+    std::erase_if(*profiles, [](const DestinationProfile& profile) { return profile.kind != DestinationKind::remote; });
+    return *profiles;
+}
+
+void RemoteDestinationStore::save(const std::vector<DestinationProfile>& profiles) const
+{
+    // Saving reports nothing: a value that cannot be encoded or written leaves the old blob.
+    if (const auto blob = ConfigurationJson::encode(profiles))
+        m_userDefaults.trySetData(m_key, *blob);
+}
+
+} // namespace vellora

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace vellora::SSHInvocation {
+
+/// The application's rules for talking to a server over SSH. Every connection runs in batch
+/// mode with the application's own key.
+
+inline constexpr const char* executablePath = "/usr/bin/ssh";
+
+/// Fail instead of prompting, give up on an unreachable server after 5 seconds and one try,
+/// and never create or reuse a shared master connection.
+inline constexpr std::array<const char*, 12> commonOptions{
+    "-o",
+    "BatchMode=yes",
+    "-o",
+    "ConnectTimeout=5",
+    "-o",
+    "ConnectionAttempts=1",
+    "-o",
+    "ControlMaster=no",
+    "-o",
+    "ControlPersist=no",
+    "-o",
+    "ControlPath=none",
+};
+
+/// A value that the rules refuse. Carries no message: callers translate each case.
+class ValidationError : public std::exception {
+public:
+    enum class Case { invalidUsername, invalidHostname, invalidKeyPath };
+
+    explicit ValidationError(Case errorCase)
+        : m_case(errorCase)
+    {
+    }
+
+    Case errorCase() const { return m_case; }
+    const char* what() const noexcept override;
+
+    friend bool operator==(const ValidationError& a, const ValidationError& b) { return a.m_case == b.m_case; }
+
+private:
+    Case m_case;
+};
+
+/// Letters, digits, "_" and "-" (ASCII only), not empty, not starting with "-".
+bool isValidUsername(std::string_view name);
+
+/// A DNS name (".local" included) or an IPv4 address; never starts with "-".
+bool isValidHostname(std::string_view name);
+
+/// Throws ValidationError (invalidUsername first, then invalidHostname).
+void validate(std::string_view username, std::string_view hostname);
+
+/// "user@host:path", unquoted. Throws as validate.
+std::string remoteTarget(std::string_view username, std::string_view hostname, std::string_view path);
+
+/// Single-quoted for rsync's own splitting of its -e string; a single quote inside is doubled.
+std::string quoteForRsync(std::string_view text);
+
+/// The command string for rsync's -e option. Throws ValidationError(invalidKeyPath) for an
+/// empty key path or one with a control character. The port's range is not checked here.
+std::string rsyncShellCommand(std::string_view keyPath, std::int64_t port);
+
+} // namespace vellora::SSHInvocation

@@ -1,0 +1,145 @@
+#include "SyncConfigurationValidator.h"
+
+#include "PathComponents.h"
+#include "SSHInvocation.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace vellora {
+
+namespace {
+
+using ValidationError = SyncConfigurationValidator::ValidationError;
+
+std::string messageFor(ValidationError::Case errorCase, const std::string& path)
+{
+    switch (errorCase) {
+    case ValidationError::Case::localDestinationUnavailable:
+        return "The local destination folder is not available: " + path
+            + " Connect the external drive or choose another destination.";
+    case ValidationError::Case::sameSourceAndDestination:
+        return "Source and local destination must be different folders.";
+    case ValidationError::Case::destinationInsideSource:
+        return "The local destination cannot be inside the source folder.";
+    case ValidationError::Case::sourceInsideDestination:
+        return "The source cannot be inside the local destination because synchronization could delete unrelated "
+               "destination files.";
+    case ValidationError::Case::incompleteRemoteDestination:
+        return "Remote destination requires a name, hostname, username, and folder path.";
+    case ValidationError::Case::invalidRemotePort:
+        return "SSH port must be between 1 and 65535.";
+    case ValidationError::Case::invalidRemotePath:
+        return "Remote destination folder must be an absolute path beginning with /.";
+    case ValidationError::Case::invalidRemoteUsername:
+        return "Remote username contains unsupported characters.";
+    case ValidationError::Case::invalidRemoteHostname:
+        return "Remote hostname is invalid. Use a DNS name, .local name, or IPv4 address.";
+    case ValidationError::Case::invalidSSHKeyPath:
+        return "SSH private-key path is invalid.";
+    }
+    return {};
+}
+
+/// Whether `prefix` equals the beginning of `components`, component by component.
+bool startsWith(const std::vector<std::string>& components, const std::vector<std::string>& prefix)
+{
+    return prefix.size() <= components.size()
+        && std::equal(prefix.begin(), prefix.end(), components.begin(), componentsEqualIgnoringCase);
+}
+
+bool isBlankAfterTrimming(const std::string& text)
+{
+    return std::ranges::all_of(text, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+bool isPresentAndNotBlank(const std::optional<std::string>& text)
+{
+    return text && !isBlankAfterTrimming(*text);
+}
+
+[[noreturn]] void fail(ValidationError::Case errorCase, std::string path = {})
+{
+    throw ValidationError(errorCase, std::move(path));
+}
+
+} // namespace
+
+SyncConfigurationValidator::ValidationError::ValidationError(Case errorCase, std::string path)
+    : m_case(errorCase)
+    , m_path(std::move(path))
+    , m_message(messageFor(errorCase, m_path))
+{
+}
+
+bool SyncConfigurationValidator::defaultDirectoryExists(const std::string& path)
+{
+    struct stat status { };
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+SyncConfigurationValidator::SyncConfigurationValidator(DirectoryExists directoryExists)
+    : m_directoryExists(std::move(directoryExists))
+{
+}
+
+void SyncConfigurationValidator::validate(const SyncConfiguration& configuration) const
+{
+    if (configuration.destination.kind == DestinationKind::local)
+        validateLocal(configuration);
+    else
+        validateRemote(configuration);
+}
+
+bool SyncConfigurationValidator::isDestinationAvailable(const DestinationProfile& destination) const
+{
+    if (destination.kind == DestinationKind::remote)
+        return true;
+    return !destination.path.empty() && m_directoryExists(destination.path);
+}
+
+void SyncConfigurationValidator::validateLocal(const SyncConfiguration& configuration) const
+{
+    const std::string& destinationPath = configuration.destination.path;
+    if (destinationPath.empty())
+        fail(ValidationError::Case::localDestinationUnavailable);
+
+    const auto source = resolvedPathComponents(configuration.sourcePath);
+    const auto destination = resolvedPathComponents(destinationPath);
+    if (source.size() == destination.size() && startsWith(destination, source))
+        fail(ValidationError::Case::sameSourceAndDestination);
+    if (source.size() < destination.size() && startsWith(destination, source))
+        fail(ValidationError::Case::destinationInsideSource);
+    if (destination.size() < source.size() && startsWith(source, destination))
+        fail(ValidationError::Case::sourceInsideDestination);
+    if (!m_directoryExists(destinationPath))
+        fail(ValidationError::Case::localDestinationUnavailable, destinationPath);
+}
+
+void SyncConfigurationValidator::validateRemote(const SyncConfiguration& configuration)
+{
+    const DestinationProfile& destination = configuration.destination;
+    if (isBlankAfterTrimming(destination.name) || !isPresentAndNotBlank(destination.host)
+        || !isPresentAndNotBlank(destination.user) || isBlankAfterTrimming(destination.path))
+        fail(ValidationError::Case::incompleteRemoteDestination);
+
+    const auto port = destination.effectivePort();
+    if (port < 1 || port > 65535)
+        fail(ValidationError::Case::invalidRemotePort);
+
+    if (!destination.path.starts_with('/'))
+        fail(ValidationError::Case::invalidRemotePath);
+
+    if (!SSHInvocation::isValidUsername(*destination.user))
+        fail(ValidationError::Case::invalidRemoteUsername);
+    if (!SSHInvocation::isValidHostname(*destination.host))
+        fail(ValidationError::Case::invalidRemoteHostname);
+
+    try {
+        SSHInvocation::rsyncShellCommand(configuration.sshKeyPath, port);
+    } catch (const SSHInvocation::ValidationError&) {
+        fail(ValidationError::Case::invalidSSHKeyPath);
+    }
+}
+
+} // namespace vellora

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "SyncConfiguration.h"
+
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace vellora {
+
+/// Decides whether a configuration may be handed to rsync: a local mirror must not run onto
+/// its own source, into it or over a folder that holds it; a remote one needs complete,
+/// well-formed fields. Callable from any thread.
+class SyncConfigurationValidator {
+public:
+    class ValidationError : public std::exception {
+    public:
+        enum class Case {
+            localDestinationUnavailable,
+            sameSourceAndDestination,
+            destinationInsideSource,
+            sourceInsideDestination,
+            incompleteRemoteDestination,
+            invalidRemotePort,
+            invalidRemotePath,
+            invalidRemoteUsername,
+            invalidRemoteHostname,
+            invalidSSHKeyPath,
+        };
+
+        explicit ValidationError(Case errorCase, std::string path = {});
+
+        Case errorCase() const { return m_case; }
+        /// The folder of localDestinationUnavailable; empty for every other case.
+        const std::string& path() const { return m_path; }
+        const std::string& message() const { return m_message; }
+        const char* what() const noexcept override { return m_message.c_str(); }
+
+        friend bool operator==(const ValidationError& a, const ValidationError& b)
+        {
+            return a.m_case == b.m_case && a.m_path == b.m_path;
+        }
+
+    private:
+        Case m_case;
+        std::string m_path;
+        std::string m_message;
+    };
+
+    using DirectoryExists = std::function<bool(const std::string& path)>;
+
+    /// True when a directory (or a link to one) exists at the path.
+    static bool defaultDirectoryExists(const std::string& path);
+
+    explicit SyncConfigurationValidator(DirectoryExists directoryExists = defaultDirectoryExists);
+
+    /// Throws the first ValidationError that applies.
+    void validate(const SyncConfiguration& configuration) const;
+
+    /// True for a remote profile; for a local one, whether its folder exists.
+    bool isDestinationAvailable(const DestinationProfile& destination) const;
+
+private:
+    void validateLocal(const SyncConfiguration& configuration) const;
+    static void validateRemote(const SyncConfiguration& configuration);
+
+    DirectoryExists m_directoryExists;
+};
+
+} // namespace vellora

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/ApplicationBundle.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace vellora::BundledRsync {
+
+inline constexpr const char* executableName = "rsync";
+
+/// The rsync the application carries next to its executable; none when it is missing or
+/// not executable.
+std::optional<std::filesystem::path> executableURL(const ApplicationBundle& bundle = ApplicationBundle::main());
+
+} // namespace vellora::BundledRsync

@@ -1,0 +1,56 @@
+#include "SyncEngineError.h"
+
+namespace vellora {
+
+namespace {
+
+template <typename... Handlers> struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+/// The template, followed by one blank and the details when there are any.
+std::string withDetails(const std::string& text, const std::string& details)
+{
+    return details.empty() ? text : text + " " + details;
+}
+
+std::string messageFor(const SyncEngineError::Reason& reason)
+{
+    using E = SyncEngineError;
+    return std::visit(
+        Overloaded{
+            [](const E::InvalidRsyncVersion& e) {
+                return "The " + e.location + " rsync version could not be determined.";
+            },
+            [](const E::RsyncTooOld& e) {
+                return "The " + e.location + " rsync version is " + e.found.toString() + ". Version "
+                    + e.required.toString() + " or newer is required.";
+            },
+            [](const E::RsyncMissingIconv& e) {
+                return "The " + e.location + " rsync does not include the required iconv support.";
+            },
+            [](const E::RemoteRsyncUnavailable& e) {
+                return withDetails("The remote rsync installation could not be verified.", e.details);
+            },
+            [](const E::InvalidRemoteConfiguration& e) {
+                return "The remote destination configuration is invalid. " + e.message;
+            },
+            [](const E::RsyncFailed& e) {
+                return withDetails("rsync failed with exit code " + std::to_string(e.exitCode) + ".", e.details);
+            },
+            [](const E::RsyncNotFound&) { return std::string("The required rsync executable was not found."); },
+            [](const E::Cancelled&) { return std::string("Synchronization stopped."); },
+        },
+        reason);
+}
+
+} // namespace
+
+SyncEngineError::SyncEngineError(Reason reason)
+    : m_reason(std::move(reason))
+    , m_message(messageFor(m_reason))
+{
+}
+
+} // namespace vellora

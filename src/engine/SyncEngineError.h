@@ -1,0 +1,70 @@
+#pragma once
+
+#include "RsyncVersion.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <variant>
+
+namespace vellora {
+
+/// Every failure of an engine operation. A stop requested by the user is the case Cancelled,
+/// which callers tell apart by its type, never by its message.
+class SyncEngineError : public std::exception {
+public:
+    /// `location` is "local" or "remote".
+    struct InvalidRsyncVersion {
+        std::string location;
+        bool operator==(const InvalidRsyncVersion&) const = default;
+    };
+    struct RsyncTooOld {
+        std::string location;
+        RsyncVersion found;
+        RsyncVersion required;
+        bool operator==(const RsyncTooOld&) const = default;
+    };
+    struct RsyncMissingIconv {
+        std::string location;
+        bool operator==(const RsyncMissingIconv&) const = default;
+    };
+    struct RemoteRsyncUnavailable {
+        std::string details;
+        bool operator==(const RemoteRsyncUnavailable&) const = default;
+    };
+    struct InvalidRemoteConfiguration {
+        std::string message;
+        bool operator==(const InvalidRemoteConfiguration&) const = default;
+    };
+    struct RsyncFailed {
+        std::int32_t exitCode = 0;
+        std::string details;
+        bool operator==(const RsyncFailed&) const = default;
+    };
+    struct RsyncNotFound {
+        bool operator==(const RsyncNotFound&) const = default;
+    };
+    struct Cancelled {
+        bool operator==(const Cancelled&) const = default;
+    };
+
+    using Reason = std::variant<InvalidRsyncVersion, RsyncTooOld, RsyncMissingIconv, RemoteRsyncUnavailable,
+        InvalidRemoteConfiguration, RsyncFailed, RsyncNotFound, Cancelled>;
+
+    explicit SyncEngineError(Reason reason);
+
+    const Reason& reason() const { return m_reason; }
+    template <typename Case> bool is() const { return std::holds_alternative<Case>(m_reason); }
+
+    /// The one user-facing message of the case.
+    const std::string& message() const { return m_message; }
+    const char* what() const noexcept override { return m_message.c_str(); }
+
+    friend bool operator==(const SyncEngineError& a, const SyncEngineError& b) { return a.m_reason == b.m_reason; }
+
+private:
+    Reason m_reason;
+    std::string m_message;
+};
+
+} // namespace vellora

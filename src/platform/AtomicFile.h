@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <sys/types.h>
+
+namespace vellora {
+
+/// Writes `contents` to a new file in the destination's folder, flushes it to disk and renames
+/// it over `destination`, so readers see the old file or the new one, never a part.
+/// Throws std::system_error naming the call and the path; the old file is then untouched.
+void writeFileAtomically(const std::filesystem::path& destination, std::string_view contents, mode_t mode);
+
+} // namespace vellora

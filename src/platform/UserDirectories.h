@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+
+namespace vellora {
+
+/// The current user's home folder: $HOME when set, otherwise the account's entry.
+std::filesystem::path homeDirectory();
+
+/// The application's configuration folder: $XDG_CONFIG_HOME/vellora-sync, by default
+/// ~/.config/vellora-sync.
+std::filesystem::path applicationConfigurationDirectory();
+
+} // namespace vellora

@@ -1,0 +1,64 @@
+#include "config/DestinationProfile.h"
+
+#include "config/SSHInvocation.h"
+
+#include <gtest/gtest.h>
+
+namespace vellora {
+namespace {
+
+DestinationProfile remote(std::optional<std::string> user, std::optional<std::string> host)
+{
+    return DestinationProfile{.id = Uuid::generate(),
+        .name = "NAS",
+        .kind = DestinationKind::remote,
+        .user = std::move(user),
+        .host = std::move(host),
+        .port = std::nullopt,
+        .path = "/srv/music/"};
+}
+
+TEST(DestinationProfileTest, LocalProfileDescribesAndTargetsItsPath)
+{
+    DestinationProfile local{
+        .id = Uuid::generate(), .name = "Disk", .kind = DestinationKind::local, .path = "/media/a/Disk/"};
+    local.user = "ignored";
+    local.host = "ignored";
+    EXPECT_EQ(local.locationDescription(), "/media/a/Disk/");
+    EXPECT_EQ(local.rsyncTarget(), "/media/a/Disk/");
+}
+
+TEST(DestinationProfileTest, RemoteProfileDescribesAndTargetsUserHostAndPath)
+{
+    const auto profile = remote("alice", "nas.local");
+    EXPECT_EQ(profile.locationDescription(), "alice@nas.local:/srv/music/");
+    EXPECT_EQ(profile.rsyncTarget(), "alice@nas.local:/srv/music/");
+}
+
+TEST(DestinationProfileTest, InvalidOrIncompleteRemoteProfileHasNoDescription)
+{
+    EXPECT_EQ(remote("al ice", "nas.local").locationDescription(), "");
+    EXPECT_EQ(remote("alice", "-oProxyCommand=x").locationDescription(), "");
+    EXPECT_EQ(remote(std::nullopt, "nas.local").locationDescription(), "");
+
+    try {
+        (void)remote("al ice", "nas.local").rsyncTarget();
+        FAIL();
+    } catch (const SSHInvocation::ValidationError& error) {
+        EXPECT_EQ(error.errorCase(), SSHInvocation::ValidationError::Case::invalidUsername);
+    }
+    EXPECT_THROW((void)remote("alice", "-oProxyCommand=x").rsyncTarget(), SSHInvocation::ValidationError);
+    // The engine's own check refuses this case before a target is needed.
+    EXPECT_EQ(remote(std::nullopt, "nas.local").rsyncTarget(), "/srv/music/");
+}
+
+TEST(DestinationProfileTest, EffectivePortDefaultsTo22)
+{
+    auto profile = remote("alice", "nas");
+    EXPECT_EQ(profile.effectivePort(), 22);
+    profile.port = 2222;
+    EXPECT_EQ(profile.effectivePort(), 2222);
+}
+
+} // namespace
+} // namespace vellora

@@ -1,0 +1,238 @@
+#include "config/SyncConfigurationValidator.h"
+
+#include "RowName.h"
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace vellora {
+namespace {
+
+using testing::TemporaryFolder;
+using testing::writeFile;
+using Error = SyncConfigurationValidator::ValidationError;
+using Case = Error::Case;
+namespace fs = std::filesystem;
+
+std::optional<Error> validationErrorOf(
+    const SyncConfigurationValidator& validator, const SyncConfiguration& configuration)
+{
+    try {
+        validator.validate(configuration);
+        return std::nullopt;
+    } catch (const Error& error) {
+        return error;
+    }
+}
+
+TEST(ValidationErrorTest, EveryCaseHasItsMessage)
+{
+    const std::vector<std::pair<Error, std::string>> cases{
+        {Error(Case::localDestinationUnavailable, "/media/a/Disk/"),
+            "The local destination folder is not available: /media/a/Disk/ Connect the external drive or choose "
+            "another "
+            "destination."},
+        {Error(Case::localDestinationUnavailable),
+            "The local destination folder is not available:  Connect the external drive or choose another "
+            "destination."},
+        {Error(Case::sameSourceAndDestination), "Source and local destination must be different folders."},
+        {Error(Case::destinationInsideSource), "The local destination cannot be inside the source folder."},
+        {Error(Case::sourceInsideDestination),
+            "The source cannot be inside the local destination because synchronization could delete unrelated "
+            "destination "
+            "files."},
+        {Error(Case::incompleteRemoteDestination),
+            "Remote destination requires a name, hostname, username, and folder path."},
+        {Error(Case::invalidRemotePort), "SSH port must be between 1 and 65535."},
+        {Error(Case::invalidRemotePath), "Remote destination folder must be an absolute path beginning with /."},
+        {Error(Case::invalidRemoteUsername), "Remote username contains unsupported characters."},
+        {Error(Case::invalidRemoteHostname),
+            "Remote hostname is invalid. Use a DNS name, .local name, or IPv4 address."},
+        {Error(Case::invalidSSHKeyPath), "SSH private-key path is invalid."},
+    };
+    for (const auto& [error, message] : cases) {
+        EXPECT_EQ(error.message(), message);
+        EXPECT_STREQ(error.what(), message.c_str());
+    }
+    EXPECT_NE(Error(Case::localDestinationUnavailable, "/a"), Error(Case::localDestinationUnavailable, "/b"));
+}
+
+struct LocalCase {
+    const char* name;
+    const char* source; // relative to the fixture's folder
+    const char* destination; // relative to the fixture's folder
+    std::optional<Case> expected;
+
+    friend void PrintTo(const LocalCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class LocalValidationTest : public ::testing::TestWithParam<LocalCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new TemporaryFolder;
+        s_folder->makeFolder("Music/Sub");
+        s_folder->makeFolder("Music Backup");
+        s_folder->makeFolder("Backup");
+        writeFile(s_folder->path() / "File", "");
+        fs::create_directory_symlink(s_folder->path() / "Music/Sub", s_folder->path() / "LinkIntoMusic");
+        fs::create_directory_symlink(s_folder->path() / "Music", s_folder->path() / "LinkToMusic");
+        fs::create_directory_symlink("Backup/../Music", s_folder->path() / "RelativeLinkToMusic");
+    }
+    static void TearDownTestSuite() { delete s_folder; }
+
+    static std::string pathOf(const char* relative) { return (s_folder->path() / relative).string(); }
+
+    static TemporaryFolder* s_folder;
+};
+
+TemporaryFolder* LocalValidationTest::s_folder = nullptr;
+
+TEST_P(LocalValidationTest, RefusesWhatCouldMirrorAFolderOntoItself)
+{
+    const LocalCase& row = GetParam();
+    SyncConfiguration configuration = SyncConfiguration::defaultConfiguration();
+    configuration.sourcePath = pathOf(row.source);
+    configuration.destination.path = pathOf(row.destination);
+    configuration.sshKeyPath = ""; // irrelevant for local destinations
+
+    const auto error = validationErrorOf(SyncConfigurationValidator(), configuration);
+    ASSERT_EQ(error.has_value(), row.expected.has_value()) << (error ? error->message() : "valid");
+    if (error) {
+        EXPECT_EQ(error->errorCase(), *row.expected);
+        const bool carriesPath = *row.expected == Case::localDestinationUnavailable;
+        EXPECT_EQ(error->path(), carriesPath ? configuration.destination.path : "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LocalValidationTest,
+    ::testing::Values(LocalCase{"distinctFolders", "Music/", "Backup/", std::nullopt},
+        LocalCase{"sameFolderOtherCaseNoSlash", "Music/", "MUSIC", Case::sameSourceAndDestination},
+        LocalCase{"sameFolderThroughDotDot", "Music/", "Backup/../Music/", Case::sameSourceAndDestination},
+        LocalCase{"sameFolderThroughLink", "Music/", "LinkToMusic/", Case::sameSourceAndDestination},
+        LocalCase{"sameFolderThroughRelativeLink", "Music/", "RelativeLinkToMusic", Case::sameSourceAndDestination},
+        LocalCase{"destinationInSource", "Music/", "Music/Sub/", Case::destinationInsideSource},
+        LocalCase{"destinationInSourceWithDot", "Music/", "./Music/./Sub", Case::destinationInsideSource},
+        LocalCase{"destinationInSourceThroughLink", "Music/", "LinkIntoMusic/", Case::destinationInsideSource},
+        LocalCase{"destinationNotYetMadeInSource", "Music/", "Music/New/", Case::destinationInsideSource},
+        LocalCase{"sourceInDestination", "Music/Sub/", "Music/", Case::sourceInsideDestination},
+        LocalCase{"sourceInDestinationThroughLink", "LinkIntoMusic/", "music/", Case::sourceInsideDestination},
+        LocalCase{"siblingExtendingTheName", "Music/", "Music Backup/", std::nullopt},
+        LocalCase{"missingDestination", "Music/", "Unplugged/", Case::localDestinationUnavailable},
+        LocalCase{"destinationIsAFile", "Music/", "File", Case::localDestinationUnavailable},
+        LocalCase{"missingSourceIsNotTested", "Gone/", "Backup/", std::nullopt}),
+    testing::RowName());
+
+TEST(LocalValidationTest, PlaceholderDestinationIsUnavailableWithAnEmptyPath)
+{
+    SyncConfiguration configuration = SyncConfiguration::defaultConfiguration();
+    configuration.sourcePath = "/music/";
+    const auto error = validationErrorOf(SyncConfigurationValidator(), configuration);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, Error(Case::localDestinationUnavailable, ""));
+}
+
+TEST(LocalValidationTest, NonLatinNamesCompareIgnoringCase)
+{
+    SyncConfiguration configuration = SyncConfiguration::defaultConfiguration();
+    configuration.sourcePath = "/media/disk/\xC3\x84rzte/"; // Ärzte
+    configuration.destination.path = "/media/disk/\xC3\xA4rzte"; // ärzte
+    const SyncConfigurationValidator validator([](const std::string&) { return true; });
+    EXPECT_EQ(validationErrorOf(validator, configuration), Error(Case::sameSourceAndDestination));
+}
+
+struct RemoteCase {
+    const char* name;
+    DestinationProfile destination;
+    std::string sshKeyPath;
+    std::optional<Case> expected;
+
+    friend void PrintTo(const RemoteCase& row, std::ostream* out) { *out << row.name; }
+};
+
+DestinationProfile remoteProfile()
+{
+    return DestinationProfile{.id = Uuid::generate(),
+        .name = "NAS",
+        .kind = DestinationKind::remote,
+        .user = "alice",
+        .host = "nas.local",
+        .port = std::nullopt,
+        .path = "/srv/music/"};
+}
+
+template <typename Change> DestinationProfile remoteWith(Change change)
+{
+    auto profile = remoteProfile();
+    change(profile);
+    return profile;
+}
+
+const std::string kKey = "/home/alice/.ssh/vellora_sync";
+
+class RemoteValidationTest : public ::testing::TestWithParam<RemoteCase> { };
+
+TEST_P(RemoteValidationTest, ChecksFieldsInOrder)
+{
+    const RemoteCase& row = GetParam();
+    const SyncConfiguration configuration{
+        .sourcePath = "/music/", .destination = row.destination, .sshKeyPath = row.sshKeyPath};
+    const SyncConfigurationValidator validator([](const std::string&) -> bool {
+        ADD_FAILURE() << "a remote destination's folder was looked up locally";
+        return false;
+    });
+    const auto error = validationErrorOf(validator, configuration);
+    ASSERT_EQ(error.has_value(), row.expected.has_value()) << (error ? error->message() : "valid");
+    if (error) {
+        EXPECT_EQ(error->errorCase(), *row.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoteValidationTest,
+    ::testing::Values(RemoteCase{"complete", remoteProfile(), kKey, std::nullopt},
+        RemoteCase{"blankName", remoteWith([](auto& p) { p.name = " \t"; }), kKey, Case::incompleteRemoteDestination},
+        RemoteCase{"noHost", remoteWith([](auto& p) { p.host.reset(); }), kKey, Case::incompleteRemoteDestination},
+        RemoteCase{"emptyHost", remoteWith([](auto& p) { p.host = ""; }), kKey, Case::incompleteRemoteDestination},
+        RemoteCase{"blankUser", remoteWith([](auto& p) { p.user = " \n"; }), kKey, Case::incompleteRemoteDestination},
+        RemoteCase{"blankPath", remoteWith([](auto& p) { p.path = "  "; }), kKey, Case::incompleteRemoteDestination},
+        RemoteCase{"portZero", remoteWith([](auto& p) { p.port = 0; }), kKey, Case::invalidRemotePort},
+        RemoteCase{"portNegative", remoteWith([](auto& p) { p.port = -22; }), kKey, Case::invalidRemotePort},
+        RemoteCase{"port65536", remoteWith([](auto& p) { p.port = 65536; }), kKey, Case::invalidRemotePort},
+        RemoteCase{"port65535", remoteWith([](auto& p) { p.port = 65535; }), kKey, std::nullopt},
+        RemoteCase{
+            "portBeforePath", remoteWith([](auto& p) { p.port = 0, p.path = "srv"; }), kKey, Case::invalidRemotePort},
+        RemoteCase{"relativePath", remoteWith([](auto& p) { p.path = "srv/music/"; }), kKey, Case::invalidRemotePath},
+        RemoteCase{
+            "pathWithLeadingBlank", remoteWith([](auto& p) { p.path = " /srv/"; }), kKey, Case::invalidRemotePath},
+        RemoteCase{
+            "userWithLeadingBlank", remoteWith([](auto& p) { p.user = " alice"; }), kKey, Case::invalidRemoteUsername},
+        RemoteCase{"userAsOption", remoteWith([](auto& p) { p.user = "-oProxyCommand=x"; }), kKey,
+            Case::invalidRemoteUsername},
+        RemoteCase{"hostAsOption", remoteWith([](auto& p) { p.host = "-oProxyCommand=x"; }), kKey,
+            Case::invalidRemoteHostname},
+        RemoteCase{
+            "hostWithUnderscore", remoteWith([](auto& p) { p.host = "my_nas"; }), kKey, Case::invalidRemoteHostname},
+        RemoteCase{"emptyKeyPath", remoteProfile(), "", Case::invalidSSHKeyPath},
+        RemoteCase{"keyPathWithLineFeed", remoteProfile(), "/k\ney", Case::invalidSSHKeyPath}),
+    testing::RowName());
+
+TEST(DestinationAvailabilityTest, AsksOnlyForLocalFolders)
+{
+    TemporaryFolder folder;
+    folder.makeFolder("Disk");
+    fs::create_directory_symlink(folder.path() / "Disk", folder.path() / "Link");
+    const SyncConfigurationValidator validator;
+    auto local = SyncConfiguration::defaultConfiguration().destination;
+
+    EXPECT_FALSE(validator.isDestinationAvailable(local));
+    local.path = (folder.path() / "Disk").string() + "/";
+    EXPECT_TRUE(validator.isDestinationAvailable(local));
+    local.path = (folder.path() / "Link").string();
+    EXPECT_TRUE(validator.isDestinationAvailable(local));
+    local.path = (folder.path() / "Unplugged").string();
+    EXPECT_FALSE(validator.isDestinationAvailable(local));
+    EXPECT_TRUE(validator.isDestinationAvailable(remoteProfile()));
+}
+
+} // namespace
+} // namespace vellora
