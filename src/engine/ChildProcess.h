@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vellora {
+
+/// A program started directly (never through a shell) with its standard output and standard
+/// error on one pipe, and its standard input and environment inherited. The destructor ends
+/// and reaps a child that is still there, so no run leaves a process behind.
+class ChildProcess {
+public:
+    /// Throws std::system_error naming the call and the executable when it cannot start.
+    static ChildProcess start(const std::string& executable, const std::vector<std::string>& arguments);
+
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&&) = delete;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    pid_t pid() const { return m_pid; }
+    /// The read end of the output pipe.
+    int outputDescriptor() const { return m_output; }
+
+    /// Blocks until the child has exited but leaves it unreaped, so its process identifier
+    /// cannot be reused while someone may still signal it.
+    void waitForExit() const;
+
+    /// Reaps the child: its exit status, or 128 plus the signal that ended it.
+    int reap();
+
+    /// Reads the output pipe until every writer has closed it.
+    std::string readOutputToEnd() const;
+
+private:
+    ChildProcess(pid_t pid, int output);
+
+    pid_t m_pid = -1;
+    int m_output = -1;
+};
+
+} // namespace vellora

@@ -1,0 +1,130 @@
+#include "RsyncInvocation.h"
+
+#include "ExternalPrograms.h"
+#include "SyncEngineError.h"
+#include "config/SSHInvocation.h"
+
+#include <filesystem>
+
+namespace vellora::RsyncInvocation {
+
+namespace {
+
+bool isRemote(const SyncConfiguration& configuration)
+{
+    return configuration.destination.kind == DestinationKind::remote;
+}
+
+[[noreturn]] void failInvalid(const char* message)
+{
+    throw SyncEngineError(SyncEngineError::InvalidRemoteConfiguration{message});
+}
+
+void appendRemoteTransport(const SyncConfiguration& configuration, std::vector<std::string>& arguments)
+{
+    if (!isRemote(configuration))
+        return;
+    arguments.emplace_back("--timeout=30");
+    arguments.emplace_back("-e");
+    arguments.push_back(
+        SSHInvocation::rsyncShellCommand(configuration.sshKeyPath, configuration.destination.effectivePort()));
+}
+
+} // namespace
+
+void validateRemoteConfiguration(const SyncConfiguration& configuration)
+{
+    if (!isRemote(configuration))
+        return;
+    const DestinationProfile& destination = configuration.destination;
+    if (!destination.user || !destination.host)
+        failInvalid("Username and hostname are required.");
+    if (!SSHInvocation::isValidUsername(*destination.user))
+        failInvalid("Username is invalid.");
+    if (!SSHInvocation::isValidHostname(*destination.host))
+        failInvalid("Hostname is invalid.");
+    try {
+        SSHInvocation::rsyncShellCommand(configuration.sshKeyPath, destination.effectivePort());
+    } catch (const SSHInvocation::ValidationError&) {
+        failInvalid("SSH private-key path is invalid.");
+    }
+}
+
+std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, bool dryRun)
+{
+    std::vector<std::string> arguments{
+        "-av",
+        "--itemize-changes",
+        "--delete",
+        "--delete-excluded",
+        ExternalPrograms::iconvArgument(),
+        "--secluded-args",
+        "--exclude=.DS_Store",
+        "--exclude=._*",
+        "--exclude=.Spotlight-V100",
+        "--exclude=.Trashes",
+        std::string("--filter=P /") + libraryIndexFileName,
+        std::string("--exclude=/") + libraryIndexFileName,
+    };
+    appendRemoteTransport(configuration, arguments);
+    if (dryRun) {
+        arguments.insert(arguments.end(), {"--dry-run", "--out-format=%i|%n"});
+    } else {
+        arguments.insert(arguments.end(), {"--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L"});
+    }
+    arguments.push_back(configuration.sourcePath);
+    arguments.push_back(configuration.destination.rsyncTarget());
+    return arguments;
+}
+
+std::vector<std::string> indexInvalidationArguments(
+    const SyncConfiguration& configuration, const std::string& emptyFolder)
+{
+    std::vector<std::string> arguments{
+        "-a",
+        "--delete",
+        "--itemize-changes",
+        ExternalPrograms::iconvArgument(),
+        "--secluded-args",
+        std::string("--include=/") + libraryIndexFileName,
+        "--exclude=/*",
+        "--out-format=%i|%n|%b",
+        "--outbuf=L",
+    };
+    appendRemoteTransport(configuration, arguments);
+    arguments.push_back(emptyFolder.ends_with('/') ? emptyFolder : emptyFolder + "/");
+    arguments.push_back(configuration.destination.rsyncTarget());
+    return arguments;
+}
+
+std::vector<std::string> indexPublicationArguments(const SyncConfiguration& configuration)
+{
+    std::vector<std::string> arguments{
+        "-a",
+        "--itemize-changes",
+        ExternalPrograms::iconvArgument(),
+        "--secluded-args",
+        "--out-format=%i|%n|%b",
+        "--outbuf=L",
+    };
+    appendRemoteTransport(configuration, arguments);
+    const auto sourceFolder = std::filesystem::path(configuration.sourcePath);
+    const auto index = sourceFolder.has_filename() ? sourceFolder / libraryIndexFileName
+                                                   : sourceFolder.parent_path() / libraryIndexFileName;
+    arguments.push_back(index.string());
+    arguments.push_back(configuration.destination.rsyncTarget());
+    return arguments;
+}
+
+std::vector<std::string> remoteVersionCheckArguments(const SyncConfiguration& configuration)
+{
+    const DestinationProfile& destination = configuration.destination;
+    std::vector<std::string> arguments{
+        "-i", configuration.sshKeyPath, "-p", std::to_string(destination.effectivePort())};
+    arguments.insert(arguments.end(), SSHInvocation::commonOptions.begin(), SSHInvocation::commonOptions.end());
+    arguments.push_back(destination.user.value_or("") + "@" + destination.host.value_or(""));
+    arguments.emplace_back("rsync --version");
+    return arguments;
+}
+
+} // namespace vellora::RsyncInvocation

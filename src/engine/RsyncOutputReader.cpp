@@ -1,0 +1,78 @@
+#include "RsyncOutputReader.h"
+
+#include "platform/SystemCall.h"
+
+#include <array>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace vellora {
+
+RsyncOutputReader::RsyncOutputReader(
+    int descriptor, RsyncOutputState& output, OutputLinesHandler onOutput, std::function<bool()> stopRequested)
+    : m_descriptor(descriptor)
+    , m_output(output)
+    , m_onOutput(std::move(onOutput))
+    , m_stopRequested(std::move(stopRequested))
+{
+    if (::pipe2(m_wake, O_CLOEXEC) != 0)
+        throw systemError("pipe2", "output reader");
+    m_thread = std::thread([this] { run(); });
+}
+
+RsyncOutputReader::~RsyncOutputReader()
+{
+    abandon();
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+}
+
+void RsyncOutputReader::run()
+{
+    std::array<char, 64 * 1024> buffer{};
+    std::array<pollfd, 2> watched{pollfd{m_descriptor, POLLIN, 0}, pollfd{m_wake[0], POLLIN, 0}};
+    try {
+        while (true) {
+            if (retryOnInterrupt([&] { return ::poll(watched.data(), watched.size(), -1); }) < 0)
+                return;
+            if (watched[1].revents != 0 || m_stopRequested())
+                return;
+            const ssize_t count = retryOnInterrupt([&] { return ::read(m_descriptor, buffer.data(), buffer.size()); });
+            const std::string text = count > 0
+                ? m_decoder.decode(std::string_view(buffer.data(), static_cast<std::size_t>(count)))
+                : m_decoder.finish();
+            // A stop may land while the lines were being split; what follows it is not shown.
+            if (const auto lines = m_output.append(text); !lines.empty() && !m_stopRequested())
+                m_onOutput(lines);
+            if (count <= 0)
+                return;
+        }
+    } catch (...) {
+        m_failure = std::current_exception();
+    }
+}
+
+void RsyncOutputReader::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void RsyncOutputReader::finishReading()
+{
+    join();
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+}
+
+void RsyncOutputReader::abandon()
+{
+    if (!m_thread.joinable())
+        return;
+    const char wake = 1;
+    retryOnInterrupt([&] { return ::write(m_wake[1], &wake, 1); });
+    join();
+}
+
+} // namespace vellora

@@ -1,0 +1,78 @@
+#include "RsyncOutputState.h"
+
+namespace vellora {
+
+namespace {
+
+/// Trimming on every piece would cost a scan each time; the tail may grow this far first.
+constexpr std::size_t kRecentOutputSlack = 64 * 1024;
+
+bool isContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+RsyncOutputState::RsyncOutputState(bool capturesCompleteOutput)
+    : m_capturesCompleteOutput(capturesCompleteOutput)
+{
+}
+
+std::vector<std::string> RsyncOutputState::append(std::string_view text)
+{
+    const std::lock_guard guard(m_lock);
+    if (m_capturesCompleteOutput)
+        m_completeOutput.append(text);
+    m_recentOutput.append(text);
+    if (m_recentOutput.size() > kRecentOutputSlack)
+        trimRecentOutput();
+    m_pendingText.append(text);
+
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < m_pendingText.size()) {
+        if (m_ignoresLeadingLineFeed) {
+            m_ignoresLeadingLineFeed = false;
+            if (m_pendingText[start] == '\n') {
+                ++start;
+                continue;
+            }
+        }
+        const auto end = m_pendingText.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            break;
+        if (end > start)
+            lines.emplace_back(m_pendingText, start, end - start);
+        m_ignoresLeadingLineFeed = m_pendingText[end] == '\r';
+        start = end + 1;
+    }
+    m_pendingText.erase(0, start);
+    return lines;
+}
+
+RsyncOutputState::Snapshot RsyncOutputState::finish()
+{
+    const std::lock_guard guard(m_lock);
+    trimRecentOutput();
+    Snapshot snapshot{m_completeOutput, m_recentOutput, std::nullopt};
+    if (!m_pendingText.empty())
+        snapshot.trailingLine = std::move(m_pendingText);
+    m_pendingText.clear();
+    return snapshot;
+}
+
+void RsyncOutputState::trimRecentOutput()
+{
+    // Characters are Unicode scalars: walk back over 4096 sequence starts.
+    std::size_t characters = 0;
+    std::size_t position = m_recentOutput.size();
+    while (position > 0 && characters < kRecentOutputLimit) {
+        --position;
+        if (!isContinuationByte(m_recentOutput[position]))
+            ++characters;
+    }
+    m_recentOutput.erase(0, position);
+}
+
+} // namespace vellora

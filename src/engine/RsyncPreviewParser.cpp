@@ -1,0 +1,80 @@
+#include "RsyncPreviewParser.h"
+
+namespace vellora::RsyncPreviewParser {
+
+namespace {
+
+constexpr std::string_view kDeletingMarker = "*deleting";
+
+bool isSystemClutter(std::string_view name)
+{
+    return name == ".DS_Store" || name == ".Spotlight-V100" || name == ".Trashes" || name.starts_with("._");
+}
+
+std::string_view lastComponent(std::string_view path)
+{
+    if (path.ends_with('/'))
+        path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view trimmedBlanks(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+void addDeletion(std::string_view line, SyncPreview& preview)
+{
+    std::string_view path = trimmedBlanks(line.substr(kDeletingMarker.size()));
+    if (path.starts_with('|'))
+        path.remove_prefix(1);
+    if (isSystemClutter(lastComponent(path)))
+        preview.systemCleanup.emplace_back(path);
+    else if (path.ends_with('/'))
+        preview.deletedFolders.emplace_back(path);
+    else
+        preview.deletedFiles.emplace_back(path);
+}
+
+void addFile(std::string_view line, std::vector<std::string>& list)
+{
+    const auto separator = line.find('|');
+    if (separator != std::string_view::npos)
+        list.emplace_back(line.substr(separator + 1));
+}
+
+void addLine(std::string_view line, SyncPreview& preview)
+{
+    constexpr std::string_view kNewFolder = "cd+++++++++|";
+    if (line.starts_with(">f+++++++++|") || line.starts_with("<f+++++++++|"))
+        addFile(line, preview.newFiles);
+    else if (line.starts_with(">f") || line.starts_with("<f"))
+        addFile(line, preview.modifiedFiles);
+    else if (line.starts_with(kNewFolder))
+        preview.newFolders.emplace_back(line.substr(kNewFolder.size()));
+    else if (line.starts_with(kDeletingMarker))
+        addDeletion(line, preview);
+}
+
+} // namespace
+
+SyncPreview parse(std::string_view output)
+{
+    SyncPreview preview;
+    while (!output.empty()) {
+        const auto end = output.find('\n');
+        const auto line = output.substr(0, end);
+        if (!line.empty())
+            addLine(line, preview);
+        if (end == std::string_view::npos)
+            break;
+        output.remove_prefix(end + 1);
+    }
+    return preview;
+}
+
+} // namespace vellora::RsyncPreviewParser

@@ -1,0 +1,60 @@
+#include "RsyncProcessState.h"
+
+#include "SyncEngineError.h"
+
+#include <csignal>
+
+namespace vellora {
+
+RegisteredChild::RegisteredChild(ChildProcess child, RsyncProcessState& state)
+    : m_child(std::move(child))
+    , m_state(state)
+{
+}
+
+RegisteredChild::~RegisteredChild()
+{
+    // Runs before the member's destructor ends and reaps a child that is still there.
+    m_state.clear();
+}
+
+int RegisteredChild::awaitExit()
+{
+    m_child.waitForExit();
+    m_state.clear();
+    return m_child.reap();
+}
+
+RegisteredChild RsyncProcessState::launch(const std::string& executable, const std::vector<std::string>& arguments)
+{
+    const std::lock_guard guard(m_lock);
+    if (m_cancellationRequested)
+        throw SyncEngineError(SyncEngineError::Cancelled{});
+    ChildProcess child = ChildProcess::start(executable, arguments);
+    m_process = child.pid();
+    return RegisteredChild(std::move(child), *this);
+}
+
+void RsyncProcessState::clear()
+{
+    const std::lock_guard guard(m_lock);
+    m_process.reset();
+}
+
+void RsyncProcessState::cancel()
+{
+    const std::lock_guard guard(m_lock);
+    m_cancellationRequested = true;
+    // Signalled under the lock: the child is cleared before it is reaped, so its process
+    // identifier cannot have been reused by another process here.
+    if (m_process)
+        ::kill(*m_process, SIGTERM);
+}
+
+bool RsyncProcessState::cancellationRequested()
+{
+    const std::lock_guard guard(m_lock);
+    return m_cancellationRequested;
+}
+
+} // namespace vellora

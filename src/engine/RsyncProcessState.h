@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+class RsyncProcessState;
+
+/// A child known to the process state, so a stop can reach it. It is forgotten before it is
+/// reaped on every path, so a stop never signals a process identifier that was reused.
+class RegisteredChild {
+public:
+    RegisteredChild(ChildProcess child, RsyncProcessState& state);
+    ~RegisteredChild();
+    RegisteredChild(const RegisteredChild&) = delete;
+    RegisteredChild& operator=(const RegisteredChild&) = delete;
+
+    ChildProcess& process() { return m_child; }
+
+    /// Waits for the child to exit, forgets it, reaps it and returns its status.
+    int awaitExit();
+
+private:
+    ChildProcess m_child;
+    RsyncProcessState& m_state;
+};
+
+/// The child an engine is running now and whether a stop was asked for; shared between the
+/// thread that runs and the thread that stops. The lock is only held briefly.
+class RsyncProcessState {
+public:
+    /// Starts and registers a child, unless a stop was requested: then throws
+    /// SyncEngineError(Cancelled) and starts nothing.
+    RegisteredChild launch(const std::string& executable, const std::vector<std::string>& arguments);
+
+    /// Sets the stop flag for good and asks the running child, if any, to terminate.
+    void cancel();
+
+    bool cancellationRequested();
+
+private:
+    friend class RegisteredChild;
+    void clear();
+
+    std::mutex m_lock;
+    std::optional<pid_t> m_process;
+    bool m_cancellationRequested = false;
+};
+
+} // namespace vellora

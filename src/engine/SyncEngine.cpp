@@ -1,0 +1,153 @@
+#include "SyncEngine.h"
+
+#include "RsyncInvocation.h"
+#include "RsyncRequirements.h"
+#include "RsyncVersionParser.h"
+#include "SyncEngineError.h"
+#include "Utf8Decoder.h"
+#include "config/SSHInvocation.h"
+#include "platform/ApplicationBundle.h"
+#include "platform/Uuid.h"
+
+namespace vellora {
+
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    constexpr const char* kWhiteSpace = " \t\n\r\v\f";
+    const auto first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+std::string decodedWhole(const std::string& bytes)
+{
+    Utf8Decoder decoder;
+    return decoder.decode(bytes) + decoder.finish();
+}
+
+/// A fresh empty folder in the temporary folder, deleted with everything in it on every exit.
+class EmptyTemporaryFolder {
+public:
+    EmptyTemporaryFolder()
+        : m_path(std::filesystem::temp_directory_path() / Uuid::generate().toString())
+    {
+        std::filesystem::create_directories(m_path);
+    }
+    ~EmptyTemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    EmptyTemporaryFolder(const EmptyTemporaryFolder&) = delete;
+    EmptyTemporaryFolder& operator=(const EmptyTemporaryFolder&) = delete;
+
+    std::string path() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+} // namespace
+
+SyncEngine::SyncEngine(SyncConfiguration configuration, std::optional<std::filesystem::path> rsyncExecutableURL)
+    : m_configuration(std::move(configuration))
+    , m_rsyncExecutableURL(std::move(rsyncExecutableURL))
+{
+}
+
+const std::filesystem::path& SyncEngine::requireRsync() const
+{
+    if (!m_rsyncExecutableURL || !isExecutableFile(*m_rsyncExecutableURL))
+        throw SyncEngineError(SyncEngineError::RsyncNotFound{});
+    return *m_rsyncExecutableURL;
+}
+
+std::string SyncEngine::runRsync(
+    bool dryRun, bool invalidatesLibraryIndex, bool publishesLibraryIndex, const OutputLinesHandler& onOutput)
+{
+    RsyncInvocation::validateRemoteConfiguration(m_configuration);
+    const auto& rsync = requireRsync();
+
+    std::optional<EmptyTemporaryFolder> emptyFolder;
+    std::vector<std::string> arguments;
+    if (invalidatesLibraryIndex) {
+        emptyFolder.emplace();
+        arguments = RsyncInvocation::indexInvalidationArguments(m_configuration, emptyFolder->path());
+    } else if (publishesLibraryIndex) {
+        arguments = RsyncInvocation::indexPublicationArguments(m_configuration);
+    } else {
+        arguments = RsyncInvocation::mirrorArguments(m_configuration, dryRun);
+    }
+
+    RsyncOutputState output(dryRun);
+    RegisteredChild child = m_processState.launch(rsync.string(), arguments);
+    RsyncOutputReader reader(child.process().outputDescriptor(), output, onOutput,
+        [this] { return m_processState.cancellationRequested(); });
+    const int exitStatus = child.awaitExit();
+
+    if (m_processState.cancellationRequested()) {
+        reader.abandon();
+        throw SyncEngineError(SyncEngineError::Cancelled{});
+    }
+    reader.finishReading();
+    auto snapshot = output.finish();
+    if (snapshot.trailingLine)
+        onOutput({*snapshot.trailingLine});
+    if (exitStatus != 0)
+        throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(snapshot.recentOutput)});
+    return std::move(snapshot.completeOutput);
+}
+
+std::optional<RsyncVersionInfo> SyncEngine::validateRemoteRsync()
+{
+    const DestinationProfile& destination = m_configuration.destination;
+    if (destination.kind == DestinationKind::local)
+        return std::nullopt;
+    if (!destination.user || !destination.host)
+        throw SyncEngineError(SyncEngineError::RemoteRsyncUnavailable{""});
+    RsyncInvocation::validateRemoteConfiguration(m_configuration);
+
+    RegisteredChild child = m_processState.launch(
+        SSHInvocation::executablePath, RsyncInvocation::remoteVersionCheckArguments(m_configuration));
+    const std::string output = decodedWhole(child.process().readOutputToEnd());
+    const int exitStatus = child.awaitExit();
+
+    if (m_processState.cancellationRequested())
+        throw SyncEngineError(SyncEngineError::Cancelled{});
+    if (exitStatus != 0)
+        throw SyncEngineError(SyncEngineError::RemoteRsyncUnavailable{trimmed(output)});
+    const auto info = RsyncVersionParser::parse(output);
+    if (!info)
+        throw SyncEngineError(SyncEngineError::InvalidRsyncVersion{"remote"});
+    validateRequirements(*info, "remote", RsyncRequirements::minimumRemoteVersion);
+    return info;
+}
+
+RsyncVersionInfo SyncEngine::localRsyncVersion() const
+{
+    const auto& rsync = requireRsync();
+    ChildProcess child = ChildProcess::start(rsync.string(), {"--version"});
+    const std::string output = decodedWhole(child.readOutputToEnd());
+    if (child.reap() != 0)
+        throw SyncEngineError(SyncEngineError::RsyncNotFound{});
+    const auto info = RsyncVersionParser::parse(output);
+    if (!info)
+        throw SyncEngineError(SyncEngineError::InvalidRsyncVersion{"local"});
+    return *info;
+}
+
+void SyncEngine::cancel()
+{
+    m_processState.cancel();
+}
+
+void SyncEngine::validateRequirements(
+    const RsyncVersionInfo& info, const std::string& location, const RsyncVersion& minimumVersion)
+{
+    RsyncRequirements::validateRequirements(info, location, minimumVersion);
+}
+
+} // namespace vellora

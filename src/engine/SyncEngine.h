@@ -1,0 +1,55 @@
+#pragma once
+
+#include "BundledRsync.h"
+#include "RsyncOutputReader.h"
+#include "RsyncProcessState.h"
+#include "RsyncVersionInfo.h"
+#include "config/SyncConfiguration.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vellora {
+
+/// Runs rsync and ssh for one operation on a fixed configuration. Every operation blocks its
+/// calling thread until the child has exited; cancel() may be called from any other thread.
+/// Failures are SyncEngineError, or std::system_error when a child or the invalidation's
+/// temporary folder cannot be made.
+class SyncEngine {
+public:
+    explicit SyncEngine(SyncConfiguration configuration = SyncConfiguration::defaultConfiguration(),
+        std::optional<std::filesystem::path> rsyncExecutableURL = BundledRsync::executableURL());
+
+    /// Runs the mirror (dry or real), the index invalidation or the index publication; at
+    /// most one of the two index flags is set, and invalidation wins if both are. Lines reach
+    /// `onOutput` in order as rsync prints them. Returns the whole output of a dry run, and
+    /// the empty string otherwise.
+    std::string runRsync(
+        bool dryRun, bool invalidatesLibraryIndex, bool publishesLibraryIndex, const OutputLinesHandler& onOutput);
+
+    /// The server's rsync version for a remote destination, already judged against the
+    /// server minimum; none for a local destination.
+    std::optional<RsyncVersionInfo> validateRemoteRsync();
+
+    /// The packaged rsync's version, not yet judged. Cannot be stopped.
+    RsyncVersionInfo localRsyncVersion() const;
+
+    /// Stops the running child and every later run of this engine.
+    void cancel();
+
+    /// Throws SyncEngineError: RsyncTooOld or RsyncMissingIconv.
+    static void validateRequirements(
+        const RsyncVersionInfo& info, const std::string& location, const RsyncVersion& minimumVersion);
+
+    const SyncConfiguration& configuration() const { return m_configuration; }
+
+private:
+    const std::filesystem::path& requireRsync() const;
+
+    const SyncConfiguration m_configuration;
+    const std::optional<std::filesystem::path> m_rsyncExecutableURL;
+    RsyncProcessState m_processState;
+};
+
+} // namespace vellora

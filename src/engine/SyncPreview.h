@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+/// Counts of the six kinds of change a synchronization makes.
+struct SyncSummary {
+    std::int64_t newFiles = 0;
+    std::int64_t modifiedFiles = 0;
+    std::int64_t newFolders = 0;
+    std::int64_t deletedFiles = 0;
+    std::int64_t deletedFolders = 0;
+    std::int64_t systemCleanup = 0;
+
+    /// The file items the progress display counts; folders are left out.
+    std::int64_t fileCount() const { return newFiles + modifiedFiles + deletedFiles + systemCleanup; }
+
+    friend bool operator==(const SyncSummary&, const SyncSummary&) = default;
+};
+
+/// What a dry run says a synchronization would change: paths relative to the transfer root as
+/// rsync printed them, folders ending with "/", in output order.
+struct SyncPreview {
+    std::vector<std::string> newFiles;
+    std::vector<std::string> modifiedFiles;
+    std::vector<std::string> newFolders;
+    std::vector<std::string> deletedFiles;
+    std::vector<std::string> deletedFolders;
+    std::vector<std::string> systemCleanup;
+
+    bool hasChanges() const
+    {
+        return !newFiles.empty() || !modifiedFiles.empty() || !newFolders.empty() || !deletedFiles.empty()
+            || !deletedFolders.empty() || !systemCleanup.empty();
+    }
+
+    SyncSummary summary() const
+    {
+        const auto count = [](const std::vector<std::string>& list) { return static_cast<std::int64_t>(list.size()); };
+        return {count(newFiles), count(modifiedFiles), count(newFolders), count(deletedFiles), count(deletedFolders),
+            count(systemCleanup)};
+    }
+
+    friend bool operator==(const SyncPreview&, const SyncPreview&) = default;
+};
+
+} // namespace vellora

@@ -1,0 +1,144 @@
+#include "engine/RsyncInvocation.h"
+
+#include "RowName.h"
+#include "engine/SyncEngineError.h"
+
+#include <gtest/gtest.h>
+
+namespace vellora {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+const Arguments kSsh{"-o", "BatchMode=yes", "-o", "ConnectTimeout=5", "-o", "ConnectionAttempts=1", "-o",
+    "ControlMaster=no", "-o", "ControlPersist=no", "-o", "ControlPath=none"};
+const std::string kTransportOptions = " -o BatchMode=yes -o ConnectTimeout=5 -o ConnectionAttempts=1"
+                                      " -o ControlMaster=no -o ControlPersist=no -o ControlPath=none";
+
+SyncConfiguration localConfiguration()
+{
+    SyncConfiguration configuration = SyncConfiguration::defaultConfiguration();
+    configuration.sourcePath = "/music/";
+    configuration.destination.path = "/media/a/Disk/Music/";
+    return configuration;
+}
+
+SyncConfiguration remoteConfiguration(std::optional<std::int64_t> port)
+{
+    return SyncConfiguration{.sourcePath = "/music/",
+        .destination = DestinationProfile{.id = Uuid::generate(),
+            .name = "NAS",
+            .kind = DestinationKind::remote,
+            .user = "alice",
+            .host = "nas.local",
+            .port = port,
+            .path = "/srv/music/"},
+        .sshKeyPath = "/home/alice/.ssh/my key"};
+}
+
+const Arguments kMirrorHead{"-av", "--itemize-changes", "--delete", "--delete-excluded", "--iconv=UTF-8,UTF-8",
+    "--secluded-args", "--exclude=.DS_Store", "--exclude=._*", "--exclude=.Spotlight-V100", "--exclude=.Trashes",
+    "--filter=P /library.json", "--exclude=/library.json"};
+
+Arguments joined(std::initializer_list<Arguments> parts)
+{
+    Arguments all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST(RsyncInvocationTest, LocalMirrorLists)
+{
+    const auto configuration = localConfiguration();
+    const auto dry = RsyncInvocation::mirrorArguments(configuration, true);
+    EXPECT_EQ(dry.size(), 16u);
+    EXPECT_EQ(dry, joined({kMirrorHead, {"--dry-run", "--out-format=%i|%n", "/music/", "/media/a/Disk/Music/"}}));
+    EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, false),
+        joined({kMirrorHead,
+            {"--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L", "/music/", "/media/a/Disk/Music/"}}));
+}
+
+TEST(RsyncInvocationTest, RemoteListsCarryTheTransportAndEndWithTheTarget)
+{
+    const auto configuration = remoteConfiguration(2222);
+    const Arguments transport{
+        "--timeout=30", "-e", "/usr/bin/ssh -i '/home/alice/.ssh/my key' -p 2222" + kTransportOptions};
+    EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, true),
+        joined(
+            {kMirrorHead, transport, {"--dry-run", "--out-format=%i|%n", "/music/", "alice@nas.local:/srv/music/"}}));
+    EXPECT_EQ(RsyncInvocation::indexInvalidationArguments(configuration, "/tmp/EMPTY"),
+        joined({{"-a", "--delete", "--itemize-changes", "--iconv=UTF-8,UTF-8", "--secluded-args",
+                    "--include=/library.json", "--exclude=/*", "--out-format=%i|%n|%b", "--outbuf=L"},
+            transport, {"/tmp/EMPTY/", "alice@nas.local:/srv/music/"}}));
+    EXPECT_EQ(RsyncInvocation::indexPublicationArguments(configuration),
+        joined({{"-a", "--itemize-changes", "--iconv=UTF-8,UTF-8", "--secluded-args", "--out-format=%i|%n|%b",
+                    "--outbuf=L"},
+            transport, {"/music/library.json", "alice@nas.local:/srv/music/"}}));
+}
+
+TEST(RsyncInvocationTest, AbsentPortMeans22)
+{
+    const auto configuration = remoteConfiguration(std::nullopt);
+    const auto arguments = RsyncInvocation::mirrorArguments(configuration, false);
+    EXPECT_NE(arguments[14].find(" -p 22 "), std::string::npos) << arguments[14];
+    EXPECT_EQ(RsyncInvocation::remoteVersionCheckArguments(configuration),
+        joined({{"-i", "/home/alice/.ssh/my key", "-p", "22"}, kSsh, {"alice@nas.local", "rsync --version"}}));
+}
+
+TEST(RsyncInvocationTest, PublicationNeverDoublesTheSlash)
+{
+    auto configuration = localConfiguration();
+    EXPECT_EQ(RsyncInvocation::indexPublicationArguments(configuration).end()[-2], "/music/library.json");
+    configuration.sourcePath = "/music";
+    EXPECT_EQ(RsyncInvocation::indexPublicationArguments(configuration).end()[-2], "/music/library.json");
+    EXPECT_EQ(RsyncInvocation::indexInvalidationArguments(configuration, "/tmp/E/").end()[-2], "/tmp/E/");
+}
+
+struct RemoteFieldCase {
+    const char* name;
+    std::optional<std::string> user;
+    std::optional<std::string> host;
+    std::string keyPath;
+    const char* message;
+
+    friend void PrintTo(const RemoteFieldCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class RemoteConfigurationTest : public ::testing::TestWithParam<RemoteFieldCase> { };
+
+TEST_P(RemoteConfigurationTest, IsRefusedWithItsMessage)
+{
+    auto configuration = remoteConfiguration(22);
+    configuration.destination.user = GetParam().user;
+    configuration.destination.host = GetParam().host;
+    configuration.sshKeyPath = GetParam().keyPath;
+    try {
+        RsyncInvocation::validateRemoteConfiguration(configuration);
+        FAIL() << "accepted";
+    } catch (const SyncEngineError& error) {
+        EXPECT_EQ(
+            error.reason(), SyncEngineError::Reason(SyncEngineError::InvalidRemoteConfiguration{GetParam().message}));
+        EXPECT_EQ(
+            error.message(), std::string("The remote destination configuration is invalid. ") + GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoteConfigurationTest,
+    ::testing::Values(RemoteFieldCase{"noHost", "alice", std::nullopt, "/k", "Username and hostname are required."},
+        RemoteFieldCase{"noUser", std::nullopt, "nas", "/k", "Username and hostname are required."},
+        RemoteFieldCase{"userAsOption", "-oProxyCommand=x", "nas", "/k", "Username is invalid."},
+        RemoteFieldCase{"hostAsOption", "alice", "-oProxyCommand=x", "/k", "Hostname is invalid."},
+        RemoteFieldCase{"keyWithLineFeed", "alice", "nas", "/k\n", "SSH private-key path is invalid."},
+        RemoteFieldCase{"emptyKey", "alice", "nas", "", "SSH private-key path is invalid."}),
+    testing::RowName());
+
+TEST(RsyncInvocationTest, LocalDestinationNeedsNoRemoteFields)
+{
+    auto configuration = localConfiguration();
+    configuration.sshKeyPath = "";
+    EXPECT_NO_THROW(RsyncInvocation::validateRemoteConfiguration(configuration));
+}
+
+} // namespace
+} // namespace vellora

@@ -1,0 +1,87 @@
+#include "engine/RsyncOutputState.h"
+
+#include "engine/Utf8Decoder.h"
+
+#include <gtest/gtest.h>
+
+namespace vellora {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(RsyncOutputStateTest, CarriageReturnThenLineFeedInTheNextPieceEndsOneLine)
+{
+    RsyncOutputState output(false);
+    EXPECT_EQ(output.append("a\r"), Lines{"a"});
+    EXPECT_EQ(output.append("\nb\n"), Lines{"b"});
+    EXPECT_EQ(output.append("c\r\nd\re\n"), (Lines{"c", "d", "e"}));
+    EXPECT_FALSE(output.finish().trailingLine);
+}
+
+TEST(RsyncOutputStateTest, EmptyLinesAreDroppedAndThePartialLineWaitsForFinish)
+{
+    RsyncOutputState output(false);
+    EXPECT_EQ(output.append("x\n\n\ny"), Lines{"x"});
+    EXPECT_EQ(output.append("z"), Lines{});
+    const auto snapshot = output.finish();
+    EXPECT_EQ(snapshot.trailingLine, "yz");
+    EXPECT_FALSE(output.finish().trailingLine);
+}
+
+TEST(RsyncOutputStateTest, KeepsTheLast4096CharactersAndTheWholeOutputOnlyWhenCapturing)
+{
+    RsyncOutputState capturing(true);
+    RsyncOutputState streaming(false);
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += static_cast<char>('a' + i % 26);
+    // Pieces of several sizes, as pipe reads deliver them.
+    for (std::size_t at = 0; at < text.size(); at += 333) {
+        capturing.append(text.substr(at, 333));
+        streaming.append(text.substr(at, 333));
+    }
+    const auto captured = capturing.finish();
+    EXPECT_EQ(captured.completeOutput, text);
+    EXPECT_EQ(captured.recentOutput, text.substr(5000 - 4096));
+    const auto streamed = streaming.finish();
+    EXPECT_EQ(streamed.completeOutput, "");
+    EXPECT_EQ(streamed.recentOutput, text.substr(5000 - 4096));
+}
+
+TEST(RsyncOutputStateTest, RecentOutputCountsCharactersNotBytes)
+{
+    RsyncOutputState output(false);
+    std::string text = "x";
+    for (int i = 0; i < 5000; ++i)
+        text += "\xC3\xA9"; // é
+    output.append(text);
+    const auto recent = output.finish().recentOutput;
+    EXPECT_EQ(recent.size(), 2u * 4096u);
+    EXPECT_TRUE(recent.starts_with("\xC3\xA9"));
+}
+
+TEST(Utf8DecoderTest, CompletesACharacterSplitBetweenPieces)
+{
+    Utf8Decoder decoder;
+    EXPECT_EQ(decoder.decode("caf\xC3"), "caf");
+    EXPECT_EQ(decoder.decode("\xA9 \xE2\x82"), "\xC3\xA9 ");
+    EXPECT_EQ(decoder.decode("\xAC!"), "\xE2\x82\xAC!");
+    EXPECT_EQ(decoder.finish(), "");
+}
+
+TEST(Utf8DecoderTest, ReplacesInvalidSequences)
+{
+    constexpr const char* kReplacement = "\xEF\xBF\xBD";
+    Utf8Decoder decoder;
+    EXPECT_EQ(decoder.decode("a\xFF"
+                             "b"),
+        std::string("a") + kReplacement + "b");
+    EXPECT_EQ(decoder.decode("\xC0\xAF"), std::string(kReplacement) + kReplacement); // overlong "/"
+    EXPECT_EQ(decoder.decode("\xED\xA0\x80"), std::string(kReplacement) + kReplacement + kReplacement); // surrogate
+    EXPECT_EQ(decoder.decode("\xC3(x"), std::string(kReplacement) + "(x");
+    EXPECT_EQ(decoder.decode("end\xF0\x9F"), "end");
+    EXPECT_EQ(decoder.finish(), kReplacement);
+}
+
+} // namespace
+} // namespace vellora

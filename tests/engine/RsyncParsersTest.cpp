@@ -1,0 +1,147 @@
+#include "RowName.h"
+#include "engine/RsyncCompletedItemParser.h"
+#include "engine/RsyncPreviewParser.h"
+#include "engine/RsyncProgressTracker.h"
+
+#include <gtest/gtest.h>
+
+namespace vellora {
+namespace {
+
+using Paths = std::vector<std::string>;
+
+TEST(RsyncPreviewParserTest, SortsEachShapeIntoItsKind)
+{
+    const std::string output = "sending incremental file list\n"
+                               ">f+++++++++|Artist/Album/01 New.flac\n"
+                               ">f..t......|Artist/Album/02 Changed.flac\n"
+                               "cd+++++++++|Artist/New Album/\n"
+                               "*deleting  |Old Artist/\n"
+                               "*deleting  |Artist/Album/03 Gone.flac\n"
+                               "*deleting  |Artist/Album/._03 Gone.flac\n"
+                               "*deleting  |.DS_Store\n"
+                               "\n"
+                               "sent 1,234 bytes  received 56 bytes  2,580.00 bytes/sec\n";
+    const SyncPreview preview = RsyncPreviewParser::parse(output);
+    EXPECT_EQ(preview.newFiles, Paths{"Artist/Album/01 New.flac"});
+    EXPECT_EQ(preview.modifiedFiles, Paths{"Artist/Album/02 Changed.flac"});
+    EXPECT_EQ(preview.newFolders, Paths{"Artist/New Album/"});
+    EXPECT_EQ(preview.deletedFolders, Paths{"Old Artist/"});
+    EXPECT_EQ(preview.deletedFiles, Paths{"Artist/Album/03 Gone.flac"});
+    EXPECT_EQ(preview.systemCleanup, (Paths{"Artist/Album/._03 Gone.flac", ".DS_Store"}));
+    EXPECT_EQ(preview.summary().fileCount(), 5);
+    EXPECT_EQ(preview.summary(), (SyncSummary{1, 1, 1, 1, 1, 2}));
+    EXPECT_TRUE(preview.hasChanges());
+}
+
+TEST(RsyncPreviewParserTest, ReadsRemoteCodesAndIgnoresWhatIsNotCounted)
+{
+    const SyncPreview preview = RsyncPreviewParser::parse("<f+++++++++|new.flac\n"
+                                                          "<f.st......|changed.flac\n"
+                                                          "cd..t......|Artist/\n"
+                                                          "cL+++++++++|link -> target\n"
+                                                          "hf+++++++++|hard => new.flac\n"
+                                                          ">fno-separator\n"
+                                                          "*deleting  |a *deleting b.flac\n"
+                                                          "*deleting  |.Spotlight-V100/\n"
+                                                          "*deleting  |Disk/.Trashes/\n");
+    EXPECT_EQ(preview.newFiles, Paths{"new.flac"});
+    EXPECT_EQ(preview.modifiedFiles, Paths{"changed.flac"});
+    EXPECT_TRUE(preview.newFolders.empty());
+    EXPECT_EQ(preview.deletedFiles, Paths{"a *deleting b.flac"});
+    EXPECT_EQ(preview.systemCleanup, (Paths{".Spotlight-V100/", "Disk/.Trashes/"}));
+    EXPECT_FALSE(RsyncPreviewParser::parse("sending incremental file list\n\n").hasChanges());
+}
+
+struct CompletedCase {
+    const char* name;
+    const char* line;
+    std::optional<RsyncCompletedItemRecord> expected;
+
+    friend void PrintTo(const CompletedCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class RsyncCompletedItemParserTest : public ::testing::TestWithParam<CompletedCase> { };
+
+TEST_P(RsyncCompletedItemParserTest, ReadsPathAndDisplayLine)
+{
+    EXPECT_EQ(RsyncCompletedItemParser::parse(GetParam().line), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RsyncCompletedItemParserTest,
+    ::testing::Values(CompletedCase{"file", ">f+++++++++|A/01.flac|1234",
+                          RsyncCompletedItemRecord{"A/01.flac", ">f+++++++++|A/01.flac"}},
+        CompletedCase{"deletion", "*deleting  |A/old/|0", RsyncCompletedItemRecord{"A/old/", "*deleting  |A/old/"}},
+        CompletedCase{
+            "pathWithBar", ">f+++++++++|A|B.flac|0", RsyncCompletedItemRecord{"A|B.flac", ">f+++++++++|A|B.flac"}},
+        CompletedCase{"summaryLine", "sent 1,234 bytes  received 56 bytes", std::nullopt},
+        CompletedCase{"noByteCount", ">f+++++++++|A/01.flac|", std::nullopt},
+        CompletedCase{"byteCountNotDigits", ">f+++++++++|A/01.flac|12k", std::nullopt},
+        CompletedCase{"onlyOneBar", ">f+++++++++|A/01.flac", std::nullopt},
+        CompletedCase{"emptyPath", ">f+++++++++||12", std::nullopt}),
+    testing::RowName());
+
+TEST(RsyncProgressTrackerTest, CountsExpectedFilesOnceEach)
+{
+    SyncPreview preview;
+    preview.newFiles = {"a.flac", "b.flac", "a.flac"};
+    preview.newFolders = {"A/"};
+    preview.deletedFiles = {"old.flac"};
+    RsyncProgressTracker tracker(preview);
+    EXPECT_EQ(tracker.expectedFileCount(), 3);
+    EXPECT_EQ(tracker.progress(), 0.0);
+
+    EXPECT_TRUE(tracker.record("a.flac"));
+    EXPECT_FALSE(tracker.record("a.flac"));
+    EXPECT_FALSE(tracker.record("unexpected.flac"));
+    EXPECT_TRUE(tracker.record("A/"));
+    EXPECT_EQ(tracker.completedSummary(), (SyncSummary{1, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(tracker.completedFileCount(), 1);
+    EXPECT_DOUBLE_EQ(*tracker.progress(), 1.0 / 3.0);
+
+    tracker.markAllCompleted();
+    EXPECT_EQ(tracker.completedSummary(), tracker.expectedSummary());
+    EXPECT_EQ(tracker.progress(), 1.0);
+}
+
+TEST(RsyncProgressTrackerTest, APathListedUnderTwoKindsCountsForTheFirst)
+{
+    SyncPreview preview;
+    preview.modifiedFiles = {"same.flac"};
+    preview.deletedFiles = {"same.flac"};
+    RsyncProgressTracker tracker(preview);
+    EXPECT_EQ(tracker.expectedSummary(), (SyncSummary{0, 1, 0, 1, 0, 0}));
+    EXPECT_TRUE(tracker.record("same.flac"));
+    EXPECT_EQ(tracker.completedSummary(), (SyncSummary{0, 1, 0, 0, 0, 0}));
+    tracker.markAllCompleted();
+    EXPECT_EQ(tracker.completedSummary(), tracker.expectedSummary());
+}
+
+TEST(RsyncProgressTrackerTest, FindsEveryPathOfALargePreview)
+{
+    SyncPreview preview;
+    for (int i = 0; i < 20000; ++i)
+        (i % 3 == 0 ? preview.deletedFiles : preview.newFiles).push_back("Artist/Album " + std::to_string(i) + ".flac");
+    RsyncProgressTracker tracker(preview);
+    int recorded = 0;
+    for (int i = 19999; i >= 0; --i)
+        recorded += tracker.record("Artist/Album " + std::to_string(i) + ".flac") ? 1 : 0;
+    EXPECT_EQ(recorded, 20000);
+    EXPECT_FALSE(tracker.record("Artist/Album 20000.flac"));
+    EXPECT_FALSE(tracker.record("Artist/Album 1.fla"));
+    EXPECT_EQ(tracker.completedSummary(), tracker.expectedSummary());
+    EXPECT_EQ(tracker.progress(), 1.0);
+}
+
+TEST(RsyncProgressTrackerTest, NoExpectedFilesMeansNoProgress)
+{
+    EXPECT_EQ(RsyncProgressTracker(SyncPreview{}).progress(), std::nullopt);
+    SyncPreview foldersOnly;
+    foldersOnly.newFolders = {"A/"};
+    RsyncProgressTracker tracker(foldersOnly);
+    tracker.markAllCompleted();
+    EXPECT_EQ(tracker.progress(), std::nullopt);
+}
+
+} // namespace
+} // namespace vellora

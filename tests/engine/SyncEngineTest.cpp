@@ -1,0 +1,347 @@
+#include "engine/SyncEngine.h"
+
+#include "RowName.h"
+#include "TemporaryFolder.h"
+#include "engine/RsyncCompletedItemParser.h"
+#include "engine/RsyncPreviewParser.h"
+#include "engine/RsyncRequirements.h"
+#include "engine/SyncEngineError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <sys/wait.h>
+
+namespace vellora {
+namespace {
+
+using testing::readFile;
+using testing::TemporaryFolder;
+using testing::writeFile;
+using Lines = std::vector<std::string>;
+using E = SyncEngineError;
+namespace fs = std::filesystem;
+
+/// Every file and folder below `root`, with the contents of files.
+std::map<std::string, std::string> treeOf(const fs::path& root)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const auto relative = fs::relative(entry.path(), root).string();
+        tree[relative] = entry.is_directory() ? "<folder>" : readFile(entry.path());
+    }
+    return tree;
+}
+
+bool hasChildProcesses()
+{
+    return ::waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD;
+}
+
+/// Collects delivered lines; the handler may run on the engine's reader thread.
+struct LineCollector {
+    std::mutex lock;
+    Lines lines;
+    std::function<void(const std::string&)> onLine = [](const std::string&) {};
+
+    OutputLinesHandler handler()
+    {
+        return [this](const Lines& received) {
+            EXPECT_FALSE(received.empty());
+            for (const auto& line : received) {
+                {
+                    const std::lock_guard guard(lock);
+                    lines.push_back(line);
+                }
+                onLine(line);
+            }
+        };
+    }
+};
+
+template <typename Run> std::optional<E> engineErrorOf(Run run)
+{
+    try {
+        run();
+        return std::nullopt;
+    } catch (const E& error) {
+        return error;
+    }
+}
+
+struct SyncEngineTest : ::testing::Test {
+    TemporaryFolder folder;
+    fs::path source = folder.makeFolder("Music");
+    fs::path destination = folder.makeFolder("Mirror");
+    fs::path temporary = folder.makeFolder("tmp");
+    std::string previousTmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+
+    void SetUp() override { ::setenv("TMPDIR", temporary.c_str(), 1); }
+    void TearDown() override
+    {
+        if (previousTmpdir.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", previousTmpdir.c_str(), 1);
+        EXPECT_FALSE(hasChildProcesses()) << "a run left a child behind";
+    }
+
+    SyncConfiguration configuration() const
+    {
+        SyncConfiguration result = SyncConfiguration::defaultConfiguration();
+        result.sourcePath = source.string() + "/";
+        result.destination.name = "Mirror";
+        result.destination.path = destination.string() + "/";
+        return result;
+    }
+
+    void write(const fs::path& root, const std::string& relative, const std::string& contents) const
+    {
+        fs::create_directories((root / relative).parent_path());
+        writeFile(root / relative, contents);
+    }
+
+    /// A stand-in for rsync: a shell script, for the cases a real rsync cannot be made to show.
+    fs::path script(const std::string& body) const
+    {
+        const auto path = folder.path() / "fake-rsync";
+        writeFile(path, "#!/bin/sh\n" + body);
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+};
+
+TEST_F(SyncEngineTest, PreviewListsEachKindOfChangeAndChangesNothing)
+{
+    write(source, "A/new.flac", "new");
+    write(source, "A/changed.flac", "changed, and longer");
+    write(source, "B/first.flac", "in a new folder");
+    write(destination, "A/changed.flac", "old");
+    write(destination, "A/gone.flac", "gone");
+    write(destination, "Old/x.flac", "x");
+    write(destination, ".DS_Store", "clutter");
+    const auto before = treeOf(destination);
+
+    SyncEngine engine(configuration());
+    LineCollector collector;
+    const std::string output = engine.runRsync(true, false, false, collector.handler());
+
+    const SyncPreview preview = RsyncPreviewParser::parse(output);
+    EXPECT_EQ(preview.newFiles, (Lines{"A/new.flac", "B/first.flac"}));
+    EXPECT_EQ(preview.modifiedFiles, Lines{"A/changed.flac"});
+    EXPECT_EQ(preview.newFolders, Lines{"B/"});
+    EXPECT_THAT(preview.deletedFiles, ::testing::UnorderedElementsAre("A/gone.flac", "Old/x.flac"));
+    EXPECT_EQ(preview.deletedFolders, Lines{"Old/"});
+    EXPECT_EQ(preview.systemCleanup, Lines{".DS_Store"});
+    EXPECT_EQ(treeOf(destination), before);
+    EXPECT_FALSE(collector.lines.empty());
+}
+
+TEST_F(SyncEngineTest, SynchronizationStreamsItemsAndLeavesTheMirrorEqual)
+{
+    const std::vector<std::string> names{"A/with blank.flac", "A/it's \"quoted\".flac", "Björk/Homogenic/01 Jóga.flac",
+        "-leading dash.flac", "A/pipe|name.flac"};
+    for (const auto& name : names)
+        write(source, name, "audio of " + name);
+    write(destination, "Stale/old.flac", "old");
+
+    SyncEngine engine(configuration());
+    LineCollector collector;
+    EXPECT_EQ(engine.runRsync(false, false, false, collector.handler()), "");
+
+    EXPECT_EQ(treeOf(destination), treeOf(source));
+    std::vector<std::string> completed;
+    for (const auto& line : collector.lines) {
+        if (const auto item = RsyncCompletedItemParser::parse(line); item && item->displayLine.starts_with(">f"))
+            completed.push_back(item->path);
+    }
+    EXPECT_THAT(completed, ::testing::UnorderedElementsAreArray(names));
+    EXPECT_NE(std::ranges::find(collector.lines, "*deleting  |Stale/old.flac|0"), collector.lines.end());
+    EXPECT_TRUE(
+        RsyncPreviewParser::parse(engine.runRsync(true, false, false, collector.handler())).summary() == SyncSummary{});
+}
+
+TEST_F(SyncEngineTest, IndexRunsTouchOnlyTheTopLevelIndexAndTheMirrorNeverDoes)
+{
+    write(source, "library.json", "{\"new\":true}");
+    write(source, "A/song.flac", "song");
+    write(destination, "library.json", "{\"old\":true}");
+    write(destination, "A/library.json", "an album's own file");
+    write(destination, "A/song.flac", "song");
+    LineCollector collector;
+
+    SyncEngine(configuration()).runRsync(false, false, false, collector.handler());
+    EXPECT_EQ(readFile(destination / "library.json"), "{\"old\":true}") << "the mirror touched the index";
+    EXPECT_FALSE(fs::exists(destination / "A/library.json"))
+        << "a nested library.json is ordinary music-folder content";
+
+    write(destination, "A/library.json", "an album's own file");
+    SyncEngine(configuration()).runRsync(false, true, false, collector.handler());
+    EXPECT_FALSE(fs::exists(destination / "library.json"));
+    EXPECT_EQ(readFile(destination / "A/library.json"), "an album's own file");
+    EXPECT_EQ(readFile(destination / "A/song.flac"), "song");
+    EXPECT_TRUE(fs::is_empty(temporary)) << "the invalidation's empty folder was left behind";
+
+    // Without an index at the destination the invalidation changes nothing and succeeds.
+    EXPECT_NO_THROW(SyncEngine(configuration()).runRsync(false, true, true, collector.handler()));
+
+    SyncEngine(configuration()).runRsync(false, false, true, collector.handler());
+    EXPECT_EQ(readFile(destination / "library.json"), "{\"new\":true}");
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+TEST_F(SyncEngineTest, FailedInvalidationStillRemovesItsEmptyFolder)
+{
+    auto broken = configuration();
+    broken.destination.path = (folder.path() / "no such folder" / "deeper/").string();
+    const auto error = engineErrorOf([&] { SyncEngine(broken).runRsync(false, true, false, [](const Lines&) {}); });
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->is<E::RsyncFailed>()) << error->message();
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+struct ScriptCase {
+    const char* name;
+    const char* body;
+    E::Reason expected;
+    Lines delivered;
+
+    friend void PrintTo(const ScriptCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class SyncEngineFailureTest : public SyncEngineTest, public ::testing::WithParamInterface<ScriptCase> { };
+
+TEST_P(SyncEngineFailureTest, EveryNonZeroExitIsAFailureWithTheOutputsTail)
+{
+    SyncEngine engine(configuration(), script(GetParam().body));
+    LineCollector collector;
+    const auto error = engineErrorOf([&] { engine.runRsync(false, false, false, collector.handler()); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->reason(), GetParam().expected) << error->message();
+    EXPECT_EQ(collector.lines, GetParam().delivered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SyncEngineFailureTest,
+    ::testing::Values(
+        ScriptCase{"exit23AfterAnErrorLine",
+            "echo '>f+++++++++|a.flac|3'\necho 'rsync: [sender] send_files failed to open \"b.flac\": Permission "
+            "denied (13)' >&2\n"
+            "printf '  rsync error: some files/attrs were not transferred (code 23)\\n\\n'\nexit 23\n",
+            E::RsyncFailed{23,
+                ">f+++++++++|a.flac|3\nrsync: [sender] send_files failed to open \"b.flac\": Permission denied (13)\n"
+                "  rsync error: some files/attrs were not transferred (code 23)"},
+            Lines{">f+++++++++|a.flac|3",
+                "rsync: [sender] send_files failed to open \"b.flac\": Permission denied (13)",
+                "  rsync error: some files/attrs were not transferred (code 23)"}},
+        ScriptCase{"exit1WithoutOutput", "exit 1\n", E::RsyncFailed{1, ""}, Lines{}},
+        ScriptCase{
+            "killedBySignal", "printf 'partial'\nkill -9 $$\n", E::RsyncFailed{137, "partial"}, Lines{"partial"}},
+        ScriptCase{"notUtf8", "printf 'caf\\351\\n'\nexit 2\n", E::RsyncFailed{2, "caf\xEF\xBF\xBD"},
+            Lines{"caf\xEF\xBF\xBD"}}),
+    testing::RowName());
+
+TEST_F(SyncEngineTest, DryRunReturnsItsWholeOutputAndARealRunNothing)
+{
+    const auto fake = script("printf 'one\\r\\ntwo\\nlast'\n");
+    LineCollector collector;
+    EXPECT_EQ(SyncEngine(configuration(), fake).runRsync(true, false, false, collector.handler()), "one\r\ntwo\nlast");
+    EXPECT_EQ(SyncEngine(configuration(), fake).runRsync(false, false, false, collector.handler()), "");
+    EXPECT_EQ(collector.lines, (Lines{"one", "two", "last", "one", "two", "last"}));
+}
+
+TEST_F(SyncEngineTest, StopDuringARunTerminatesTheChildAndDropsThePartialLine)
+{
+    const auto marker = folder.path() / "terminated";
+    // Exits 0 on SIGTERM: the run must still end as stopped.
+    SyncEngine engine(configuration(),
+        script("trap '[ -n \"$sleeper\" ] && kill $sleeper; touch \"" + marker.string()
+            + "\"; exit 0' TERM\necho 'first line'\nprintf 'partial'\nsleep 30 &\nsleeper=$!\nwait $sleeper\n"));
+    LineCollector collector;
+    collector.onLine = [&](const std::string& line) {
+        if (line == "first line")
+            engine.cancel();
+    };
+    const auto error = engineErrorOf([&] { engine.runRsync(false, false, false, collector.handler()); });
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->is<E::Cancelled>()) << error->message();
+    EXPECT_EQ(collector.lines, Lines{"first line"});
+    EXPECT_TRUE(fs::exists(marker)) << "the child never received SIGTERM";
+
+    // The stop holds for every later run of the engine.
+    const auto again = engineErrorOf([&] { engine.runRsync(true, false, false, collector.handler()); });
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->is<E::Cancelled>());
+}
+
+TEST_F(SyncEngineTest, StopBeforeARunStartsNoChild)
+{
+    const auto marker = folder.path() / "started";
+    SyncEngine engine(configuration(), script("touch '" + marker.string() + "'\n"));
+    engine.cancel();
+    const auto error = engineErrorOf([&] { engine.runRsync(false, true, false, [](const Lines&) {}); });
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->is<E::Cancelled>());
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+TEST_F(SyncEngineTest, MissingOrNonExecutableRsyncStartsNothing)
+{
+    writeFile(folder.path() / "not-executable", "#!/bin/sh\n");
+    for (const std::optional<fs::path>& rsync : {std::optional<fs::path>(), std::optional(folder.path() / "absent"),
+             std::optional(folder.path() / "not-executable"), std::optional(folder.path())}) {
+        SyncEngine engine(configuration(), rsync);
+        const auto run = engineErrorOf([&] { engine.runRsync(false, true, false, [](const Lines&) {}); });
+        ASSERT_TRUE(run);
+        EXPECT_TRUE(run->is<E::RsyncNotFound>());
+        const auto version = engineErrorOf([&] { engine.localRsyncVersion(); });
+        ASSERT_TRUE(version);
+        EXPECT_TRUE(version->is<E::RsyncNotFound>());
+    }
+    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_TRUE(fs::is_empty(destination));
+}
+
+TEST_F(SyncEngineTest, LocalVersionOfThePackagedRsync)
+{
+    const RsyncVersionInfo info = SyncEngine(configuration()).localRsyncVersion();
+    EXPECT_GE(info.version, (RsyncVersion{3, 2, 6}));
+    EXPECT_TRUE(info.supportsIconv);
+    EXPECT_NO_THROW(SyncEngine::validateRequirements(info, "local", RsyncRequirements::minimumLocalVersion));
+
+    const auto garbled
+        = engineErrorOf([&] { SyncEngine(configuration(), script("echo 'not rsync'\n")).localRsyncVersion(); });
+    ASSERT_TRUE(garbled);
+    EXPECT_EQ(garbled->reason(), E::Reason(E::InvalidRsyncVersion{"local"}));
+    const auto failing = engineErrorOf([&] { SyncEngine(configuration(), script("exit 3\n")).localRsyncVersion(); });
+    ASSERT_TRUE(failing);
+    EXPECT_TRUE(failing->is<E::RsyncNotFound>());
+}
+
+TEST_F(SyncEngineTest, RemoteCheckOfALocalDestinationIsNone)
+{
+    EXPECT_EQ(SyncEngine(configuration()).validateRemoteRsync(), std::nullopt);
+
+    auto remote = configuration();
+    remote.destination.kind = DestinationKind::remote;
+    remote.destination.user = "alice";
+    const auto incomplete = engineErrorOf([&] { SyncEngine(remote).validateRemoteRsync(); });
+    ASSERT_TRUE(incomplete);
+    EXPECT_EQ(incomplete->message(), "The remote rsync installation could not be verified.");
+
+    remote.destination.host = "-oProxyCommand=touch /tmp/owned";
+    const auto hostile = engineErrorOf([&] { SyncEngine(remote).validateRemoteRsync(); });
+    ASSERT_TRUE(hostile);
+    EXPECT_EQ(hostile->reason(), E::Reason(E::InvalidRemoteConfiguration{"Hostname is invalid."}));
+    const auto hostileRun
+        = engineErrorOf([&] { SyncEngine(remote).runRsync(false, true, false, [](const Lines&) {}); });
+    ASSERT_TRUE(hostileRun);
+    EXPECT_TRUE(hostileRun->is<E::InvalidRemoteConfiguration>());
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+} // namespace
+} // namespace vellora
