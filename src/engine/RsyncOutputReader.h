@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RsyncOutputState.h"
-#include "Utf8Decoder.h"
+#include "platform/Utf8Decoder.h"
 
 #include <exception>
 #include <functional>

@@ -4,29 +4,14 @@
 #include "RsyncRequirements.h"
 #include "RsyncVersionParser.h"
 #include "SyncEngineError.h"
-#include "Utf8Decoder.h"
 #include "config/SSHInvocation.h"
 #include "platform/ApplicationBundle.h"
+#include "platform/Text.h"
 #include "platform/Uuid.h"
 
 namespace vellora {
 
 namespace {
-
-std::string trimmed(const std::string& text)
-{
-    constexpr const char* kWhiteSpace = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
-}
-
-std::string decodedWhole(const std::string& bytes)
-{
-    Utf8Decoder decoder;
-    return decoder.decode(bytes) + decoder.finish();
-}
 
 /// A fresh empty folder in the temporary folder, deleted with everything in it on every exit.
 class EmptyTemporaryFolder {
@@ -112,7 +97,7 @@ std::optional<RsyncVersionInfo> SyncEngine::validateRemoteRsync()
 
     RegisteredChild child = m_processState.launch(
         SSHInvocation::executablePath, RsyncInvocation::remoteVersionCheckArguments(m_configuration));
-    const std::string output = decodedWhole(child.process().readOutputToEnd());
+    const std::string output = decodedOutput(child.process().readOutputToEnd());
     const int exitStatus = child.awaitExit();
 
     if (m_processState.cancellationRequested())
@@ -130,7 +115,7 @@ RsyncVersionInfo SyncEngine::localRsyncVersion() const
 {
     const auto& rsync = requireRsync();
     ChildProcess child = ChildProcess::start(rsync.string(), {"--version"});
-    const std::string output = decodedWhole(child.readOutputToEnd());
+    const std::string output = decodedOutput(child.readOutputToEnd());
     if (child.reap() != 0)
         throw SyncEngineError(SyncEngineError::RsyncNotFound{});
     const auto info = RsyncVersionParser::parse(output);

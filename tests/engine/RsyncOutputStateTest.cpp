@@ -1,7 +1,5 @@
 #include "engine/RsyncOutputState.h"
 
-#include "engine/Utf8Decoder.h"
-
 #include <gtest/gtest.h>
 
 namespace vellora {
@@ -58,29 +56,6 @@ TEST(RsyncOutputStateTest, RecentOutputCountsCharactersNotBytes)
     const auto recent = output.finish().recentOutput;
     EXPECT_EQ(recent.size(), 2u * 4096u);
     EXPECT_TRUE(recent.starts_with("\xC3\xA9"));
-}
-
-TEST(Utf8DecoderTest, CompletesACharacterSplitBetweenPieces)
-{
-    Utf8Decoder decoder;
-    EXPECT_EQ(decoder.decode("caf\xC3"), "caf");
-    EXPECT_EQ(decoder.decode("\xA9 \xE2\x82"), "\xC3\xA9 ");
-    EXPECT_EQ(decoder.decode("\xAC!"), "\xE2\x82\xAC!");
-    EXPECT_EQ(decoder.finish(), "");
-}
-
-TEST(Utf8DecoderTest, ReplacesInvalidSequences)
-{
-    constexpr const char* kReplacement = "\xEF\xBF\xBD";
-    Utf8Decoder decoder;
-    EXPECT_EQ(decoder.decode("a\xFF"
-                             "b"),
-        std::string("a") + kReplacement + "b");
-    EXPECT_EQ(decoder.decode("\xC0\xAF"), std::string(kReplacement) + kReplacement); // overlong "/"
-    EXPECT_EQ(decoder.decode("\xED\xA0\x80"), std::string(kReplacement) + kReplacement + kReplacement); // surrogate
-    EXPECT_EQ(decoder.decode("\xC3(x"), std::string(kReplacement) + "(x");
-    EXPECT_EQ(decoder.decode("end\xF0\x9F"), "end");
-    EXPECT_EQ(decoder.finish(), kReplacement);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace vellora {
@@ -11,8 +13,17 @@ namespace vellora {
 /// and reaps a child that is still there, so no run leaves a process behind.
 class ChildProcess {
 public:
+    struct Options {
+        /// Variables added to the inherited environment, replacing any of the same name. The
+        /// environment, unlike the argument list, is not readable by other users.
+        std::vector<std::pair<std::string, std::string>> environment;
+        /// Written to the child's standard input, which is then closed; none inherits ours.
+        std::optional<std::string> standardInput;
+    };
+
     /// Throws std::system_error naming the call and the executable when it cannot start.
-    static ChildProcess start(const std::string& executable, const std::vector<std::string>& arguments);
+    static ChildProcess start(
+        const std::string& executable, const std::vector<std::string>& arguments, const Options& options = {});
 
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&&) = delete;
