@@ -1,7 +1,7 @@
 #include "SettingsStore.h"
 
 #include "AtomicFile.h"
-#include "SystemCall.h"
+#include "Folders.h"
 #include "UserDirectories.h"
 
 #include <fstream>
@@ -15,22 +15,6 @@ namespace {
 
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
-
-void createFolder(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error))
-        return;
-    // Parents such as ~/.config get the usual mode; our own folder is private.
-    const auto parent = folder.parent_path();
-    if (!parent.empty() && !std::filesystem::exists(parent, error)) {
-        std::filesystem::create_directories(parent, error);
-        if (error)
-            throw std::system_error(error, "mkdir " + parent.string());
-    }
-    if (::mkdir(folder.c_str(), kFolderMode) != 0 && errno != EEXIST)
-        throw systemError("mkdir", folder.string());
-}
 
 } // namespace
 
@@ -68,7 +52,7 @@ std::optional<std::string> SettingsStore::data(const std::string& key) const
 void SettingsStore::setData(const std::string& key, const std::string& blob) const
 {
     const auto path = fileFor(key);
-    createFolder(m_folder);
+    createFoldersWithMode(m_folder, kFolderMode);
     writeFileAtomically(path, blob, kFileMode);
 }
 
