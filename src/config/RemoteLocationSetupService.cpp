@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/SystemCall.h"
 #include "platform/Text.h"
+#include "platform/UserDirectories.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -130,6 +131,9 @@ void RemoteLocationSetupService::installPublicKey(
         throw SetupError(SetupError::Case::passwordRequired);
     ensureKeyPair(keyPath);
     requireUsableAccount(destination);
+    // ssh-copy-id keeps its temporary files in ~/.ssh and gives up when there is none, which
+    // is the case for an account that never used ssh and keeps the key elsewhere.
+    createFoldersWithMode(homeDirectory() / ".ssh", 0700);
 
     auto expect = ChildProcess::start(m_programs.expect, {"-f", "-"},
         {.environment = {{"VELLORA_SYNC_PASSWORD", password}, {"VELLORA_SYNC_PUBLIC_KEY", keyPath + ".pub"},

@@ -48,6 +48,11 @@ DestinationProfile server(std::optional<std::string> user, std::optional<std::st
 struct RemoteLocationSetupServiceTest : ::testing::Test {
     TemporaryFolder folder;
     fs::path log = folder.path() / "log";
+    fs::path home = folder.path() / "home";
+    std::string previousHome = std::getenv("HOME");
+
+    void SetUp() override { ::setenv("HOME", home.c_str(), 1); }
+    void TearDown() override { ::setenv("HOME", previousHome.c_str(), 1); }
 
     /// A stand-in program that notes each call (arguments, then the pairing variables and its
     /// input) in the log and then runs `body`.
@@ -179,6 +184,7 @@ TEST_F(RemoteLocationSetupServiceTest, ThePasswordTravelsInTheEnvironmentOnly)
         std::string::npos)
         << calls;
     EXPECT_EQ(readFile(input), RemoteLocationSetupService::pairingScript);
+    EXPECT_EQ(modeOf(home / ".ssh"), 0700u) << "ssh-copy-id needs ~/.ssh for its temporary files";
     for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
         if (entry.is_regular_file() && entry.path() != log) {
             EXPECT_EQ(readFile(entry.path()).find("pa$$ 'word"), std::string::npos) << entry.path();
@@ -233,6 +239,7 @@ TEST_F(RemoteLocationSetupServiceTest, EmptyPasswordRunsNothingAtAll)
         "This remote location does not accept the Vellora Sync key yet. Enter the SSH password once to pair it.");
     EXPECT_FALSE(fs::exists(log));
     EXPECT_FALSE(fs::exists(folder.path() / "vellora_sync"));
+    EXPECT_FALSE(fs::exists(home));
 }
 
 TEST_F(RemoteLocationSetupServiceTest, AProgramThatCannotStartIsTheSystemsError)
