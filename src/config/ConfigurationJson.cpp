@@ -1,15 +1,12 @@
 #include "ConfigurationJson.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/JsonFields.h"
 
 namespace vellora::ConfigurationJson {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-/// A JSON value of the wrong shape; caught at the decoders' edge.
-struct FormError { };
+using namespace JsonFields;
 
 const char* kindName(DestinationKind kind)
 {
@@ -22,59 +19,11 @@ Json profileJson(const DestinationProfile& profile)
     json["id"] = profile.id.toString();
     json["name"] = profile.name;
     json["kind"] = kindName(profile.kind);
-    if (profile.user)
-        json["user"] = *profile.user;
-    if (profile.host)
-        json["host"] = *profile.host;
-    if (profile.port)
-        json["port"] = *profile.port;
+    putOptional(json, "user", profile.user);
+    putOptional(json, "host", profile.host);
+    putOptional(json, "port", profile.port);
     json["path"] = profile.path;
     return json;
-}
-
-const Json& member(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    if (found == object.end())
-        throw FormError{};
-    return *found;
-}
-
-std::string requiredString(const Json& object, const char* key)
-{
-    const Json& value = member(object, key);
-    if (!value.is_string())
-        throw FormError{};
-    return value.get<std::string>();
-}
-
-/// A missing key or null reads as absent.
-const Json* optionalMember(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found == object.end() || found->is_null() ? nullptr : &*found;
-}
-
-std::optional<std::string> optionalString(const Json& object, const char* key)
-{
-    const Json* value = optionalMember(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        throw FormError{};
-    return value->get<std::string>();
-}
-
-std::optional<std::int64_t> optionalInteger(const Json& object, const char* key)
-{
-    const Json* value = optionalMember(object, key);
-    if (!value)
-        return std::nullopt;
-    if (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-        throw FormError{};
-    if (!value->is_number_integer())
-        throw FormError{};
-    return value->get<std::int64_t>();
 }
 
 DestinationKind kindFrom(const std::string& name)
@@ -113,19 +62,6 @@ std::optional<std::string> compact(const Json& json)
     }
 }
 
-template <typename Decode>
-auto decodeWith(const std::string& blob, Decode decode) -> std::optional<decltype(decode(Json()))>
-{
-    const Json json = Json::parse(blob, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded())
-        return std::nullopt;
-    try {
-        return decode(json);
-    } catch (const FormError&) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 std::optional<std::string> encode(const SyncConfiguration& configuration)
@@ -152,7 +88,7 @@ std::optional<SyncConfiguration> decodeConfiguration(const std::string& blob)
             throw FormError{};
         return SyncConfiguration{
             .sourcePath = requiredString(json, "sourcePath"),
-            .destination = profileFrom(member(json, "destination")),
+            .destination = profileFrom(required(json, "destination")),
             .sshKeyPath = requiredString(json, "sshKeyPath"),
         };
     });

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+/// One audio file of an album folder in library.json.
+struct LocalLibraryManifestTrack {
+    std::string filename;
+    std::optional<std::string> title;
+    std::optional<std::string> trackMBID;
+    std::optional<std::string> releaseTrackMBID;
+    std::optional<std::string> codec;
+    std::optional<std::int64_t> bitDepth;
+    std::optional<double> sampleRate;
+    std::optional<double> bitrate;
+    std::optional<std::int64_t> channels;
+    std::optional<std::int64_t> fileSize;
+    std::optional<std::int64_t> modifiedNS;
+    std::optional<std::string> modifiedAt;
+
+    friend bool operator==(const LocalLibraryManifestTrack&, const LocalLibraryManifestTrack&) = default;
+};
+
+/// One album folder in library.json.
+struct LocalLibraryManifestAlbum {
+    std::optional<std::int64_t> indexVersion;
+    std::optional<std::int64_t> libraryAlbumCount;
+    std::optional<std::string> albumName;
+    std::optional<std::string> artistName;
+    std::string albumMBID;
+    std::optional<std::string> releaseYear;
+    std::optional<std::string> country;
+    std::optional<std::string> label;
+    std::optional<std::string> mediaFormat;
+    std::string folderPath;
+    std::vector<LocalLibraryManifestTrack> tracks;
+
+    friend bool operator==(const LocalLibraryManifestAlbum&, const LocalLibraryManifestAlbum&) = default;
+};
+
+namespace LocalLibraryManifest {
+
+inline constexpr const char* fileName = "library.json";
+inline constexpr std::int64_t currentIndexVersion = 2;
+
+/// The file's exact bytes: pretty-printed, keys in record order, absent values left out,
+/// "/" unescaped. Equal records always give equal bytes. Throws nlohmann::json::exception for
+/// text that is not UTF-8.
+std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums);
+
+/// The albums of a previous file; none when the text does not decode as a whole.
+std::optional<std::vector<LocalLibraryManifestAlbum>> decode(const std::string& text);
+
+} // namespace LocalLibraryManifest
+
+} // namespace vellora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vellora::UnicodeText {
+
+// Unicode operations on UTF-8 text that do not depend on the user's locale.
+
+/// The code points of valid UTF-8; none when the text is not valid UTF-8.
+std::optional<std::u32string> decode(std::string_view text);
+
+/// The code points of any bytes: a byte that starts no valid sequence stands for itself,
+/// offset into a private range, so that two different byte strings never decode alike.
+std::u32string decodeLeniently(std::string_view text);
+
+std::string encode(std::u32string_view codePoints);
+
+/// Full lower-casing of every letter (Unicode's simple mappings).
+std::u32string lowercased(std::u32string_view codePoints);
+std::string lowercased(std::string_view text);
+
+/// Simple case folding: equal for text that differs only in letter case.
+char32_t foldCase(char32_t codePoint);
+
+/// Letters, marks and digits.
+bool isAlphanumeric(char32_t codePoint);
+
+/// General categories Cc (controls) and Cf (format characters such as U+FEFF).
+bool isControlOrFormat(char32_t codePoint);
+
+/// The text without control and format characters at either end.
+std::u32string trimmedOfControls(std::u32string_view codePoints);
+
+} // namespace vellora::UnicodeText
