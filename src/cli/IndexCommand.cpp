@@ -1,0 +1,37 @@
+#include "IndexCommand.h"
+
+#include "library/IndexCancelled.h"
+#include "library/LocalLibraryManifestGenerator.h"
+
+#include <filesystem>
+#include <ostream>
+
+namespace vellora::cli {
+
+int runIndexCommand(const std::string& folder, std::ostream& out, std::ostream& err, std::stop_token stop)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        err << "The source music folder is not available. Choose it again before creating the index.\n";
+        return failed;
+    }
+    try {
+        const auto summary = LocalLibraryManifestGenerator().generate(
+            folder, [&](const std::string& line) { out << line << '\n'
+                                                       << std::flush; }, stop);
+        out << (summary.indexWasUpdated ? "Library index created" : "Library index is already up to date")
+            << " \xC2\xB7 " << summary.indexedAlbumCount << " releases \xC2\xB7 " << summary.indexedTrackCount
+            << " tracks\n";
+        if (const auto skipped = summary.skippedFolderText())
+            out << *skipped << '\n';
+        return completed;
+    } catch (const IndexCancelled&) {
+        out << "Index creation was stopped by the user.\n";
+        return stoppedOrUsage;
+    } catch (const std::exception& failure) {
+        err << failure.what() << '\n';
+        return failed;
+    }
+}
+
+} // namespace vellora::cli

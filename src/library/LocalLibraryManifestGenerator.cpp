@@ -1,0 +1,259 @@
+#include "LocalLibraryManifestGenerator.h"
+
+#include "IndexCancelled.h"
+#include "LocalLibraryScanner.h"
+#include "platform/AtomicFile.h"
+#include "platform/UnicodeText.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace vellora {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Candidates = std::vector<LocalAudioFileCandidate>;
+
+constexpr auto kReadLimit = std::chrono::seconds(45);
+constexpr std::int64_t kModificationTolerance = 1'000'000; // one millisecond, in nanoseconds
+
+/// "Artist/Album" for "Artist/Album/01.flac"; "." for a file in the library's root.
+std::string folderOf(const std::string& relativePath)
+{
+    const auto slash = relativePath.rfind('/');
+    return slash == std::string::npos ? "." : relativePath.substr(0, slash);
+}
+
+std::string lastComponent(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> readWholeFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    if (file.bad())
+        return std::nullopt;
+    return contents.str();
+}
+
+/// The previous albums by folder. A folder listed twice keeps its first entry; the run never
+/// fails on a damaged previous index, it only reads more.
+std::map<std::string, LocalLibraryManifestAlbum> previousAlbums(const fs::path& indexPath)
+{
+    std::map<std::string, LocalLibraryManifestAlbum> byFolder;
+    const auto text = readWholeFile(indexPath);
+    const auto albums = text ? LocalLibraryManifest::decode(*text) : std::nullopt;
+    if (albums) {
+        for (const auto& album : *albums)
+            byFolder.emplace(album.folderPath, album);
+    }
+    return byFolder;
+}
+
+bool withinTolerance(std::int64_t a, std::int64_t b)
+{
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return false; // the two ends of the range are never a millisecond apart
+    return difference >= -kModificationTolerance && difference <= kModificationTolerance;
+}
+
+/// Whether none of the folder's files changed since the album was written. An album that names
+/// one file twice cannot be matched file by file and is read again.
+bool mayReuse(const LocalLibraryManifestAlbum& album, const Candidates& candidates)
+{
+    if (album.indexVersion != LocalLibraryManifest::currentIndexVersion || album.tracks.size() != candidates.size())
+        return false;
+    std::map<std::string, const LocalLibraryManifestTrack*> tracksByName;
+    for (const auto& track : album.tracks) {
+        if (!tracksByName.emplace(track.filename, &track).second)
+            return false;
+    }
+    return std::ranges::all_of(candidates, [&](const LocalAudioFileCandidate& candidate) {
+        const auto found = tracksByName.find(lastComponent(candidate.relativePath));
+        if (found == tracksByName.end())
+            return false;
+        const LocalLibraryManifestTrack& track = *found->second;
+        return track.fileSize == candidate.fileSize && track.modifiedNS
+            && withinTolerance(*track.modifiedNS, candidate.modificationDate.nanosecondsSinceEpoch());
+    });
+}
+
+bool sameReleaseIgnoringCase(const std::string& a, const std::string& b)
+{
+    const auto left = UnicodeText::decodeLeniently(a);
+    const auto right = UnicodeText::decodeLeniently(b);
+    return std::ranges::equal(
+        left, right, [](char32_t x, char32_t y) { return UnicodeText::foldCase(x) == UnicodeText::foldCase(y); });
+}
+
+LocalLibraryManifestTrack trackOf(const ScannedAudioFile& file)
+{
+    return LocalLibraryManifestTrack{
+        .filename = lastComponent(file.relativePath),
+        .title = file.title,
+        .trackMBID = file.recordingMBID,
+        .releaseTrackMBID = file.releaseTrackMBID,
+        .codec = file.codec,
+        .bitDepth = file.bitDepth,
+        .sampleRate = file.sampleRate,
+        .bitrate = file.bitrate,
+        .channels = file.channelCount,
+        .fileSize = file.fileSize,
+        .modifiedNS = file.modificationDate.nanosecondsSinceEpoch(),
+        .modifiedAt = file.modificationDate.iso8601(),
+    };
+}
+
+/// The folder's album, decided by its first file; none when that file has no release identifier.
+std::optional<LocalLibraryManifestAlbum> albumOf(const std::string& folder, const std::vector<ScannedAudioFile>& files)
+{
+    if (files.empty() || !files.front().releaseMBID || files.front().releaseMBID->empty())
+        return std::nullopt;
+    const ScannedAudioFile& first = files.front();
+    const std::string& release = *first.releaseMBID;
+
+    const bool isRoot = folder == ".";
+    const auto parentSlash = folder.rfind('/');
+    const std::string albumFallback = isRoot ? "Music" : lastComponent(folder);
+    const std::string artistFallback
+        = isRoot || parentSlash == std::string::npos ? "" : lastComponent(folder.substr(0, parentSlash));
+
+    LocalLibraryManifestAlbum album{
+        .indexVersion = LocalLibraryManifest::currentIndexVersion,
+        .albumName = first.albumTitle.empty() ? albumFallback : first.albumTitle,
+        .artistName = first.artist.empty() ? artistFallback : first.artist,
+        .albumMBID = release,
+        .releaseYear = first.releaseYear,
+        .country = first.country,
+        .label = first.label,
+        .mediaFormat = first.mediaFormat,
+        .folderPath = folder,
+    };
+    for (const ScannedAudioFile& file : files) {
+        // Files of another release stay out of the index; files without one belong here.
+        if (!file.releaseMBID || file.releaseMBID->empty() || sameReleaseIgnoringCase(*file.releaseMBID, release))
+            album.tracks.push_back(trackOf(file));
+    }
+    return album;
+}
+
+std::string indexingLine(std::size_t position, std::size_t count)
+{
+    return "Indexing album " + std::to_string(position) + " / " + std::to_string(count) + "\xE2\x80\xA6";
+}
+
+} // namespace
+
+ScannedAudioFile LocalLibraryManifestGenerator::defaultFileReader(
+    const LocalAudioFileCandidate& candidate, std::stop_token stop)
+{
+    return LocalLibraryScanner::readWithTimeout(candidate, kReadLimit, std::move(stop));
+}
+
+LocalLibraryManifestGenerator::LocalLibraryManifestGenerator(FileReader readFile)
+    : m_readFile(std::move(readFile))
+{
+}
+
+std::vector<ScannedAudioFile> LocalLibraryManifestGenerator::readFolder(
+    const Candidates& candidates, std::stop_token stop) const
+{
+    // One stop for this folder's reads: the caller's stop, or the first failure.
+    std::stop_source folderStop;
+    const std::stop_callback forwardStop(stop, [&] { folderStop.request_stop(); });
+    std::vector<std::optional<ScannedAudioFile>> results(candidates.size());
+    std::atomic<std::size_t> next = 0;
+    std::mutex failureLock;
+    std::exception_ptr failure;
+
+    const auto work = [&] {
+        for (std::size_t index; (index = next++) < candidates.size() && !folderStop.stop_requested();) {
+            try {
+                results[index] = m_readFile(candidates[index], folderStop.get_token());
+            } catch (...) {
+                const std::lock_guard guard(failureLock);
+                if (!failure && !stop.stop_requested())
+                    failure = std::current_exception();
+                folderStop.request_stop();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> readers;
+        for (std::size_t i = 1; i < std::min(kParallelReads, candidates.size()); ++i)
+            readers.emplace_back(work);
+        work();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (stop.stop_requested())
+        throw IndexCancelled();
+
+    std::vector<ScannedAudioFile> files;
+    files.reserve(results.size());
+    for (auto& result : results)
+        files.push_back(std::move(*result));
+    return files;
+}
+
+LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
+    const fs::path& sourceFolder, const ProgressHandler& progress, std::stop_token stop) const
+{
+    progress("Finding audio files\xE2\x80\xA6");
+    const Candidates candidates = LocalLibraryScanner::findAudioFiles(sourceFolder);
+    const fs::path indexPath = sourceFolder / LocalLibraryManifest::fileName;
+    const auto previous = previousAlbums(indexPath);
+
+    // Candidates come sorted by path, so each folder's files stay in path order.
+    std::map<std::string, Candidates> folders;
+    for (const auto& candidate : candidates)
+        folders[folderOf(candidate.relativePath)].push_back(candidate);
+
+    std::vector<LocalLibraryManifestAlbum> albums;
+    LocalLibraryManifestGenerationSummary summary;
+    std::size_t position = 0;
+    for (const auto& [folder, folderCandidates] : folders) {
+        if (stop.stop_requested())
+            throw IndexCancelled();
+        progress(indexingLine(++position, folders.size()));
+        if (const auto found = previous.find(folder);
+            found != previous.end() && mayReuse(found->second, folderCandidates)) {
+            albums.push_back(found->second);
+            continue;
+        }
+        if (auto album = albumOf(folder, readFolder(folderCandidates, stop)))
+            albums.push_back(std::move(*album));
+        else
+            ++summary.skippedFolderCount;
+    }
+    for (auto& album : albums)
+        album.libraryAlbumCount = static_cast<std::int64_t>(folders.size());
+    if (stop.stop_requested())
+        throw IndexCancelled();
+
+    progress("Writing library.json\xE2\x80\xA6");
+    const std::string bytes = LocalLibraryManifest::encode(albums);
+    summary.indexWasUpdated = readWholeFile(indexPath) != bytes;
+    if (summary.indexWasUpdated)
+        writeFileAtomically(indexPath, bytes, 0644);
+
+    summary.indexedAlbumCount = static_cast<std::int64_t>(albums.size());
+    for (const auto& album : albums)
+        summary.indexedTrackCount += static_cast<std::int64_t>(album.tracks.size());
+    return summary;
+}
+
+} // namespace vellora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "LocalLibraryManifest.h"
+#include "LocalLibraryManifestGenerationSummary.h"
+#include "ScannedAudioFile.h"
+
+#include <filesystem>
+#include <functional>
+#include <stop_token>
+#include <string>
+
+namespace vellora {
+
+/// Builds library.json for a library folder: one album per folder whose first track carries a
+/// MusicBrainz release identifier, reusing the previous entry of every folder whose files have
+/// not changed, and writing the file only when its bytes change. Blocking; a failed or stopped
+/// run writes nothing.
+class LocalLibraryManifestGenerator {
+public:
+    using FileReader = std::function<ScannedAudioFile(const LocalAudioFileCandidate&, std::stop_token)>;
+    using ProgressHandler = std::function<void(const std::string& line)>;
+
+    /// At most this many files of one folder are read at once.
+    static constexpr std::size_t kParallelReads = 4;
+
+    /// The scanner's read with its 45-second limit.
+    static ScannedAudioFile defaultFileReader(const LocalAudioFileCandidate& candidate, std::stop_token stop);
+
+    explicit LocalLibraryManifestGenerator(FileReader readFile = defaultFileReader);
+
+    /// Reports "Finding audio files…", "Indexing album i / n…" before each folder and "Writing
+    /// library.json…" on the calling thread. Throws the first read's or the folder listing's
+    /// error, IndexCancelled when `stop` is requested, or std::system_error when the file
+    /// cannot be written (the previous file then stays as it was).
+    LocalLibraryManifestGenerationSummary generate(
+        const std::filesystem::path& sourceFolder, const ProgressHandler& progress, std::stop_token stop = {}) const;
+
+private:
+    std::vector<ScannedAudioFile> readFolder(
+        const std::vector<LocalAudioFileCandidate>& candidates, std::stop_token stop) const;
+
+    FileReader m_readFile;
+};
+
+} // namespace vellora

@@ -1,0 +1,276 @@
+#include "LocalLibraryScanner.h"
+
+#include "FastAudioMetadataReader.h"
+#include "IndexCancelled.h"
+#include "MusicLibraryIndexError.h"
+#include "platform/SystemCall.h"
+#include "platform/UnicodeText.h"
+
+#include <algorithm>
+#include <array>
+#include <sys/stat.h>
+
+namespace vellora::LocalLibraryScanner {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 3> kSupportedExtensions{"aac", "flac", "m4a"};
+
+std::string lowercasedExtension(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    return UnicodeText::lowercased(extension);
+}
+
+bool isSupported(const fs::path& path)
+{
+    return std::ranges::find(kSupportedExtensions, lowercasedExtension(path)) != kSupportedExtensions.end();
+}
+
+bool isHidden(const fs::path& path)
+{
+    return path.filename().string().starts_with('.');
+}
+
+/// The first characters (not bytes) of the text.
+std::string leadingCharacters(const std::string& text, std::size_t count)
+{
+    const auto characters = UnicodeText::decodeLeniently(text);
+    return UnicodeText::encode(std::u32string_view(characters).substr(0, count));
+}
+
+std::optional<std::string> firstTagValue(const ParsedMetadata& metadata, std::initializer_list<std::string_view> keys)
+{
+    for (const auto key : keys) {
+        const auto found = metadata.tags.find(UnicodeText::lowercased(key));
+        if (found != metadata.tags.end() && !found->second.empty() && !found->second.front().empty())
+            return found->second.front();
+    }
+    return std::nullopt;
+}
+
+std::string percentDecoded(const std::string& text)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+            || !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return text; // not percent-encoded after all
+        decoded.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+        i += 2;
+    }
+    return UnicodeText::decode(decoded) ? decoded : text;
+}
+
+/// Percent-decoded, lower-cased, and stripped of everything but letters, marks and digits:
+/// itsk/%A9nam becomes itsknam.
+std::string normalisedKey(const std::string& key)
+{
+    std::u32string kept;
+    for (const char32_t c : UnicodeText::lowercased(UnicodeText::decodeLeniently(percentDecoded(key)))) {
+        if (UnicodeText::isAlphanumeric(c))
+            kept.push_back(c);
+    }
+    return UnicodeText::encode(kept);
+}
+
+using MetadataDictionary = std::map<std::string, std::string>;
+
+std::optional<std::string> suffixMatch(
+    const MetadataDictionary& dictionary, std::initializer_list<std::string_view> suffixes)
+{
+    for (const auto suffix : suffixes) {
+        for (const auto& [key, value] : dictionary) {
+            if (key.ends_with(suffix))
+                return value;
+        }
+    }
+    return std::nullopt;
+}
+
+/// A key that ends with the name but not with "release" and the name.
+std::optional<std::string> nameMatch(const MetadataDictionary& dictionary, const std::string& name)
+{
+    for (const auto& [key, value] : dictionary) {
+        if (key.ends_with(name) && !key.ends_with("release" + name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+FileTime modificationTimeOf(const struct stat& status)
+{
+    return FileTime{status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+std::vector<LocalAudioFileCandidate> findAudioFiles(const fs::path& sourceFolder)
+{
+    std::error_code error;
+    fs::recursive_directory_iterator entries(sourceFolder, fs::directory_options::skip_permission_denied, error);
+    if (error)
+        throw MusicLibraryIndexError("Could not read the selected music folder");
+
+    std::vector<LocalAudioFileCandidate> candidates;
+    for (; entries != fs::recursive_directory_iterator(); entries.increment(error)) {
+        if (error) {
+            // An entry that vanished or cannot be listed is passed over, as unreadable folders are.
+            error.clear();
+            continue;
+        }
+        const fs::path& path = entries->path();
+        if (isHidden(path)) {
+            entries.disable_recursion_pending();
+            continue;
+        }
+        if (!isSupported(path))
+            continue;
+        struct stat status { };
+        if (::lstat(path.c_str(), &status) != 0)
+            throw systemError("lstat", path.string());
+        if (!S_ISREG(status.st_mode))
+            continue;
+        candidates.push_back(LocalAudioFileCandidate{
+            .url = path,
+            .relativePath = relativePathOf(sourceFolder, path),
+            .fileSize = static_cast<std::int64_t>(status.st_size),
+            .modificationDate = modificationTimeOf(status),
+        });
+    }
+    std::ranges::sort(candidates, {}, &LocalAudioFileCandidate::relativePath);
+    return candidates;
+}
+
+std::string relativePathOf(const fs::path& sourceFolder, const fs::path& file)
+{
+    const std::string folder = sourceFolder.lexically_normal().string();
+    const std::string path = file.lexically_normal().string();
+    if (!path.starts_with(folder))
+        return file.filename().string();
+    const auto rest = std::string_view(path).substr(folder.size());
+    const auto first = rest.find_first_not_of('/');
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(rest.substr(first, rest.find_last_not_of('/') - first + 1));
+}
+
+ScannedAudioFile readWithTimeout(
+    const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::duration limit, std::stop_token stop)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto timedOut
+        = [&] { return MusicLibraryIndexError("Timed out while reading " + candidate.url.filename().string()); };
+    std::optional<ScannedAudioFile> scanned;
+    try {
+        scanned = readFile(candidate, deadline, stop);
+    } catch (const MediaReadError& error) {
+        if (stop.stop_requested())
+            throw IndexCancelled();
+        if (error.interrupted())
+            throw timedOut();
+        throw;
+    }
+    // The fast reader cannot be interrupted; a read that outlived the limit still timed out.
+    if (stop.stop_requested())
+        throw IndexCancelled();
+    if (std::chrono::steady_clock::now() > deadline)
+        throw timedOut();
+    return std::move(*scanned);
+}
+
+ScannedAudioFile readFile(
+    const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::time_point deadline, std::stop_token stop)
+{
+    try {
+        return makeScannedAudioFile(candidate, FastAudioMetadataReader::read(candidate.url, candidate.fileSize));
+    } catch (const std::exception&) {
+        // Whatever the fast reader could not do, the media library may.
+    }
+    return readWithMediaFramework(readWithMediaLibrary(candidate.url, deadline, std::move(stop)), candidate);
+}
+
+ScannedAudioFile makeScannedAudioFile(const LocalAudioFileCandidate& candidate, const ParsedMetadata& metadata)
+{
+    const auto date = firstTagValue(metadata,
+        {"date",
+            "\xC2\xA9"
+            "day"});
+    return ScannedAudioFile{
+        .relativePath = candidate.relativePath,
+        .fileSize = candidate.fileSize,
+        .modificationDate = candidate.modificationDate,
+        .title = firstTagValue(metadata, {"title", "\xC2\xA9nam"}).value_or(candidate.url.stem().string()),
+        .artist = firstTagValue(metadata,
+            {"albumartist", "aart", "artist",
+                "\xC2\xA9"
+                "art"})
+                      .value_or(""),
+        .albumTitle = firstTagValue(metadata,
+            {"album",
+                "\xC2\xA9"
+                "alb"})
+                          .value_or(""),
+        .releaseMBID = firstTagValue(metadata, {"musicbrainz_albumid", "musicbrainz album id"}),
+        .recordingMBID = firstTagValue(metadata, {"musicbrainz_trackid", "musicbrainz track id"}),
+        .releaseTrackMBID = firstTagValue(metadata, {"musicbrainz_releasetrackid", "musicbrainz release track id"}),
+        .releaseYear = date ? std::optional(leadingCharacters(*date, 4)) : std::nullopt,
+        .country = firstTagValue(metadata, {"releasecountry", "musicbrainz album release country"}),
+        .label = firstTagValue(metadata, {"label", "organization"}),
+        .mediaFormat = firstTagValue(metadata, {"media"}),
+        .codec = metadata.codec,
+        .bitDepth = metadata.bitDepth,
+        .sampleRate = metadata.sampleRate,
+        .bitrate = metadata.bitrate,
+        .channelCount = metadata.channels,
+        .duration = metadata.duration,
+    };
+}
+
+ScannedAudioFile readWithMediaFramework(const MediaProbe& probe, const LocalAudioFileCandidate& candidate)
+{
+    if (!probe.audio)
+        throw MusicLibraryIndexError("The indexed file contains no audio track");
+    MetadataDictionary dictionary;
+    for (const auto& [key, value] : probe.metadataItems) {
+        if (!value.empty())
+            dictionary[normalisedKey(key)] = value;
+    }
+    const auto date = suffixMatch(dictionary, {"day", "date"});
+    std::string extension = candidate.url.extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    std::ranges::transform(
+        extension, extension.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+    return ScannedAudioFile{
+        .relativePath = candidate.relativePath,
+        .fileSize = candidate.fileSize,
+        .modificationDate = candidate.modificationDate,
+        .title = suffixMatch(dictionary, {"nam", "title"}).value_or(candidate.url.stem().string()),
+        .artist = suffixMatch(dictionary, {"aart", "albumartist", "art", "artist"}).value_or(""),
+        .albumTitle = suffixMatch(dictionary, {"alb", "album"}).value_or(""),
+        .releaseMBID = nameMatch(dictionary, "musicbrainzalbumid"),
+        .recordingMBID = nameMatch(dictionary, "musicbrainztrackid"),
+        .releaseTrackMBID = nameMatch(dictionary, "musicbrainzreleasetrackid"),
+        .releaseYear = date ? std::optional(leadingCharacters(*date, 4)) : std::nullopt,
+        .country = suffixMatch(dictionary, {"musicbrainzalbumreleasecountry", "releasecountry"}),
+        .label = suffixMatch(dictionary, {"organization", "label"}),
+        .mediaFormat = suffixMatch(dictionary, {"media"}),
+        .codec = probe.audio->knownCodec.value_or(extension),
+        .bitDepth = probe.audio->bitDepth,
+        .sampleRate = probe.audio->sampleRate,
+        .bitrate = probe.audio->bitrate,
+        .channelCount = probe.audio->channels,
+        .duration = probe.duration,
+    };
+}
+
+} // namespace vellora::LocalLibraryScanner

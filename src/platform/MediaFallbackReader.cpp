@@ -1,0 +1,125 @@
+#include "MediaFallbackReader.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+#include <mutex>
+
+namespace vellora {
+
+namespace {
+
+struct InterruptState {
+    std::chrono::steady_clock::time_point deadline;
+    std::stop_token stop;
+};
+
+int shouldInterrupt(void* opaque)
+{
+    const auto* state = static_cast<const InterruptState*>(opaque);
+    return state->stop.stop_requested() || std::chrono::steady_clock::now() >= state->deadline ? 1 : 0;
+}
+
+/// The library's messages would otherwise go to the terminal; the application stays quiet.
+void silenceLibraryLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+/// Owns the format context on every path.
+struct FormatContext {
+    AVFormatContext* context = avformat_alloc_context();
+    ~FormatContext() { avformat_close_input(&context); }
+    FormatContext() = default;
+    FormatContext(const FormatContext&) = delete;
+    FormatContext& operator=(const FormatContext&) = delete;
+};
+
+std::string errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+void appendItems(const AVDictionary* dictionary, std::vector<std::pair<std::string, std::string>>& items)
+{
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX)))
+        items.emplace_back(entry->key, entry->value);
+}
+
+std::optional<std::string> knownCodec(AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_ALAC:
+        return "ALAC";
+    case AV_CODEC_ID_FLAC:
+        return "FLAC";
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_AAC_LATM:
+        return "AAC";
+    default:
+        return std::nullopt;
+    }
+}
+
+MediaProbe::AudioStream audioStreamOf(const AVFormatContext& format, const AVStream& stream)
+{
+    const AVCodecParameters& codec = *stream.codecpar;
+    MediaProbe::AudioStream audio{
+        .knownCodec = knownCodec(codec.codec_id),
+        .sampleRate = static_cast<double>(codec.sample_rate),
+        .channels = codec.ch_layout.nb_channels,
+    };
+    // The stream's own rate when the container gives one, else the whole file's average.
+    if (codec.bit_rate > 0)
+        audio.bitrate = static_cast<double>(codec.bit_rate);
+    else if (format.bit_rate > 0)
+        audio.bitrate = static_cast<double>(format.bit_rate);
+    if (codec.bits_per_raw_sample > 0)
+        audio.bitDepth = codec.bits_per_raw_sample;
+    return audio;
+}
+
+} // namespace
+
+MediaProbe readWithMediaLibrary(
+    const std::filesystem::path& path, std::chrono::steady_clock::time_point deadline, std::stop_token stop)
+{
+    silenceLibraryLog();
+    InterruptState interrupt{deadline, std::move(stop)};
+    FormatContext format;
+    if (!format.context)
+        throw MediaReadError("The media library could not allocate a reader", false);
+    format.context->interrupt_callback = AVIOInterruptCB{shouldInterrupt, &interrupt};
+
+    const auto fail = [&](int code) {
+        throw MediaReadError(errorText(code) + ": " + path.filename().string(), shouldInterrupt(&interrupt) != 0);
+    };
+    if (const int result = avformat_open_input(&format.context, path.c_str(), nullptr, nullptr); result < 0) {
+        format.context = nullptr; // freed by the failed open
+        fail(result);
+    }
+    if (const int result = avformat_find_stream_info(format.context, nullptr); result < 0)
+        fail(result);
+    if (shouldInterrupt(&interrupt))
+        fail(AVERROR_EXIT);
+
+    MediaProbe probe;
+    appendItems(format.context->metadata, probe.metadataItems);
+    for (unsigned i = 0; i < format.context->nb_streams; ++i) {
+        const AVStream& stream = *format.context->streams[i];
+        appendItems(stream.metadata, probe.metadataItems);
+        if (!probe.audio && stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            probe.audio = audioStreamOf(*format.context, stream);
+    }
+    if (format.context->duration != AV_NOPTS_VALUE && format.context->duration >= 0)
+        probe.duration = static_cast<double>(format.context->duration) / AV_TIME_BASE;
+    return probe;
+}
+
+} // namespace vellora
