@@ -117,6 +117,9 @@ MediaProbe readWithMediaLibrary(
         if (!probe.audio && stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
             probe.audio = audioStreamOf(*format.context, stream);
     }
+    // A file the library only guessed from its name has a stream it could not make sense of.
+    if (probe.audio && (probe.audio->sampleRate <= 0 || probe.audio->channels <= 0))
+        fail(AVERROR_INVALIDDATA);
     if (format.context->duration != AV_NOPTS_VALUE && format.context->duration >= 0)
         probe.duration = static_cast<double>(format.context->duration) / AV_TIME_BASE;
     return probe;

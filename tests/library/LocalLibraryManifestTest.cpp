@@ -1,0 +1,148 @@
+#include "library/LocalLibraryManifest.h"
+
+#include "library/FileTime.h"
+#include "library/LocalLibraryManifestGenerationSummary.h"
+
+#include <gtest/gtest.h>
+
+namespace vellora {
+namespace {
+
+LocalLibraryManifestAlbum fullAlbum()
+{
+    return LocalLibraryManifestAlbum{
+        .indexVersion = 2,
+        .libraryAlbumCount = 3,
+        .albumName = "Homogenic",
+        .artistName = "Björk",
+        .albumMBID = "c5b0d0c4-1c3b-4e5c-8e0b-7f3d2c0a1b2c",
+        .releaseYear = "1997",
+        .country = "GB",
+        .label = "One Little Indian",
+        .mediaFormat = "CD",
+        .folderPath = "Björk/Homogenic",
+        .tracks = {LocalLibraryManifestTrack{
+            .filename = "01 Hunter.flac",
+            .title = "Hunter",
+            .trackMBID = "t-1",
+            .releaseTrackMBID = "rt-1",
+            .codec = "FLAC",
+            .bitDepth = 16,
+            .sampleRate = 44100,
+            .bitrate = 1'000'123.5,
+            .channels = 2,
+            .fileSize = 31'000'000,
+            .modifiedNS = 1'000'000'000'000'000'000,
+            .modifiedAt = "2001-09-09T01:46:40Z",
+        }},
+    };
+}
+
+TEST(LocalLibraryManifestTest, WritesKeysInRecordOrderPrettyPrintedWithPlainSlashes)
+{
+    EXPECT_EQ(LocalLibraryManifest::encode({fullAlbum()}), R"([
+  {
+    "index_version": 2,
+    "library_album_count": 3,
+    "album_name": "Homogenic",
+    "artist_name": "Björk",
+    "album_mbid": "c5b0d0c4-1c3b-4e5c-8e0b-7f3d2c0a1b2c",
+    "release_year": "1997",
+    "country": "GB",
+    "label": "One Little Indian",
+    "media_format": "CD",
+    "folder_path": "Björk/Homogenic",
+    "tracks": [
+      {
+        "filename": "01 Hunter.flac",
+        "title": "Hunter",
+        "track_mbid": "t-1",
+        "release_track_mbid": "rt-1",
+        "codec": "FLAC",
+        "bit_depth": 16,
+        "sample_rate": 44100.0,
+        "bitrate": 1000123.5,
+        "channels": 2,
+        "file_size": 31000000,
+        "modified_ns": 1000000000000000000,
+        "modified_at": "2001-09-09T01:46:40Z"
+      }
+    ]
+  }
+])");
+    EXPECT_EQ(LocalLibraryManifest::encode({}), "[]");
+}
+
+TEST(LocalLibraryManifestTest, AbsentValuesLeaveTheirKeysOut)
+{
+    LocalLibraryManifestAlbum album{.albumMBID = "id", .folderPath = "."};
+    album.tracks.push_back({.filename = "a.m4a", .title = "A", .codec = "AAC", .sampleRate = 0, .channels = 0});
+    const std::string text = LocalLibraryManifest::encode({album});
+    for (const char* key : {"index_version", "release_year", "country", "label", "media_format", "bit_depth", "bitrate",
+             "track_mbid", "null"})
+        EXPECT_EQ(text.find(key), std::string::npos) << key;
+    EXPECT_NE(text.find("\"sample_rate\": 0.0"), std::string::npos);
+    EXPECT_NE(text.find("\"channels\": 0"), std::string::npos);
+    EXPECT_NE(text.find("\"folder_path\": \".\""), std::string::npos);
+}
+
+TEST(LocalLibraryManifestTest, DecodesWhatItWritesAndOlderFiles)
+{
+    EXPECT_EQ(LocalLibraryManifest::decode(LocalLibraryManifest::encode({fullAlbum(), fullAlbum()})),
+        (std::vector{fullAlbum(), fullAlbum()}));
+    const auto older = LocalLibraryManifest::decode(
+        R"([{"album_mbid":"x","folder_path":"A","tracks":[{"filename":"1.flac","title":null,"unknown":[1,2]}],"extra":true}])");
+    ASSERT_TRUE(older);
+    EXPECT_FALSE(older->front().indexVersion);
+    EXPECT_FALSE(older->front().tracks.front().title);
+}
+
+TEST(LocalLibraryManifestTest, RejectsTextThatDoesNotDecodeAsAWhole)
+{
+    for (const std::string& text : {
+             std::string(""),
+             std::string("{}"),
+             std::string(R"([{"album_mbid":"x","tracks":[]}])"),
+             std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[{"title":"no filename"}]}])"),
+             std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[],"index_version":"2"}])"),
+             std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[{"filename":"a","bit_depth":1.5}]}])"),
+             std::string(R"([{"album_mbid":null,"folder_path":"A","tracks":[]}])"),
+             std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[]})"),
+         })
+        EXPECT_FALSE(LocalLibraryManifest::decode(text)) << text;
+}
+
+struct TimeCase {
+    FileTime time;
+    std::int64_t nanoseconds;
+    const char* iso8601;
+};
+
+TEST(FileTimeTest, NanosecondsAndIso8601)
+{
+    const std::vector<TimeCase> cases{
+        {{1'000'000'000, 0}, 1'000'000'000'000'000'000, "2001-09-09T01:46:40Z"},
+        {{1'714'566'896, 999'999'999}, 1'714'566'896'999'999'999, "2024-05-01T12:34:56Z"},
+        {{0, 0}, 0, "1970-01-01T00:00:00Z"},
+        {{-1, 500'000'000}, -500'000'000, "1969-12-31T23:59:59Z"},
+        // Beyond the 64-bit nanosecond range the count saturates; the text stays exact.
+        {{10'413'792'000, 0}, INT64_MAX, "2300-01-01T00:00:00Z"},
+        {{-9'300'000'000, 0}, INT64_MIN, "1675-04-18T02:40:00Z"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(row.time.nanosecondsSinceEpoch(), row.nanoseconds) << row.iso8601;
+        EXPECT_EQ(row.time.iso8601(), row.iso8601);
+    }
+}
+
+TEST(GenerationSummaryTest, SkippedFolderText)
+{
+    EXPECT_EQ(LocalLibraryManifestGenerationSummary{.skippedFolderCount = 0}.skippedFolderText(), std::nullopt);
+    EXPECT_EQ(LocalLibraryManifestGenerationSummary{.skippedFolderCount = 1}.skippedFolderText(),
+        "1 folder skipped \xC2\xB7 missing Release MBID");
+    EXPECT_EQ(LocalLibraryManifestGenerationSummary{.skippedFolderCount = 2}.skippedFolderText(),
+        "2 folders skipped \xC2\xB7 missing Release MBID");
+}
+
+} // namespace
+} // namespace vellora

@@ -1,0 +1,251 @@
+#include "library/LocalLibraryScanner.h"
+
+#include "AudioBuilders.h"
+#include "RealAudio.h"
+#include "TemporaryFolder.h"
+#include "library/IndexCancelled.h"
+#include "library/MusicLibraryIndexError.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace vellora {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+std::vector<std::string> relativePaths(const std::vector<LocalAudioFileCandidate>& candidates)
+{
+    std::vector<std::string> paths;
+    for (const auto& candidate : candidates)
+        paths.push_back(candidate.relativePath);
+    return paths;
+}
+
+TEST(FindAudioFilesTest, ListsSupportedRegularFilesInPlainStringOrder)
+{
+    TemporaryFolder folder;
+    const auto root = folder.makeFolder("Library");
+    for (const char* name :
+        {"Album/b.flac", "Album/B.flac", "Album/a.flac", "Top.M4A", "Artist/Album/Track.FLAC", "Artist/Album/01.aac",
+            "Album/Track.MP3", "Album/Track.wav", "Album/.hidden.flac", ".Hidden/in.flac", "Album/cover.jpg"}) {
+        fs::create_directories((root / name).parent_path());
+        writeFile(root / name, "x");
+    }
+    fs::create_directory_symlink(root, root / "Album/loop");
+    fs::create_symlink(root / "Album/a.flac", root / "Album/link.flac");
+    ::mkfifo((root / "Album/pipe.flac").c_str(), 0600);
+
+    const auto candidates = LocalLibraryScanner::findAudioFiles(root);
+    EXPECT_THAT(relativePaths(candidates),
+        ElementsAre("Album/B.flac", "Album/a.flac", "Album/b.flac", "Artist/Album/01.aac", "Artist/Album/Track.FLAC",
+            "Top.M4A"));
+    EXPECT_EQ(candidates.front().url, root / "Album/B.flac");
+    EXPECT_EQ(candidates.front().fileSize, 1);
+    struct stat status { };
+    ::stat((root / "Album/B.flac").c_str(), &status);
+    EXPECT_EQ(candidates.front().modificationDate, (FileTime{status.st_mtim.tv_sec, status.st_mtim.tv_nsec}));
+}
+
+TEST(FindAudioFilesTest, AFolderThatCannotBeListedIsAnError)
+{
+    TemporaryFolder folder;
+    writeFile(folder.path() / "file", "");
+    for (const auto& path : {folder.path() / "missing", folder.path() / "file"}) {
+        try {
+            LocalLibraryScanner::findAudioFiles(path);
+            FAIL() << path;
+        } catch (const MusicLibraryIndexError& error) {
+            EXPECT_EQ(error.message(), "Could not read the selected music folder");
+        }
+    }
+}
+
+TEST(RelativePathTest, IsThePathBelowTheFolder)
+{
+    EXPECT_EQ(LocalLibraryScanner::relativePathOf("/music", "/music/Track.flac"), "Track.flac");
+    EXPECT_EQ(
+        LocalLibraryScanner::relativePathOf("/music/", "/music/Artist/Album/Track.flac"), "Artist/Album/Track.flac");
+    EXPECT_EQ(LocalLibraryScanner::relativePathOf("/music/./x/..", "/music/A/../B/t.flac"), "B/t.flac");
+    EXPECT_EQ(LocalLibraryScanner::relativePathOf("/other", "/music/A/t.flac"), "t.flac");
+}
+
+LocalAudioFileCandidate candidateFor(const fs::path& path)
+{
+    return LocalAudioFileCandidate{.url = path, .relativePath = path.filename().string(), .fileSize = 1000};
+}
+
+ParsedMetadata withTags(std::map<std::string, std::vector<std::string>> tags)
+{
+    return ParsedMetadata{.tags = std::move(tags), .codec = "FLAC"};
+}
+
+TEST(TagMappingTest, FirstUsefulTagWins)
+{
+    const auto candidate = candidateFor("/music/A/01 Intro.flac");
+    const auto both = LocalLibraryScanner::makeScannedAudioFile(
+        candidate, withTags({{"albumartist", {"X"}}, {"artist", {"Y"}}, {"date", {"1999-05-01"}}}));
+    EXPECT_EQ(both.artist, "X");
+    EXPECT_EQ(both.title, "01 Intro");
+    EXPECT_EQ(both.releaseYear, "1999");
+    EXPECT_EQ(LocalLibraryScanner::makeScannedAudioFile(candidate, withTags({{"artist", {"Y"}}})).artist, "Y");
+    const auto none
+        = LocalLibraryScanner::makeScannedAudioFile(candidate, withTags({{"albumartist", {""}}, {"date", {"99"}}}));
+    EXPECT_EQ(none.artist, "");
+    EXPECT_EQ(none.albumTitle, "");
+    EXPECT_EQ(none.releaseYear, "99");
+    EXPECT_EQ(LocalLibraryScanner::makeScannedAudioFile(candidate, withTags({{"date", {"\xC3\xA9t\xC3\xA9 2001"}}}))
+                  .releaseYear,
+        "\xC3\xA9t\xC3\xA9 ");
+
+    const auto mp4 = LocalLibraryScanner::makeScannedAudioFile(candidate,
+        withTags({{"\xC2\xA9nam", {"Only a title"}}, {"musicbrainz album id", {"rel"}},
+            {"musicbrainz release track id", {"rt"}}, {"musicbrainz album release country", {"SE"}},
+            {"organization", {"Label"}}, {"media", {"CD"}}}));
+    EXPECT_EQ(mp4.title, "Only a title");
+    EXPECT_EQ(mp4.artist, "");
+    EXPECT_EQ(mp4.albumTitle, "");
+    EXPECT_EQ(mp4.releaseMBID, "rel");
+    EXPECT_EQ(mp4.releaseTrackMBID, "rt");
+    EXPECT_EQ(mp4.country, "SE");
+    EXPECT_EQ(mp4.label, "Label");
+    EXPECT_EQ(mp4.mediaFormat, "CD");
+}
+
+TEST(TagMappingTest, MediaLibraryKeysAreNormalisedBeforeTheSuffixRules)
+{
+    MediaProbe probe{
+        .metadataItems = {{"itsk/%A9nam", "Percent title"}, {"ALBUM_ARTIST", "Album Artist"}, {"artist", "Artist"},
+            {"MusicBrainz Album Id", "release"}, {"MUSICBRAINZ_RELEASETRACKID", "release track"},
+            {"MusicBrainz Track Id", "recording"}, {"DATE", "2003"}, {"empty", ""}, {"RELEASECOUNTRY", "NO"}},
+        .audio = MediaProbe::AudioStream{.sampleRate = 48000, .channels = 2},
+        .duration = 1.5,
+    };
+    const auto scanned = LocalLibraryScanner::readWithMediaFramework(probe, candidateFor("/music/A/t.aac"));
+    EXPECT_EQ(scanned.title, "Percent title");
+    EXPECT_EQ(scanned.artist, "Album Artist");
+    EXPECT_EQ(scanned.releaseMBID, "release");
+    EXPECT_EQ(scanned.recordingMBID, "recording");
+    EXPECT_EQ(scanned.releaseTrackMBID, "release track");
+    EXPECT_EQ(scanned.releaseYear, "2003");
+    EXPECT_EQ(scanned.country, "NO");
+    EXPECT_EQ(scanned.codec, "AAC") << "an unknown codec takes the extension's name";
+    EXPECT_EQ(scanned.duration, 1.5);
+
+    probe.audio.reset();
+    try {
+        LocalLibraryScanner::readWithMediaFramework(probe, candidateFor("/music/A/t.aac"));
+        FAIL();
+    } catch (const MusicLibraryIndexError& error) {
+        EXPECT_EQ(error.message(), "The indexed file contains no audio track");
+    }
+}
+
+/// Real audio made by ffmpeg once for the whole suite.
+class RealAudioTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new TemporaryFolder;
+        const auto& root = s_folder->path();
+        makeAudio(root / "tone.flac", {"-ac", "2", "-ar", "48000", "-sample_fmt", "s32", "-c:a", "flac"},
+            {"TITLE=Tone", "ARTIST=Sine", "MUSICBRAINZ_ALBUMID=release-flac"});
+        makeAudio(root / "alac.m4a", {"-ac", "2", "-ar", "96000", "-sample_fmt", "s32p", "-c:a", "alac"},
+            {"title=Lossless", "album=Apple"});
+        makeAudio(root / "aac.m4a", {"-ac", "2", "-ar", "44100", "-c:a", "aac", "-b:a", "96k"}, {"title=Lossy"});
+        makeAudio(root / "raw.aac", {"-ac", "2", "-ar", "44100", "-c:a", "aac", "-f", "adts"});
+        makeAudio(root / "video only.aac", {"-c:v", "mpeg4", "-f", "mp4"}, {}, "color=c=black:s=16x16:d=0.2");
+        // A FLAC stream behind an ID3 tag: the fast reader refuses it, the media library skips the tag.
+        const std::string frame = "TIT2" + bigEndian(9, 4) + std::string(2, '\0') + '\0' + "ID3 name";
+        const std::string id3 = "ID3" + std::string("\x03\x00\x00", 3) + bigEndian(frame.size(), 4) + frame;
+        writeFile(root / "id3.flac", id3 + readFile(root / "tone.flac"));
+        writeFile(root / "garbage.flac", "this is not audio");
+    }
+    static void TearDownTestSuite() { delete s_folder; }
+
+    static ScannedAudioFile read(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(45))
+    {
+        const auto path = s_folder->path() / name;
+        const auto candidate = LocalAudioFileCandidate{
+            .url = path, .relativePath = name, .fileSize = static_cast<std::int64_t>(fs::file_size(path))};
+        return LocalLibraryScanner::readWithTimeout(candidate, limit, {});
+    }
+
+    static std::string failureOf(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(45))
+    {
+        try {
+            read(name, limit);
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "no failure";
+    }
+
+    static TemporaryFolder* s_folder;
+};
+
+TemporaryFolder* RealAudioTest::s_folder = nullptr;
+
+TEST_F(RealAudioTest, FlacAndM4aAreReadByTheFastReader)
+{
+    const auto flac = read("tone.flac");
+    EXPECT_EQ(flac.codec, "FLAC");
+    EXPECT_EQ(flac.sampleRate, 48000.0);
+    EXPECT_EQ(flac.channelCount, 2);
+    EXPECT_EQ(flac.bitDepth, 24) << "FLAC stores s32 input as 24 bits";
+    EXPECT_NEAR(*flac.duration, 1.0, 0.01);
+    EXPECT_EQ(flac.title, "Tone");
+    EXPECT_EQ(flac.releaseMBID, "release-flac");
+
+    const auto alac = read("alac.m4a");
+    EXPECT_EQ(alac.codec, "ALAC");
+    EXPECT_EQ(alac.sampleRate, 96000.0);
+    EXPECT_EQ(alac.title, "Lossless");
+    EXPECT_EQ(alac.albumTitle, "Apple");
+    EXPECT_FALSE(alac.duration);
+
+    const auto aac = read("aac.m4a");
+    EXPECT_EQ(aac.codec, "AAC");
+    EXPECT_EQ(aac.channelCount, 2);
+    EXPECT_EQ(aac.sampleRate, 44100.0);
+    EXPECT_EQ(aac.title, "Lossy");
+}
+
+TEST_F(RealAudioTest, WhatTheFastReaderRefusesTheMediaLibraryReads)
+{
+    const auto raw = read("raw.aac");
+    EXPECT_EQ(raw.codec, "AAC");
+    EXPECT_EQ(raw.sampleRate, 44100.0);
+    EXPECT_EQ(raw.channelCount, 2);
+    EXPECT_FALSE(raw.bitDepth);
+    EXPECT_EQ(raw.title, "raw");
+
+    const auto id3 = read("id3.flac");
+    EXPECT_EQ(id3.codec, "FLAC");
+    EXPECT_EQ(id3.sampleRate, 48000.0);
+    EXPECT_EQ(id3.bitDepth, 24);
+    EXPECT_TRUE(id3.duration);
+}
+
+TEST_F(RealAudioTest, FilesNeitherReaderCanReadFailWithTheirName)
+{
+    EXPECT_EQ(failureOf("video only.aac"), "The indexed file contains no audio track");
+    EXPECT_EQ(failureOf("garbage.flac"), "Invalid data found when processing input: garbage.flac");
+}
+
+TEST_F(RealAudioTest, AReadPastItsLimitTimesOutAndAStopCancels)
+{
+    EXPECT_EQ(failureOf("raw.aac", std::chrono::milliseconds(0)), "Timed out while reading raw.aac");
+    std::stop_source stop;
+    stop.request_stop();
+    const auto path = s_folder->path() / "raw.aac";
+    EXPECT_THROW(LocalLibraryScanner::readWithTimeout(LocalAudioFileCandidate{.url = path, .relativePath = "raw.aac"},
+                     std::chrono::seconds(45), stop.get_token()),
+        IndexCancelled);
+}
+
+} // namespace
+} // namespace vellora
