@@ -1,0 +1,283 @@
+#include "library/LocalLibraryManifestGenerator.h"
+
+#include "AudioBuilders.h"
+#include "FileSizeLimit.h"
+#include "RowName.h"
+#include "TemporaryFolder.h"
+#include "library/IndexCancelled.h"
+#include "library/MusicLibraryIndexError.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <utime.h>
+
+namespace vellora {
+namespace {
+
+using namespace testing;
+using ::testing::ElementsAre;
+namespace fs = std::filesystem;
+
+/// The real reader, watched: which files it opened and how many reads ran at once.
+struct ReadProbe {
+    std::mutex lock;
+    std::vector<std::string> opened;
+    std::atomic<int> inFlight = 0;
+    std::atomic<int> mostInFlight = 0;
+    std::chrono::milliseconds delay{0};
+
+    LocalLibraryManifestGenerator::FileReader reader()
+    {
+        return [this](const LocalAudioFileCandidate& candidate, std::stop_token stop) {
+            const int now = ++inFlight;
+            for (int seen = mostInFlight; now > seen && !mostInFlight.compare_exchange_weak(seen, now);) { }
+            {
+                const std::lock_guard guard(lock);
+                opened.push_back(candidate.relativePath);
+            }
+            std::this_thread::sleep_for(delay);
+            struct Leave {
+                std::atomic<int>& count;
+                ~Leave() { --count; }
+            } leave{inFlight};
+            return LocalLibraryManifestGenerator::defaultFileReader(candidate, stop);
+        };
+    }
+};
+
+struct GeneratorTest : ::testing::Test {
+    TemporaryFolder folder;
+    fs::path library = folder.makeFolder("Library");
+    fs::path index = library / "library.json";
+    ReadProbe probe;
+    std::vector<std::string> progress;
+
+    /// A FLAC file whose tags are the given comments.
+    void track(const std::string& relative, const std::vector<std::string>& comments) const
+    {
+        fs::create_directories((library / relative).parent_path());
+        writeFile(library / relative, flacFile({streamInfo(44100, 2, 16, 441000), vorbisComments(comments)}));
+    }
+
+    LocalLibraryManifestGenerationSummary generate(std::stop_token stop = {})
+    {
+        progress.clear();
+        probe.opened.clear();
+        return LocalLibraryManifestGenerator(probe.reader())
+            .generate(
+                library, [this](const std::string& line) { progress.push_back(line); }, stop);
+    }
+
+    std::vector<LocalLibraryManifestAlbum> written() const { return *LocalLibraryManifest::decode(readFile(index)); }
+};
+
+TEST_F(GeneratorTest, AnEmptyLibraryWritesAnEmptyArray)
+{
+    EXPECT_EQ(generate(), (LocalLibraryManifestGenerationSummary{0, 0, 0, true}));
+    EXPECT_EQ(readFile(index), "[]");
+    EXPECT_THAT(progress, ElementsAre("Finding audio files\xE2\x80\xA6", "Writing library.json\xE2\x80\xA6"));
+}
+
+TEST_F(GeneratorTest, FirstRunIndexesEachIdentifiedFolderAndASecondRunOpensNothing)
+{
+    track("Rock/Band/Album/01.flac", {"TITLE=One", "MUSICBRAINZ_ALBUMID=rel-a", "MUSICBRAINZ_TRACKID=rec-1"});
+    track("Rock/Band/Album/02.flac", {"TITLE=Two", "MUSICBRAINZ_ALBUMID=REL-A"});
+    track("Rock/Band/Album/03.flac", {"TITLE=Three"});
+    track("Rock/Band/Album/04.flac", {"TITLE=Other release", "MUSICBRAINZ_ALBUMID=rel-b"});
+    track("Unidentified/01.flac", {"TITLE=No id"});
+    track("Unidentified/02.flac", {"TITLE=Late id", "MUSICBRAINZ_ALBUMID=rel-c"});
+    track("root.flac", {"MUSICBRAINZ_ALBUMID=rel-root", "DATE=2004-01-01", "LABEL=Own"});
+
+    EXPECT_EQ(generate(), (LocalLibraryManifestGenerationSummary{2, 4, 1, true}));
+    EXPECT_THAT(progress,
+        ElementsAre("Finding audio files\xE2\x80\xA6", "Indexing album 1 / 3\xE2\x80\xA6",
+            "Indexing album 2 / 3\xE2\x80\xA6", "Indexing album 3 / 3\xE2\x80\xA6",
+            "Writing library.json\xE2\x80\xA6"));
+    const auto albums = written();
+    ASSERT_EQ(albums.size(), 2u);
+    EXPECT_EQ(albums[0].folderPath, ".");
+    EXPECT_EQ(albums[0].albumName, "Music");
+    EXPECT_EQ(albums[0].artistName, "");
+    EXPECT_EQ(albums[0].releaseYear, "2004");
+    EXPECT_EQ(albums[0].label, "Own");
+    EXPECT_EQ(albums[1].folderPath, "Rock/Band/Album");
+    EXPECT_EQ(albums[1].albumName, "Album");
+    EXPECT_EQ(albums[1].artistName, "Band");
+    EXPECT_EQ(albums[1].albumMBID, "rel-a");
+    std::vector<std::string> names;
+    for (const auto& t : albums[1].tracks)
+        names.push_back(t.filename);
+    EXPECT_THAT(names, ElementsAre("01.flac", "02.flac", "03.flac")) << "the other release stays out";
+    EXPECT_EQ(albums[1].tracks[0].trackMBID, "rec-1");
+    EXPECT_EQ(albums[1].tracks[0].bitrate,
+        8.0 * static_cast<double>(fs::file_size(library / "Rock/Band/Album/01.flac")) / 10);
+    for (const auto& album : albums) {
+        EXPECT_EQ(album.libraryAlbumCount, 3) << "skipped folders count too";
+        EXPECT_EQ(album.indexVersion, 2);
+    }
+
+    struct stat before { };
+    ::stat(index.c_str(), &before);
+    const auto summary = generate();
+    // The mixed and skipped folders are read again: not every file of theirs is in the index.
+    EXPECT_THAT(probe.opened,
+        ::testing::UnorderedElementsAre("Rock/Band/Album/01.flac", "Rock/Band/Album/02.flac", "Rock/Band/Album/03.flac",
+            "Rock/Band/Album/04.flac", "Unidentified/01.flac", "Unidentified/02.flac"));
+    EXPECT_EQ(summary, (LocalLibraryManifestGenerationSummary{2, 4, 1, false}));
+    struct stat after { };
+    ::stat(index.c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
+
+TEST_F(GeneratorTest, OnlyAFolderWithAChangedFileIsReadAgain)
+{
+    track("A/Album/01.flac", {"MUSICBRAINZ_ALBUMID=a", "ALBUM=Alpha", "ALBUMARTIST=Ann"});
+    track("A/Album/02.flac", {"MUSICBRAINZ_ALBUMID=a"});
+    track("B/Album/01.flac", {"MUSICBRAINZ_ALBUMID=b"});
+    generate();
+    EXPECT_TRUE(generate().indexWasUpdated == false);
+    EXPECT_TRUE(probe.opened.empty());
+
+    const timespec later[2] = {{0, UTIME_OMIT}, {1'900'000'000, 0}};
+    ::utimensat(AT_FDCWD, (library / "A/Album/02.flac").c_str(), later, 0);
+    const auto summary = generate();
+    EXPECT_THAT(probe.opened, ::testing::UnorderedElementsAre("A/Album/01.flac", "A/Album/02.flac"));
+    EXPECT_TRUE(summary.indexWasUpdated);
+    EXPECT_EQ(written()[0].tracks[1].modifiedAt, "2030-03-17T17:46:40Z");
+
+    // Within a millisecond is the same time; a stamp of the far future still indexes.
+    const timespec nudge[2] = {{0, UTIME_OMIT}, {1'900'000'000, 900'000}};
+    ::utimensat(AT_FDCWD, (library / "A/Album/02.flac").c_str(), nudge, 0);
+    generate();
+    EXPECT_TRUE(probe.opened.empty());
+    const timespec farFuture[2] = {{0, UTIME_OMIT}, {10'413'792'000, 0}};
+    ::utimensat(AT_FDCWD, (library / "B/Album/01.flac").c_str(), farFuture, 0);
+    generate();
+    EXPECT_EQ(written()[1].tracks[0].modifiedNS, INT64_MAX);
+    EXPECT_EQ(written()[1].tracks[0].modifiedAt, "2300-01-01T00:00:00Z");
+    generate();
+    EXPECT_TRUE(probe.opened.empty()) << "a saturated time still matches itself";
+}
+
+TEST_F(GeneratorTest, NeverMoreThanFourReadsAtOnce)
+{
+    for (int i = 0; i < 10; ++i)
+        track("Album/" + std::to_string(i) + ".flac", {"MUSICBRAINZ_ALBUMID=x"});
+    probe.delay = std::chrono::milliseconds(30);
+    EXPECT_EQ(generate().indexedTrackCount, 10);
+    EXPECT_EQ(probe.mostInFlight, 4);
+}
+
+struct PreviousIndexCase {
+    const char* name;
+    std::string text;
+    bool reused;
+
+    friend void PrintTo(const PreviousIndexCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class PreviousIndexTest : public GeneratorTest, public ::testing::WithParamInterface<PreviousIndexCase> { };
+
+TEST_P(PreviousIndexTest, IsReusedOnlyWhenItMatchesFileByFile)
+{
+    track("Album/01.flac", {"MUSICBRAINZ_ALBUMID=x", "TITLE=Real"});
+    struct stat status { };
+    ::stat((library / "Album/01.flac").c_str(), &status);
+    const std::string size = std::to_string(status.st_size);
+    const std::string ns
+        = std::to_string(FileTime{status.st_mtim.tv_sec, status.st_mtim.tv_nsec}.nanosecondsSinceEpoch());
+    std::string text = GetParam().text;
+    for (const auto& [name, value] : {std::pair{"SIZE", size}, std::pair{"NS", ns}}) {
+        for (std::size_t at; (at = text.find(name)) != std::string::npos;)
+            text.replace(at, std::string(name).size(), value);
+    }
+    writeFile(index, text);
+
+    const auto summary = generate();
+    EXPECT_EQ(summary.indexedAlbumCount, 1);
+    EXPECT_EQ(probe.opened.empty(), GetParam().reused);
+    EXPECT_EQ(written()[0].tracks[0].title, GetParam().reused ? "Kept" : "Real");
+}
+
+const std::string kTrack = R"({"filename":"01.flac","title":"Kept","file_size":SIZE,"modified_ns":NS})";
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreviousIndexTest,
+    ::testing::Values(
+        PreviousIndexCase{"matching",
+            R"([{"index_version":2,"album_mbid":"x","folder_path":"Album","tracks":[)" + kTrack + "]}]", true},
+        PreviousIndexCase{
+            "olderVersion", R"([{"album_mbid":"x","folder_path":"Album","tracks":[)" + kTrack + "]}]", false},
+        PreviousIndexCase{"otherVersion",
+            R"([{"index_version":1,"album_mbid":"x","folder_path":"Album","tracks":[)" + kTrack + "]}]", false},
+        PreviousIndexCase{"folderListedTwice",
+            R"([{"index_version":2,"album_mbid":"x","folder_path":"Album","tracks":[)" + kTrack
+                + R"(]},{"index_version":2,"album_mbid":"y","folder_path":"Album","tracks":[]}])",
+            true},
+        PreviousIndexCase{"fileListedTwice",
+            R"([{"index_version":2,"album_mbid":"x","folder_path":"Album","tracks":[)" + kTrack + "," + kTrack + "]}]",
+            false},
+        PreviousIndexCase{"damaged", "[{\"index_version\":2,", false}, PreviousIndexCase{"notAnArray", "{}", false},
+        PreviousIndexCase{"otherSize",
+            R"([{"index_version":2,"album_mbid":"x","folder_path":"Album","tracks":[{"filename":"01.flac","title":"Kept","file_size":1,"modified_ns":NS}]}])",
+            false}),
+    RowName());
+
+TEST_F(GeneratorTest, AFailedReadFailsTheRunAndLeavesThePreviousIndex)
+{
+    track("A/01.flac", {"MUSICBRAINZ_ALBUMID=a"});
+    writeFile(library / "A/02.aac", "not audio at all");
+    writeFile(index, "previous");
+    EXPECT_THROW(generate(), std::exception);
+    EXPECT_EQ(readFile(index), "previous");
+}
+
+TEST_F(GeneratorTest, AnIndexThatCannotBeWrittenLeavesThePreviousOne)
+{
+    track("A/01.flac", {"MUSICBRAINZ_ALBUMID=a"});
+    writeFile(index, "previous");
+    {
+        FileSizeLimit limit(64);
+        EXPECT_THROW(generate(), std::system_error);
+    }
+    EXPECT_EQ(readFile(index), "previous");
+    EXPECT_EQ(std::distance(fs::directory_iterator(library), fs::directory_iterator()), 2)
+        << "no temporary file is left";
+}
+
+TEST_F(GeneratorTest, AStopEndsTheRunWithoutWriting)
+{
+    for (int i = 0; i < 8; ++i)
+        track("Album " + std::to_string(i) + "/01.flac", {"MUSICBRAINZ_ALBUMID=x"});
+    std::stop_source stop;
+    auto reader = probe.reader();
+    LocalLibraryManifestGenerator generator([&](const LocalAudioFileCandidate& candidate, std::stop_token token) {
+        if (candidate.relativePath.starts_with("Album 2/"))
+            stop.request_stop();
+        return reader(candidate, token);
+    });
+    EXPECT_THROW(generator.generate(
+                     library, [](const std::string&) {}, stop.get_token()),
+        IndexCancelled);
+    EXPECT_FALSE(fs::exists(index));
+    EXPECT_EQ(probe.opened.size(), 3u) << "the run ends at the next folder";
+}
+
+TEST_F(GeneratorTest, AMissingLibraryIsAnError)
+{
+    fs::remove_all(library);
+    try {
+        generate();
+        FAIL();
+    } catch (const MusicLibraryIndexError& error) {
+        EXPECT_EQ(error.message(), "Could not read the selected music folder");
+    }
+}
+
+} // namespace
+} // namespace vellora
