@@ -3,6 +3,7 @@
 #include "MusicLibraryIndexError.h"
 #include "platform/SystemCall.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,19 +44,44 @@ std::string BinaryReader::read(std::uint64_t count)
     if (count > remaining())
         failEndOfFile();
     std::string bytes(static_cast<std::size_t>(count), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = retryOnInterrupt([&] {
-            return ::pread(m_descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(m_offset + done));
-        });
+    const std::uint64_t blockStart = m_offset - m_offset % kBlockSize;
+    if (count <= kBlockSize && m_offset + count <= blockStart + kBlockSize) {
+        if (m_block.empty() || m_blockStart != blockStart)
+            fill(blockStart);
+        if (m_offset + count - blockStart > m_block.size())
+            failEndOfFile(); // the file shrank under us
+        std::copy_n(m_block.data() + (m_offset - blockStart), count, bytes.data());
+    } else {
+        readAt(m_offset, bytes.data(), count);
+    }
+    m_offset += count;
+    return bytes;
+}
+
+void BinaryReader::fill(std::uint64_t blockStart)
+{
+    m_block.resize(static_cast<std::size_t>(std::min(kBlockSize, m_fileSize - blockStart)));
+    m_blockStart = blockStart;
+    try {
+        readAt(blockStart, m_block.data(), m_block.size());
+    } catch (...) {
+        m_block.clear();
+        throw;
+    }
+}
+
+void BinaryReader::readAt(std::uint64_t offset, char* destination, std::uint64_t count)
+{
+    std::uint64_t done = 0;
+    while (done < count) {
+        const ssize_t got = retryOnInterrupt(
+            [&] { return ::pread(m_descriptor, destination + done, count - done, static_cast<off_t>(offset + done)); });
         if (got < 0)
             throw systemError("pread", m_path);
         if (got == 0)
             failEndOfFile(); // the file shrank under us
-        done += static_cast<std::size_t>(got);
+        done += static_cast<std::uint64_t>(got);
     }
-    m_offset += count;
-    return bytes;
 }
 
 void BinaryReader::seek(std::uint64_t target)

@@ -8,6 +8,8 @@ namespace vellora {
 
 /// Reads one file by absolute offsets, refusing any read or seek past its end before it
 /// touches the file, so a damaged length can never make a parser allocate or read blindly.
+/// Small reads are served from one aligned block read ahead, since parsers read a few bytes at
+/// a time and a system call per header would cost more than the parsing.
 class BinaryReader {
 public:
     /// Throws std::system_error naming the call and the path when the file cannot be opened.
@@ -28,6 +30,14 @@ public:
     std::uint64_t remaining() const { return m_fileSize - m_offset; }
 
 private:
+    static constexpr std::uint64_t kBlockSize = 4096;
+
+    /// Copies [offset, offset + count) of the file into `destination`.
+    void readAt(std::uint64_t offset, char* destination, std::uint64_t count);
+    void fill(std::uint64_t blockStart);
+
+    std::string m_block;
+    std::uint64_t m_blockStart = 0;
     int m_descriptor = -1;
     std::string m_path;
     std::uint64_t m_fileSize = 0;

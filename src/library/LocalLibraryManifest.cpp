@@ -1,117 +1,465 @@
 #include "LocalLibraryManifest.h"
 
-#include "platform/JsonFields.h"
+#include "platform/Text.h"
+#include "platform/UnicodeText.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace vellora::LocalLibraryManifest {
 
 namespace {
 
-using namespace JsonFields;
+using Json = nlohmann::json;
 
-Json trackJson(const LocalLibraryManifestTrack& track)
-{
-    Json json;
-    json["filename"] = track.filename;
-    putOptional(json, "title", track.title);
-    putOptional(json, "track_mbid", track.trackMBID);
-    putOptional(json, "release_track_mbid", track.releaseTrackMBID);
-    putOptional(json, "codec", track.codec);
-    putOptional(json, "bit_depth", track.bitDepth);
-    putOptional(json, "sample_rate", track.sampleRate);
-    putOptional(json, "bitrate", track.bitrate);
-    putOptional(json, "channels", track.channels);
-    putOptional(json, "file_size", track.fileSize);
-    putOptional(json, "modified_ns", track.modifiedNS);
-    putOptional(json, "modified_at", track.modifiedAt);
-    return json;
-}
+/// Writes the file's text directly: a library of tens of thousands of tracks is written on
+/// every run, and building a document tree first would cost several times as much.
+class ManifestWriter {
+public:
+    std::string take() { return std::move(m_text); }
 
-Json albumJson(const LocalLibraryManifestAlbum& album)
-{
-    Json json;
-    putOptional(json, "index_version", album.indexVersion);
-    putOptional(json, "library_album_count", album.libraryAlbumCount);
-    putOptional(json, "album_name", album.albumName);
-    putOptional(json, "artist_name", album.artistName);
-    json["album_mbid"] = album.albumMBID;
-    putOptional(json, "release_year", album.releaseYear);
-    putOptional(json, "country", album.country);
-    putOptional(json, "label", album.label);
-    putOptional(json, "media_format", album.mediaFormat);
-    json["folder_path"] = album.folderPath;
-    Json tracks = Json::array();
-    for (const auto& track : album.tracks)
-        tracks.push_back(trackJson(track));
-    json["tracks"] = std::move(tracks);
-    return json;
-}
+    void albums(const std::vector<LocalLibraryManifestAlbum>& albums)
+    {
+        array(albums, 0, [this](const LocalLibraryManifestAlbum& album) { this->album(album); });
+    }
 
-LocalLibraryManifestTrack trackFrom(const Json& json)
-{
-    if (!json.is_object())
-        throw FormError{};
-    return LocalLibraryManifestTrack{
-        .filename = requiredString(json, "filename"),
-        .title = optionalString(json, "title"),
-        .trackMBID = optionalString(json, "track_mbid"),
-        .releaseTrackMBID = optionalString(json, "release_track_mbid"),
-        .codec = optionalString(json, "codec"),
-        .bitDepth = optionalInteger(json, "bit_depth"),
-        .sampleRate = optionalNumber(json, "sample_rate"),
-        .bitrate = optionalNumber(json, "bitrate"),
-        .channels = optionalInteger(json, "channels"),
-        .fileSize = optionalInteger(json, "file_size"),
-        .modifiedNS = optionalInteger(json, "modified_ns"),
-        .modifiedAt = optionalString(json, "modified_at"),
+private:
+    void album(const LocalLibraryManifestAlbum& album)
+    {
+        m_depth = 1;
+        openObject();
+        field("index_version", album.indexVersion);
+        field("library_album_count", album.libraryAlbumCount);
+        field("album_name", album.albumName);
+        field("artist_name", album.artistName);
+        field("album_mbid", album.albumMBID);
+        field("release_year", album.releaseYear);
+        field("country", album.country);
+        field("label", album.label);
+        field("media_format", album.mediaFormat);
+        field("folder_path", album.folderPath);
+        key("tracks");
+        array(album.tracks, 2, [this](const LocalLibraryManifestTrack& track) { this->track(track); });
+        closeObject(1);
+    }
+
+    void track(const LocalLibraryManifestTrack& track)
+    {
+        m_depth = 3;
+        openObject();
+        field("filename", track.filename);
+        field("title", track.title);
+        field("track_mbid", track.trackMBID);
+        field("release_track_mbid", track.releaseTrackMBID);
+        field("codec", track.codec);
+        field("bit_depth", track.bitDepth);
+        field("sample_rate", track.sampleRate);
+        field("bitrate", track.bitrate);
+        field("channels", track.channels);
+        field("file_size", track.fileSize);
+        field("modified_ns", track.modifiedNS);
+        field("modified_at", track.modifiedAt);
+        closeObject(3);
+    }
+
+    template <typename Element, typename Write>
+    void array(const std::vector<Element>& elements, std::size_t depth, Write write)
+    {
+        if (elements.empty()) {
+            m_text += "[]";
+            return;
+        }
+        m_text += "[\n";
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            indent(depth + 1);
+            write(elements[i]);
+            m_text += i + 1 < elements.size() ? ",\n" : "\n";
+        }
+        indent(depth);
+        m_text += ']';
+    }
+
+    void openObject()
+    {
+        m_text += '{';
+        m_firstField = true;
+    }
+
+    void closeObject(std::size_t depth)
+    {
+        m_text += '\n';
+        indent(depth);
+        m_text += '}';
+    }
+
+    void key(const char* name)
+    {
+        m_text += m_firstField ? "\n" : ",\n";
+        m_firstField = false;
+        indent(m_depth + 1);
+        m_text += '"';
+        m_text += name;
+        m_text += "\": ";
+    }
+
+    template <typename Value> void field(const char* name, const std::optional<Value>& value)
+    {
+        if (value)
+            field(name, *value);
+    }
+
+    void field(const char* name, const std::string& value)
+    {
+        key(name);
+        string(value);
+    }
+
+    void field(const char* name, std::int64_t value)
+    {
+        key(name);
+        m_text += std::to_string(value);
+    }
+
+    void field(const char* name, double value)
+    {
+        if (!std::isfinite(value))
+            return; // JSON has no such numbers
+        key(name);
+        std::array<char, 32> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        const std::string_view text(digits.data(), static_cast<std::size_t>(end - digits.data()));
+        m_text += text;
+        if (text.find_first_of(".e") == std::string_view::npos)
+            m_text += ".0"; // a double reads as one
+    }
+
+    /// Quoted, with "/" and every other character but quotes, backslashes and controls as they
+    /// are; bytes that are not UTF-8 (Linux file names may hold any) become U+FFFD.
+    void string(const std::string& value)
+    {
+        m_text += '"';
+        const std::string valid = UnicodeText::decode(value) ? value : decodedOutput(value);
+        for (const char c : valid) {
+            switch (c) {
+            case '"':
+                m_text += "\\\"";
+                break;
+            case '\\':
+                m_text += "\\\\";
+                break;
+            case '\b':
+                m_text += "\\b";
+                break;
+            case '\f':
+                m_text += "\\f";
+                break;
+            case '\n':
+                m_text += "\\n";
+                break;
+            case '\r':
+                m_text += "\\r";
+                break;
+            case '\t':
+                m_text += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    std::array<char, 8> escaped{};
+                    std::snprintf(escaped.data(), escaped.size(), "\\u%04x", static_cast<unsigned>(c));
+                    m_text += escaped.data();
+                } else {
+                    m_text += c;
+                }
+            }
+        }
+        m_text += '"';
+    }
+
+    void indent(std::size_t depth) { m_text.append(2 * depth, ' '); }
+
+    std::string m_text;
+    std::size_t m_depth = 0;
+    bool m_firstField = true;
+};
+
+/// Reads library.json straight into albums, without building a document tree first: the file of
+/// a large library is read on every run. Keys it does not know are skipped with whatever they
+/// hold; a value of the wrong type, a missing required key or any other shape rejects the text.
+class ManifestReader : public nlohmann::json_sax<Json> {
+public:
+    std::vector<LocalLibraryManifestAlbum> albums;
+
+    bool null() override { return value(Value{}); }
+    bool boolean(bool) override { return value(Value{Value::Kind::other}); }
+    bool number_integer(number_integer_t number) override
+    {
+        return value(Value{Value::Kind::integer, static_cast<std::int64_t>(number), static_cast<double>(number)});
+    }
+    bool number_unsigned(number_unsigned_t number) override
+    {
+        // Past the signed range it is still a number, but not an integer the records can hold.
+        if (number > static_cast<number_unsigned_t>(INT64_MAX))
+            return value(Value{Value::Kind::number, 0, static_cast<double>(number)});
+        return value(Value{Value::Kind::integer, static_cast<std::int64_t>(number), static_cast<double>(number)});
+    }
+    bool number_float(number_float_t number, const string_t&) override
+    {
+        return value(Value{Value::Kind::number, 0, number});
+    }
+    bool string(string_t& text) override { return value(Value{Value::Kind::string, 0, 0, &text}); }
+    bool binary(binary_t&) override { return false; }
+
+    bool start_object(std::size_t) override
+    {
+        if (m_skipping > 0 || (!m_key.empty() && !isTracksKey())) {
+            ++m_skipping;
+            return true;
+        }
+        if (m_level == Level::albums) {
+            albums.emplace_back();
+            m_present = {};
+            m_level = Level::album;
+            return true;
+        }
+        if (m_level == Level::tracks) {
+            albums.back().tracks.emplace_back();
+            m_trackHasFilename = false;
+            m_level = Level::track;
+            return true;
+        }
+        return false;
+    }
+
+    bool end_object() override
+    {
+        if (m_skipping > 0)
+            return endSkipped();
+        if (m_level == Level::album) {
+            m_level = Level::albums;
+            return m_present.mbid && m_present.folder && m_present.tracks;
+        }
+        if (m_level == Level::track) {
+            m_level = Level::tracks;
+            return m_trackHasFilename;
+        }
+        return false;
+    }
+
+    bool start_array(std::size_t) override
+    {
+        if (m_skipping > 0 || (!m_key.empty() && !isTracksKey())) {
+            ++m_skipping;
+            return true;
+        }
+        if (m_level == Level::top) {
+            m_level = Level::albums;
+            return true;
+        }
+        if (m_level == Level::album && isTracksKey()) {
+            m_key.clear();
+            m_present.tracks = true;
+            m_level = Level::tracks;
+            return true;
+        }
+        return false;
+    }
+
+    bool end_array() override
+    {
+        if (m_skipping > 0)
+            return endSkipped();
+        if (m_level == Level::tracks) {
+            m_level = Level::album;
+            return true;
+        }
+        if (m_level == Level::albums) {
+            m_level = Level::done;
+            return true;
+        }
+        return false;
+    }
+
+    bool key(string_t& name) override
+    {
+        if (m_skipping == 0)
+            m_key = name;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+    bool complete() const { return m_level == Level::done; }
+
+private:
+    enum class Level { top, albums, album, tracks, track, done };
+
+    struct Value {
+        enum class Kind { null, integer, number, string, other };
+        Kind kind = Kind::null;
+        std::int64_t integer = 0;
+        double number = 0;
+        std::string* text = nullptr;
     };
-}
 
-LocalLibraryManifestAlbum albumFrom(const Json& json)
-{
-    if (!json.is_object())
-        throw FormError{};
-    const Json& tracks = required(json, "tracks");
-    if (!tracks.is_array())
-        throw FormError{};
-    LocalLibraryManifestAlbum album{
-        .indexVersion = optionalInteger(json, "index_version"),
-        .libraryAlbumCount = optionalInteger(json, "library_album_count"),
-        .albumName = optionalString(json, "album_name"),
-        .artistName = optionalString(json, "artist_name"),
-        .albumMBID = requiredString(json, "album_mbid"),
-        .releaseYear = optionalString(json, "release_year"),
-        .country = optionalString(json, "country"),
-        .label = optionalString(json, "label"),
-        .mediaFormat = optionalString(json, "media_format"),
-        .folderPath = requiredString(json, "folder_path"),
+    struct Present {
+        bool mbid = false;
+        bool folder = false;
+        bool tracks = false;
     };
-    album.tracks.reserve(tracks.size());
-    for (const Json& track : tracks)
-        album.tracks.push_back(trackFrom(track));
-    return album;
-}
+
+    bool isTracksKey() const { return m_level == Level::album && m_key == "tracks"; }
+
+    bool endSkipped()
+    {
+        if (--m_skipping == 0)
+            m_key.clear();
+        return true;
+    }
+
+    bool value(const Value& value)
+    {
+        if (m_skipping > 0)
+            return true;
+        const std::string key = std::exchange(m_key, {});
+        if (m_level == Level::album)
+            return albumValue(key, value);
+        if (m_level == Level::track)
+            return trackValue(key, value);
+        return false; // a bare value where an album or a track belongs
+    }
+
+    static bool assign(const Value& value, std::optional<std::string>& field)
+    {
+        if (value.kind == Value::Kind::null) {
+            field.reset();
+            return true;
+        }
+        if (value.kind != Value::Kind::string)
+            return false;
+        field = std::move(*value.text);
+        return true;
+    }
+
+    static bool assign(const Value& value, std::optional<std::int64_t>& field)
+    {
+        if (value.kind == Value::Kind::null) {
+            field.reset();
+            return true;
+        }
+        if (value.kind != Value::Kind::integer)
+            return false;
+        field = value.integer;
+        return true;
+    }
+
+    static bool assign(const Value& value, std::optional<double>& field)
+    {
+        if (value.kind == Value::Kind::null) {
+            field.reset();
+            return true;
+        }
+        if (value.kind != Value::Kind::integer && value.kind != Value::Kind::number)
+            return false;
+        field = value.number;
+        return true;
+    }
+
+    /// A required text: null counts as missing.
+    static bool assignRequired(const Value& value, std::string& field, bool& present)
+    {
+        std::optional<std::string> text;
+        if (!assign(value, text))
+            return false;
+        present = text.has_value();
+        field = text.value_or("");
+        return true;
+    }
+
+    bool albumValue(const std::string& key, const Value& value)
+    {
+        LocalLibraryManifestAlbum& album = albums.back();
+        if (key == "index_version")
+            return assign(value, album.indexVersion);
+        if (key == "library_album_count")
+            return assign(value, album.libraryAlbumCount);
+        if (key == "album_name")
+            return assign(value, album.albumName);
+        if (key == "artist_name")
+            return assign(value, album.artistName);
+        if (key == "album_mbid")
+            return assignRequired(value, album.albumMBID, m_present.mbid);
+        if (key == "release_year")
+            return assign(value, album.releaseYear);
+        if (key == "country")
+            return assign(value, album.country);
+        if (key == "label")
+            return assign(value, album.label);
+        if (key == "media_format")
+            return assign(value, album.mediaFormat);
+        if (key == "folder_path")
+            return assignRequired(value, album.folderPath, m_present.folder);
+        if (key == "tracks") {
+            m_present.tracks = false; // only an array will do, and null counts as missing
+            return value.kind == Value::Kind::null;
+        }
+        return true;
+    }
+
+    bool trackValue(const std::string& key, const Value& value)
+    {
+        LocalLibraryManifestTrack& track = albums.back().tracks.back();
+        if (key == "filename")
+            return assignRequired(value, track.filename, m_trackHasFilename);
+        if (key == "title")
+            return assign(value, track.title);
+        if (key == "track_mbid")
+            return assign(value, track.trackMBID);
+        if (key == "release_track_mbid")
+            return assign(value, track.releaseTrackMBID);
+        if (key == "codec")
+            return assign(value, track.codec);
+        if (key == "bit_depth")
+            return assign(value, track.bitDepth);
+        if (key == "sample_rate")
+            return assign(value, track.sampleRate);
+        if (key == "bitrate")
+            return assign(value, track.bitrate);
+        if (key == "channels")
+            return assign(value, track.channels);
+        if (key == "file_size")
+            return assign(value, track.fileSize);
+        if (key == "modified_ns")
+            return assign(value, track.modifiedNS);
+        if (key == "modified_at")
+            return assign(value, track.modifiedAt);
+        return true;
+    }
+
+    Level m_level = Level::top;
+    std::string m_key;
+    std::size_t m_skipping = 0;
+    Present m_present;
+    bool m_trackHasFilename = false;
+};
 
 } // namespace
 
 std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums)
 {
-    Json json = Json::array();
-    for (const auto& album : albums)
-        json.push_back(albumJson(album));
-    return json.dump(2);
+    ManifestWriter writer;
+    writer.albums(albums);
+    return writer.take();
 }
 
 std::optional<std::vector<LocalLibraryManifestAlbum>> decode(const std::string& text)
 {
-    return decodeWith(text, [](const Json& json) {
-        if (!json.is_array())
-            throw FormError{};
-        std::vector<LocalLibraryManifestAlbum> albums;
-        albums.reserve(json.size());
-        for (const Json& album : json)
-            albums.push_back(albumFrom(album));
-        return albums;
-    });
+    ManifestReader reader;
+    if (!Json::sax_parse(text, &reader) || !reader.complete())
+        return std::nullopt;
+    return std::move(reader.albums);
 }
 
 } // namespace vellora::LocalLibraryManifest

@@ -48,8 +48,8 @@ inline constexpr const char* fileName = "library.json";
 inline constexpr std::int64_t currentIndexVersion = 2;
 
 /// The file's exact bytes: pretty-printed, keys in record order, absent values left out,
-/// "/" unescaped. Equal records always give equal bytes. Throws nlohmann::json::exception for
-/// text that is not UTF-8.
+/// "/" unescaped. Equal records always give equal bytes; bytes that are not UTF-8 are written
+/// as U+FFFD.
 std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums);
 
 /// The albums of a previous file; none when the text does not decode as a whole.

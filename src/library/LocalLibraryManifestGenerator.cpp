@@ -2,16 +2,14 @@
 
 #include "IndexCancelled.h"
 #include "LocalLibraryScanner.h"
+#include "ParallelFolderReader.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileContents.h"
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
-#include <atomic>
-#include <fstream>
+#include <future>
 #include <map>
-#include <mutex>
-#include <sstream>
-#include <thread>
 
 namespace vellora {
 
@@ -36,24 +34,12 @@ std::string lastComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    if (file.bad())
-        return std::nullopt;
-    return contents.str();
-}
-
 /// The previous albums by folder. A folder listed twice keeps its first entry; the run never
 /// fails on a damaged previous index, it only reads more.
 std::map<std::string, LocalLibraryManifestAlbum> previousAlbums(const fs::path& indexPath)
 {
     std::map<std::string, LocalLibraryManifestAlbum> byFolder;
-    const auto text = readWholeFile(indexPath);
+    const auto text = readFileContents(indexPath);
     const auto albums = text ? LocalLibraryManifest::decode(*text) : std::nullopt;
     if (albums) {
         for (const auto& album : *albums)
@@ -168,60 +154,22 @@ LocalLibraryManifestGenerator::LocalLibraryManifestGenerator(FileReader readFile
 {
 }
 
-std::vector<ScannedAudioFile> LocalLibraryManifestGenerator::readFolder(
-    const Candidates& candidates, std::stop_token stop) const
-{
-    // One stop for this folder's reads: the caller's stop, or the first failure.
-    std::stop_source folderStop;
-    const std::stop_callback forwardStop(stop, [&] { folderStop.request_stop(); });
-    std::vector<std::optional<ScannedAudioFile>> results(candidates.size());
-    std::atomic<std::size_t> next = 0;
-    std::mutex failureLock;
-    std::exception_ptr failure;
-
-    const auto work = [&] {
-        for (std::size_t index; (index = next++) < candidates.size() && !folderStop.stop_requested();) {
-            try {
-                results[index] = m_readFile(candidates[index], folderStop.get_token());
-            } catch (...) {
-                const std::lock_guard guard(failureLock);
-                if (!failure && !stop.stop_requested())
-                    failure = std::current_exception();
-                folderStop.request_stop();
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> readers;
-        for (std::size_t i = 1; i < std::min(kParallelReads, candidates.size()); ++i)
-            readers.emplace_back(work);
-        work();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    if (stop.stop_requested())
-        throw IndexCancelled();
-
-    std::vector<ScannedAudioFile> files;
-    files.reserve(results.size());
-    for (auto& result : results)
-        files.push_back(std::move(*result));
-    return files;
-}
-
 LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
     const fs::path& sourceFolder, const ProgressHandler& progress, std::stop_token stop) const
 {
     progress("Finding audio files\xE2\x80\xA6");
-    const Candidates candidates = LocalLibraryScanner::findAudioFiles(sourceFolder);
     const fs::path indexPath = sourceFolder / LocalLibraryManifest::fileName;
-    const auto previous = previousAlbums(indexPath);
+    // The previous index is decoded while the folder is listed; neither waits for the other.
+    auto previousIndex = std::async(std::launch::async, [&] { return previousAlbums(indexPath); });
+    const Candidates candidates = LocalLibraryScanner::findAudioFiles(sourceFolder);
+    const auto previous = previousIndex.get();
 
     // Candidates come sorted by path, so each folder's files stay in path order.
     std::map<std::string, Candidates> folders;
     for (const auto& candidate : candidates)
         folders[folderOf(candidate.relativePath)].push_back(candidate);
 
+    ParallelFolderReader reader(m_readFile, kParallelReads);
     std::vector<LocalLibraryManifestAlbum> albums;
     LocalLibraryManifestGenerationSummary summary;
     std::size_t position = 0;
@@ -234,7 +182,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
             albums.push_back(found->second);
             continue;
         }
-        if (auto album = albumOf(folder, readFolder(folderCandidates, stop)))
+        if (auto album = albumOf(folder, reader.read(folderCandidates, stop)))
             albums.push_back(std::move(*album));
         else
             ++summary.skippedFolderCount;
@@ -246,7 +194,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
 
     progress("Writing library.json\xE2\x80\xA6");
     const std::string bytes = LocalLibraryManifest::encode(albums);
-    summary.indexWasUpdated = readWholeFile(indexPath) != bytes;
+    summary.indexWasUpdated = readFileContents(indexPath) != bytes;
     if (summary.indexWasUpdated)
         writeFileAtomically(indexPath, bytes, 0644);
 

@@ -36,9 +36,6 @@ public:
         const std::filesystem::path& sourceFolder, const ProgressHandler& progress, std::stop_token stop = {}) const;
 
 private:
-    std::vector<ScannedAudioFile> readFolder(
-        const std::vector<LocalAudioFileCandidate>& candidates, std::stop_token stop) const;
-
     FileReader m_readFile;
 };
 

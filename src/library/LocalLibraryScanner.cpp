@@ -18,22 +18,16 @@ namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 3> kSupportedExtensions{"aac", "flac", "m4a"};
 
-std::string lowercasedExtension(const fs::path& path)
+/// Compared without a Unicode case mapping: every supported extension is short ASCII.
+bool isSupported(std::string_view name)
 {
-    std::string extension = path.extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    return UnicodeText::lowercased(extension);
-}
-
-bool isSupported(const fs::path& path)
-{
-    return std::ranges::find(kSupportedExtensions, lowercasedExtension(path)) != kSupportedExtensions.end();
-}
-
-bool isHidden(const fs::path& path)
-{
-    return path.filename().string().starts_with('.');
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name.size() - dot - 1 > 4)
+        return false;
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return std::ranges::find(kSupportedExtensions, extension) != kSupportedExtensions.end();
 }
 
 /// The first characters (not bytes) of the text.
@@ -120,6 +114,8 @@ std::vector<LocalAudioFileCandidate> findAudioFiles(const fs::path& sourceFolder
     if (error)
         throw MusicLibraryIndexError("Could not read the selected music folder");
 
+    // Every entry's path is the folder's, a "/" and the rest, so the relative path is a slice.
+    const std::size_t prefixLength = (sourceFolder / "").string().size();
     std::vector<LocalAudioFileCandidate> candidates;
     for (; entries != fs::recursive_directory_iterator(); entries.increment(error)) {
         if (error) {
@@ -128,11 +124,13 @@ std::vector<LocalAudioFileCandidate> findAudioFiles(const fs::path& sourceFolder
             continue;
         }
         const fs::path& path = entries->path();
-        if (isHidden(path)) {
+        const std::string& text = path.native();
+        const std::string_view name = std::string_view(text).substr(text.rfind('/') + 1);
+        if (name.starts_with('.')) {
             entries.disable_recursion_pending();
             continue;
         }
-        if (!isSupported(path))
+        if (!isSupported(name))
             continue;
         struct stat status { };
         if (::lstat(path.c_str(), &status) != 0)
@@ -141,7 +139,7 @@ std::vector<LocalAudioFileCandidate> findAudioFiles(const fs::path& sourceFolder
             continue;
         candidates.push_back(LocalAudioFileCandidate{
             .url = path,
-            .relativePath = relativePathOf(sourceFolder, path),
+            .relativePath = text.substr(prefixLength),
             .fileSize = static_cast<std::int64_t>(status.st_size),
             .modificationDate = modificationTimeOf(status),
         });

@@ -1,11 +1,6 @@
 #include "MediaFallbackReader.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-}
-
-#include <mutex>
+#include "LibAV.h"
 
 namespace vellora {
 
@@ -22,33 +17,33 @@ int shouldInterrupt(void* opaque)
     return state->stop.stop_requested() || std::chrono::steady_clock::now() >= state->deadline ? 1 : 0;
 }
 
-/// The library's messages would otherwise go to the terminal; the application stays quiet.
-void silenceLibraryLog()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
 /// Owns the format context on every path.
 struct FormatContext {
-    AVFormatContext* context = avformat_alloc_context();
-    ~FormatContext() { avformat_close_input(&context); }
-    FormatContext() = default;
+    explicit FormatContext(const LibAV& library)
+        : lib(library)
+        , context(library.allocContext())
+    {
+    }
+    ~FormatContext() { lib.closeInput(&context); }
     FormatContext(const FormatContext&) = delete;
     FormatContext& operator=(const FormatContext&) = delete;
+
+    const LibAV& lib;
+    AVFormatContext* context;
 };
 
-std::string errorText(int code)
+std::string errorText(const LibAV& lib, int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    lib.strerror(code, text, sizeof text);
     return text;
 }
 
-void appendItems(const AVDictionary* dictionary, std::vector<std::pair<std::string, std::string>>& items)
+void appendItems(
+    const LibAV& lib, const AVDictionary* dictionary, std::vector<std::pair<std::string, std::string>>& items)
 {
     const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX)))
+    while ((entry = lib.dictGet(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX)))
         items.emplace_back(entry->key, entry->value);
 }
 
@@ -90,30 +85,32 @@ MediaProbe::AudioStream audioStreamOf(const AVFormatContext& format, const AVStr
 MediaProbe readWithMediaLibrary(
     const std::filesystem::path& path, std::chrono::steady_clock::time_point deadline, std::stop_token stop)
 {
-    silenceLibraryLog();
+    const LibAV* lib = LibAV::load();
+    if (!lib)
+        throw MediaReadError("FFmpeg's libavformat is not installed", false);
     InterruptState interrupt{deadline, std::move(stop)};
-    FormatContext format;
+    FormatContext format(*lib);
     if (!format.context)
         throw MediaReadError("The media library could not allocate a reader", false);
     format.context->interrupt_callback = AVIOInterruptCB{shouldInterrupt, &interrupt};
 
     const auto fail = [&](int code) {
-        throw MediaReadError(errorText(code) + ": " + path.filename().string(), shouldInterrupt(&interrupt) != 0);
+        throw MediaReadError(errorText(*lib, code) + ": " + path.filename().string(), shouldInterrupt(&interrupt) != 0);
     };
-    if (const int result = avformat_open_input(&format.context, path.c_str(), nullptr, nullptr); result < 0) {
+    if (const int result = lib->openInput(&format.context, path.c_str(), nullptr, nullptr); result < 0) {
         format.context = nullptr; // freed by the failed open
         fail(result);
     }
-    if (const int result = avformat_find_stream_info(format.context, nullptr); result < 0)
+    if (const int result = lib->findStreamInfo(format.context, nullptr); result < 0)
         fail(result);
     if (shouldInterrupt(&interrupt))
         fail(AVERROR_EXIT);
 
     MediaProbe probe;
-    appendItems(format.context->metadata, probe.metadataItems);
+    appendItems(*lib, format.context->metadata, probe.metadataItems);
     for (unsigned i = 0; i < format.context->nb_streams; ++i) {
         const AVStream& stream = *format.context->streams[i];
-        appendItems(stream.metadata, probe.metadataItems);
+        appendItems(*lib, stream.metadata, probe.metadataItems);
         if (!probe.audio && stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
             probe.audio = audioStreamOf(*format.context, stream);
     }

@@ -1,11 +1,10 @@
 #include "SettingsStore.h"
 
 #include "AtomicFile.h"
+#include "FileContents.h"
 #include "Folders.h"
 #include "UserDirectories.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -39,14 +38,7 @@ std::filesystem::path SettingsStore::fileFor(const std::string& key) const
 
 std::optional<std::string> SettingsStore::data(const std::string& key) const
 {
-    std::ifstream file(fileFor(key), std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    if (file.bad())
-        return std::nullopt;
-    return contents.str();
+    return readFileContents(fileFor(key));
 }
 
 void SettingsStore::setData(const std::string& key, const std::string& blob) const

@@ -11,13 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto albums = vellora::LocalLibraryManifest::decode(text);
     if (!albums)
         return 0;
-    std::string encoded;
-    try {
-        encoded = vellora::LocalLibraryManifest::encode(*albums);
-    } catch (const std::exception&) {
-        return 0; // text that is not UTF-8 cannot be written back
-    }
-    if (vellora::LocalLibraryManifest::decode(encoded) != albums)
+    if (vellora::LocalLibraryManifest::decode(vellora::LocalLibraryManifest::encode(*albums)) != albums)
         std::abort();
     return 0;
 }

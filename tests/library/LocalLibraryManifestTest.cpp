@@ -73,6 +73,18 @@ TEST(LocalLibraryManifestTest, WritesKeysInRecordOrderPrettyPrintedWithPlainSlas
     EXPECT_EQ(LocalLibraryManifest::encode({}), "[]");
 }
 
+TEST(LocalLibraryManifestTest, TextThatIsNotUtf8IsWrittenAsReplacementCharacters)
+{
+    LocalLibraryManifestAlbum album{
+        .albumMBID = "id", .folderPath = "Caf\xE9", .tracks = {{.filename = "a\"\\\n\x01.flac"}}};
+    const std::string text = LocalLibraryManifest::encode({album});
+    EXPECT_NE(text.find("\"folder_path\": \"Caf\xEF\xBF\xBD\""), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("filename": "a\"\\\n\u0001.flac")"), std::string::npos) << text;
+    const auto decoded = LocalLibraryManifest::decode(text);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->front().tracks.front().filename, "a\"\\\n\x01.flac");
+}
+
 TEST(LocalLibraryManifestTest, AbsentValuesLeaveTheirKeysOut)
 {
     LocalLibraryManifestAlbum album{.albumMBID = "id", .folderPath = "."};
@@ -91,24 +103,38 @@ TEST(LocalLibraryManifestTest, DecodesWhatItWritesAndOlderFiles)
     EXPECT_EQ(LocalLibraryManifest::decode(LocalLibraryManifest::encode({fullAlbum(), fullAlbum()})),
         (std::vector{fullAlbum(), fullAlbum()}));
     const auto older = LocalLibraryManifest::decode(
-        R"([{"album_mbid":"x","folder_path":"A","tracks":[{"filename":"1.flac","title":null,"unknown":[1,2]}],"extra":true}])");
+        R"([{"album_mbid":"x","folder_path":"A","tracks":[{"filename":"1.flac","title":null,"unknown":[1,{"tracks":2}],)"
+        R"("sample_rate":48000}],"extra":{"folder_path":[null,{}]},"label":"L"}])");
     ASSERT_TRUE(older);
     EXPECT_FALSE(older->front().indexVersion);
+    EXPECT_EQ(older->front().label, "L");
+    EXPECT_EQ(older->front().folderPath, "A");
     EXPECT_FALSE(older->front().tracks.front().title);
+    EXPECT_EQ(older->front().tracks.front().sampleRate, 48000.0);
+    EXPECT_EQ(LocalLibraryManifest::decode("[]"), std::vector<LocalLibraryManifestAlbum>{});
 }
 
 TEST(LocalLibraryManifestTest, RejectsTextThatDoesNotDecodeAsAWhole)
 {
-    for (const std::string& text : {
-             std::string(""),
-             std::string("{}"),
-             std::string(R"([{"album_mbid":"x","tracks":[]}])"),
-             std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[{"title":"no filename"}]}])"),
-             std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[],"index_version":"2"}])"),
-             std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[{"filename":"a","bit_depth":1.5}]}])"),
-             std::string(R"([{"album_mbid":null,"folder_path":"A","tracks":[]}])"),
-             std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[]})"),
-         })
+    for (const std::string& text :
+        {
+            std::string(""),
+            std::string("{}"),
+            std::string(R"([{"album_mbid":"x","tracks":[]}])"),
+            std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[{"title":"no filename"}]}])"),
+            std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[],"index_version":"2"}])"),
+            std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[{"filename":"a","bit_depth":1.5}]}])"),
+            std::string(R"([{"album_mbid":null,"folder_path":"A","tracks":[]}])"),
+            std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[]})"),
+            std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":null}])"),
+            std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":{}}])"),
+            std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[1]}])"),
+            std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[],"file_size":1}, 2])"),
+            std::string(
+                R"([{"album_mbid":"x","folder_path":"A","tracks":[{"filename":"a","file_size":18446744073709551615}]}])"),
+            std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[]}] trailing)"),
+            std::string(R"({"albums":[]})"),
+        })
         EXPECT_FALSE(LocalLibraryManifest::decode(text)) << text;
 }
 

@@ -43,6 +43,7 @@ TEST(FindAudioFilesTest, ListsSupportedRegularFilesInPlainStringOrder)
     EXPECT_THAT(relativePaths(candidates),
         ElementsAre("Album/B.flac", "Album/a.flac", "Album/b.flac", "Artist/Album/01.aac", "Artist/Album/Track.FLAC",
             "Top.M4A"));
+    EXPECT_EQ(relativePaths(LocalLibraryScanner::findAudioFiles(root.string() + "/")), relativePaths(candidates));
     EXPECT_EQ(candidates.front().url, root / "Album/B.flac");
     EXPECT_EQ(candidates.front().fileSize, 1);
     struct stat status { };
