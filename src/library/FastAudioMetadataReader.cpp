@@ -30,7 +30,7 @@ void readVorbisComments(BinaryReader& reader, std::uint64_t blockEnd, ParsedMeta
         if (remainingInBlock() < length)
             failEndOfFile();
         const std::string comment = reader.read(length);
-        if (!UnicodeText::decode(comment))
+        if (!UnicodeText::isValid(comment))
             continue;
         const auto separator = comment.find('=');
         if (separator == std::string::npos)

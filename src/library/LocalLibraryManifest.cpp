@@ -19,6 +19,9 @@ using Json = nlohmann::json;
 /// every run, and building a document tree first would cost several times as much.
 class ManifestWriter {
 public:
+    /// `expectedSize` spares the text the copies of growing a few megabytes step by step.
+    explicit ManifestWriter(std::size_t expectedSize) { m_text.reserve(expectedSize); }
+
     std::string take() { return std::move(m_text); }
 
     void albums(const std::vector<LocalLibraryManifestAlbum>& albums)
@@ -141,41 +144,44 @@ private:
     void string(const std::string& value)
     {
         m_text += '"';
-        const std::string valid = UnicodeText::decode(value) ? value : decodedOutput(value);
-        for (const char c : valid) {
-            switch (c) {
-            case '"':
-                m_text += "\\\"";
-                break;
-            case '\\':
-                m_text += "\\\\";
-                break;
-            case '\b':
-                m_text += "\\b";
-                break;
-            case '\f':
-                m_text += "\\f";
-                break;
-            case '\n':
-                m_text += "\\n";
-                break;
-            case '\r':
-                m_text += "\\r";
-                break;
-            case '\t':
-                m_text += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    std::array<char, 8> escaped{};
-                    std::snprintf(escaped.data(), escaped.size(), "\\u%04x", static_cast<unsigned>(c));
-                    m_text += escaped.data();
-                } else {
-                    m_text += c;
-                }
-            }
+        const bool isUtf8 = UnicodeText::isValid(value);
+        const std::string replaced = isUtf8 ? std::string() : decodedOutput(value);
+        const std::string& valid = isUtf8 ? value : replaced;
+        std::size_t plainFrom = 0;
+        for (std::size_t i = 0; i < valid.size(); ++i) {
+            const auto c = static_cast<unsigned char>(valid[i]);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+            m_text.append(valid, plainFrom, i - plainFrom);
+            plainFrom = i + 1;
+            m_text += escaped(c);
         }
+        m_text.append(valid, plainFrom);
         m_text += '"';
+    }
+
+    static std::string escaped(unsigned char c)
+    {
+        switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            std::array<char, 8> text{};
+            std::snprintf(text.data(), text.size(), "\\u%04x", static_cast<unsigned>(c));
+            return text.data();
+        }
     }
 
     void indent(std::size_t depth) { m_text.append(2 * depth, ' '); }
@@ -449,12 +455,15 @@ private:
 
 std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums)
 {
-    ManifestWriter writer;
+    std::size_t tracks = 0;
+    for (const auto& album : albums)
+        tracks += album.tracks.size();
+    ManifestWriter writer(albums.size() * 600 + tracks * 500);
     writer.albums(albums);
     return writer.take();
 }
 
-std::optional<std::vector<LocalLibraryManifestAlbum>> decode(const std::string& text)
+std::optional<std::vector<LocalLibraryManifestAlbum>> decode(std::string_view text)
 {
     ManifestReader reader;
     if (!Json::sax_parse(text, &reader) || !reader.complete())

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellora {
@@ -53,7 +54,7 @@ inline constexpr std::int64_t currentIndexVersion = 2;
 std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums);
 
 /// The albums of a previous file; none when the text does not decode as a whole.
-std::optional<std::vector<LocalLibraryManifestAlbum>> decode(const std::string& text);
+std::optional<std::vector<LocalLibraryManifestAlbum>> decode(std::string_view text);
 
 } // namespace LocalLibraryManifest
 

@@ -4,7 +4,7 @@
 #include "LocalLibraryScanner.h"
 #include "ParallelFolderReader.h"
 #include "platform/AtomicFile.h"
-#include "platform/FileContents.h"
+#include "platform/MappedFile.h"
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
@@ -39,11 +39,11 @@ std::string lastComponent(const std::string& path)
 std::map<std::string, LocalLibraryManifestAlbum> previousAlbums(const fs::path& indexPath)
 {
     std::map<std::string, LocalLibraryManifestAlbum> byFolder;
-    const auto text = readFileContents(indexPath);
-    const auto albums = text ? LocalLibraryManifest::decode(*text) : std::nullopt;
+    const auto file = MappedFile::open(indexPath);
+    auto albums = file ? LocalLibraryManifest::decode(file->contents()) : std::nullopt;
     if (albums) {
-        for (const auto& album : *albums)
-            byFolder.emplace(album.folderPath, album);
+        for (auto& album : *albums)
+            byFolder.emplace(album.folderPath, std::move(album));
     }
     return byFolder;
 }
@@ -162,7 +162,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
     // The previous index is decoded while the folder is listed; neither waits for the other.
     auto previousIndex = std::async(std::launch::async, [&] { return previousAlbums(indexPath); });
     const Candidates candidates = LocalLibraryScanner::findAudioFiles(sourceFolder);
-    const auto previous = previousIndex.get();
+    auto previous = previousIndex.get();
 
     // Candidates come sorted by path, so each folder's files stay in path order.
     std::map<std::string, Candidates> folders;
@@ -179,7 +179,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
         progress(indexingLine(++position, folders.size()));
         if (const auto found = previous.find(folder);
             found != previous.end() && mayReuse(found->second, folderCandidates)) {
-            albums.push_back(found->second);
+            albums.push_back(std::move(found->second));
             continue;
         }
         if (auto album = albumOf(folder, reader.read(folderCandidates, stop)))
@@ -194,7 +194,8 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
 
     progress("Writing library.json\xE2\x80\xA6");
     const std::string bytes = LocalLibraryManifest::encode(albums);
-    summary.indexWasUpdated = readFileContents(indexPath) != bytes;
+    const auto existing = MappedFile::open(indexPath);
+    summary.indexWasUpdated = !existing || existing->contents() != bytes;
     if (summary.indexWasUpdated)
         writeFileAtomically(indexPath, bytes, 0644);
 

@@ -83,6 +83,22 @@ constexpr std::array<std::pair<char32_t, char32_t>, 21> kFormatCharacters{{
 
 } // namespace
 
+bool isValid(std::string_view text)
+{
+    for (std::size_t position = 0; position < text.size();) {
+        if (static_cast<unsigned char>(text[position]) < 0x80) {
+            ++position;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const std::size_t length = sequenceAt(text, position, codePoint);
+        if (length == 0)
+            return false;
+        position += length;
+    }
+    return true;
+}
+
 std::optional<std::u32string> decode(std::string_view text)
 {
     std::u32string result;

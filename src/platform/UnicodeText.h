@@ -8,6 +8,9 @@ namespace vellora::UnicodeText {
 
 // Unicode operations on UTF-8 text that do not depend on the user's locale.
 
+/// Whether the text is valid UTF-8.
+bool isValid(std::string_view text);
+
 /// The code points of valid UTF-8; none when the text is not valid UTF-8.
 std::optional<std::u32string> decode(std::string_view text);
 
