@@ -26,10 +26,7 @@ std::vector<std::string> resolvedPathComponents(const std::string& path)
 
 bool componentsEqualIgnoringCase(const std::string& a, const std::string& b)
 {
-    const auto left = UnicodeText::decodeLeniently(a);
-    const auto right = UnicodeText::decodeLeniently(b);
-    return std::ranges::equal(
-        left, right, [](char32_t x, char32_t y) { return UnicodeText::foldCase(x) == UnicodeText::foldCase(y); });
+    return UnicodeText::equalIgnoringCase(a, b);
 }
 
 } // namespace vellora

@@ -77,14 +77,6 @@ bool mayReuse(const LocalLibraryManifestAlbum& album, const Candidates& candidat
     });
 }
 
-bool sameReleaseIgnoringCase(const std::string& a, const std::string& b)
-{
-    const auto left = UnicodeText::decodeLeniently(a);
-    const auto right = UnicodeText::decodeLeniently(b);
-    return std::ranges::equal(
-        left, right, [](char32_t x, char32_t y) { return UnicodeText::foldCase(x) == UnicodeText::foldCase(y); });
-}
-
 LocalLibraryManifestTrack trackOf(const ScannedAudioFile& file)
 {
     return LocalLibraryManifestTrack{
@@ -130,7 +122,8 @@ std::optional<LocalLibraryManifestAlbum> albumOf(const std::string& folder, cons
     };
     for (const ScannedAudioFile& file : files) {
         // Files of another release stay out of the index; files without one belong here.
-        if (!file.releaseMBID || file.releaseMBID->empty() || sameReleaseIgnoringCase(*file.releaseMBID, release))
+        if (!file.releaseMBID || file.releaseMBID->empty()
+            || UnicodeText::equalIgnoringCase(*file.releaseMBID, release))
             album.tracks.push_back(trackOf(file));
     }
     return album;

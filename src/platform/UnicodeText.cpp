@@ -183,6 +183,13 @@ char32_t foldCase(char32_t codePoint)
         ::towlower_l(static_cast<wint_t>(::towupper_l(static_cast<wint_t>(codePoint), locale)), locale));
 }
 
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto left = decodeLeniently(a);
+    const auto right = decodeLeniently(b);
+    return std::ranges::equal(left, right, [](char32_t x, char32_t y) { return foldCase(x) == foldCase(y); });
+}
+
 bool isAlphanumeric(char32_t codePoint)
 {
     if (codePoint < 0x80)

@@ -27,6 +27,9 @@ std::string lowercased(std::string_view text);
 /// Simple case folding: equal for text that differs only in letter case.
 char32_t foldCase(char32_t codePoint);
 
+/// Whether two texts differ at most in letter case; bytes that are not UTF-8 compare as they are.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
 /// Letters, marks and digits.
 bool isAlphanumeric(char32_t codePoint);
 

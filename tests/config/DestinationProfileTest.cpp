@@ -1,5 +1,6 @@
 #include "config/DestinationProfile.h"
 
+#include "Profiles.h"
 #include "config/SSHInvocation.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,7 @@ namespace {
 
 DestinationProfile remote(std::optional<std::string> user, std::optional<std::string> host)
 {
-    return DestinationProfile{.id = Uuid::generate(),
-        .name = "NAS",
-        .kind = DestinationKind::remote,
-        .user = std::move(user),
-        .host = std::move(host),
-        .port = std::nullopt,
-        .path = "/srv/music/"};
+    return testing::remoteProfile(std::move(user), std::move(host));
 }
 
 TEST(DestinationProfileTest, LocalProfileDescribesAndTargetsItsPath)

@@ -1,5 +1,7 @@
 #include "config/RemoteLocationSetupService.h"
 
+#include "ErrorOf.h"
+#include "Profiles.h"
 #include "RowName.h"
 #include "TemporaryFolder.h"
 
@@ -10,7 +12,9 @@
 namespace vellora {
 namespace {
 
+using testing::errorOf;
 using testing::readFile;
+using testing::remoteProfile;
 using testing::TemporaryFolder;
 using testing::writeFile;
 using SetupError = RemoteLocationSetupService::SetupError;
@@ -26,23 +30,12 @@ mode_t modeOf(const fs::path& path)
 
 template <typename Run> std::optional<SetupError> setupErrorOf(Run run)
 {
-    try {
-        run();
-        return std::nullopt;
-    } catch (const SetupError& error) {
-        return error;
-    }
+    return errorOf<SetupError>(run);
 }
 
 DestinationProfile server(std::optional<std::string> user, std::optional<std::string> host)
 {
-    return DestinationProfile{.id = Uuid::generate(),
-        .name = "NAS",
-        .kind = DestinationKind::remote,
-        .user = std::move(user),
-        .host = std::move(host),
-        .port = std::nullopt,
-        .path = "/srv/music/"};
+    return remoteProfile(std::move(user), std::move(host));
 }
 
 struct RemoteLocationSetupServiceTest : ::testing::Test {

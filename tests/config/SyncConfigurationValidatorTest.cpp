@@ -1,5 +1,7 @@
 #include "config/SyncConfigurationValidator.h"
 
+#include "ErrorOf.h"
+#include "Profiles.h"
 #include "RowName.h"
 #include "TemporaryFolder.h"
 
@@ -17,12 +19,7 @@ namespace fs = std::filesystem;
 std::optional<Error> validationErrorOf(
     const SyncConfigurationValidator& validator, const SyncConfiguration& configuration)
 {
-    try {
-        validator.validate(configuration);
-        return std::nullopt;
-    } catch (const Error& error) {
-        return error;
-    }
+    return testing::errorOf<Error>([&] { validator.validate(configuration); });
 }
 
 TEST(ValidationErrorTest, EveryCaseHasItsMessage)
@@ -152,13 +149,7 @@ struct RemoteCase {
 
 DestinationProfile remoteProfile()
 {
-    return DestinationProfile{.id = Uuid::generate(),
-        .name = "NAS",
-        .kind = DestinationKind::remote,
-        .user = "alice",
-        .host = "nas.local",
-        .port = std::nullopt,
-        .path = "/srv/music/"};
+    return testing::remoteProfile();
 }
 
 template <typename Change> DestinationProfile remoteWith(Change change)

@@ -1,5 +1,6 @@
 #include "engine/SyncEngine.h"
 
+#include "ErrorOf.h"
 #include "RowName.h"
 #include "TemporaryFolder.h"
 #include "engine/RsyncCompletedItemParser.h"
@@ -64,12 +65,7 @@ struct LineCollector {
 
 template <typename Run> std::optional<E> engineErrorOf(Run run)
 {
-    try {
-        run();
-        return std::nullopt;
-    } catch (const E& error) {
-        return error;
-    }
+    return testing::errorOf<E>(run);
 }
 
 struct SyncEngineTest : ::testing::Test {

@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "RemoteFixture.h"
 #include "config/RemoteLocationSetupService.h"
 #include "engine/SyncEngine.h"
@@ -16,6 +17,7 @@
 namespace vellora {
 namespace {
 
+using testing::errorOf;
 using testing::readFile;
 using SetupError = RemoteLocationSetupService::SetupError;
 namespace fs = std::filesystem;
@@ -79,16 +81,6 @@ private:
     std::vector<std::string> m_leaks;
     std::thread m_thread;
 };
-
-template <typename Error, typename Run> std::optional<Error> errorOf(Run run)
-{
-    try {
-        run();
-        return std::nullopt;
-    } catch (const Error& error) {
-        return error;
-    }
-}
 
 /// Every file below `root` whose contents hold `secret`.
 std::vector<fs::path> filesHolding(const fs::path& root, const std::string& secret)
