@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <nlohmann/json.hpp>
 
 namespace vellora::LocalLibraryManifest {
@@ -19,14 +20,25 @@ using Json = nlohmann::json;
 /// every run, and building a document tree first would cost several times as much.
 class ManifestWriter {
 public:
-    /// `expectedSize` spares the text the copies of growing a few megabytes step by step.
-    explicit ManifestWriter(std::size_t expectedSize) { m_text.reserve(expectedSize); }
+    /// Starts with `prefix`; `expectedSize` spares the text the copies of growing a few
+    /// megabytes step by step.
+    ManifestWriter(std::string_view prefix, std::size_t expectedSize)
+    {
+        m_text.reserve(expectedSize);
+        m_text += prefix;
+    }
 
     std::string take() { return std::move(m_text); }
 
-    void albums(const std::vector<LocalLibraryManifestAlbum>& albums)
+    /// The elements [begin, end) of the top-level array, each on its own lines with the comma
+    /// that follows it; the brackets are the caller's.
+    void albums(const std::vector<LocalLibraryManifestAlbum>& albums, std::size_t begin, std::size_t end)
     {
-        array(albums, 0, [this](const LocalLibraryManifestAlbum& album) { this->album(album); });
+        for (std::size_t i = begin; i < end; ++i) {
+            indent(1);
+            album(albums[i]);
+            m_text += i + 1 < albums.size() ? ",\n" : "\n";
+        }
     }
 
 private:
@@ -98,7 +110,7 @@ private:
         m_text += '}';
     }
 
-    void key(const char* name)
+    void key(std::string_view name)
     {
         m_text += m_firstField ? "\n" : ",\n";
         m_firstField = false;
@@ -123,7 +135,9 @@ private:
     void field(const char* name, std::int64_t value)
     {
         key(name);
-        m_text += std::to_string(value);
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        m_text.append(digits.data(), end);
     }
 
     void field(const char* name, double value)
@@ -455,12 +469,29 @@ private:
 
 std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums)
 {
-    std::size_t tracks = 0;
-    for (const auto& album : albums)
-        tracks += album.tracks.size();
-    ManifestWriter writer(albums.size() * 600 + tracks * 500);
-    writer.albums(albums);
-    return writer.take();
+    if (albums.empty())
+        return "[]";
+    const auto expectedSize = [&](std::size_t begin, std::size_t end) {
+        std::size_t size = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            size += 600 + albums[i].tracks.size() * 500;
+        return size;
+    };
+    const auto encodeRange = [&](std::size_t begin, std::size_t end, std::string_view prefix, std::size_t room) {
+        ManifestWriter writer(prefix, room);
+        writer.albums(albums, begin, end);
+        return writer.take();
+    };
+    // A large index is written in two halves at once; the halves join into the same bytes.
+    constexpr std::size_t kAlbumsWorthASecondThread = 500;
+    const std::size_t middle = albums.size() >= kAlbumsWorthASecondThread ? albums.size() / 2 : albums.size();
+    auto secondHalf = std::async(middle < albums.size() ? std::launch::async : std::launch::deferred, encodeRange,
+        middle, albums.size(), std::string_view(), expectedSize(middle, albums.size()));
+    // The first half is written into room for both, so joining them copies only the second.
+    std::string text = encodeRange(0, middle, "[\n", expectedSize(0, albums.size()) + 2);
+    text += secondHalf.get();
+    text += ']';
+    return text;
 }
 
 std::optional<std::vector<LocalLibraryManifestAlbum>> decode(std::string_view text)

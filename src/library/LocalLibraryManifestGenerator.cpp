@@ -28,10 +28,10 @@ std::string folderOf(const std::string& relativePath)
     return slash == std::string::npos ? "." : relativePath.substr(0, slash);
 }
 
-std::string lastComponent(const std::string& path)
+std::string_view lastComponent(std::string_view path)
 {
     const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 /// The previous albums by folder. A folder listed twice keeps its first entry; the run never
@@ -62,7 +62,7 @@ bool mayReuse(const LocalLibraryManifestAlbum& album, const Candidates& candidat
 {
     if (album.indexVersion != LocalLibraryManifest::currentIndexVersion || album.tracks.size() != candidates.size())
         return false;
-    std::map<std::string, const LocalLibraryManifestTrack*> tracksByName;
+    std::map<std::string_view, const LocalLibraryManifestTrack*> tracksByName;
     for (const auto& track : album.tracks) {
         if (!tracksByName.emplace(track.filename, &track).second)
             return false;
@@ -80,7 +80,7 @@ bool mayReuse(const LocalLibraryManifestAlbum& album, const Candidates& candidat
 LocalLibraryManifestTrack trackOf(const ScannedAudioFile& file)
 {
     return LocalLibraryManifestTrack{
-        .filename = lastComponent(file.relativePath),
+        .filename = std::string(lastComponent(file.relativePath)),
         .title = file.title,
         .trackMBID = file.recordingMBID,
         .releaseTrackMBID = file.releaseTrackMBID,
@@ -105,9 +105,9 @@ std::optional<LocalLibraryManifestAlbum> albumOf(const std::string& folder, cons
 
     const bool isRoot = folder == ".";
     const auto parentSlash = folder.rfind('/');
-    const std::string albumFallback = isRoot ? "Music" : lastComponent(folder);
+    const std::string albumFallback = isRoot ? "Music" : std::string(lastComponent(folder));
     const std::string artistFallback
-        = isRoot || parentSlash == std::string::npos ? "" : lastComponent(folder.substr(0, parentSlash));
+        = isRoot || parentSlash == std::string::npos ? "" : std::string(lastComponent(folder.substr(0, parentSlash)));
 
     LocalLibraryManifestAlbum album{
         .indexVersion = LocalLibraryManifest::currentIndexVersion,
@@ -154,13 +154,13 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
     const fs::path indexPath = sourceFolder / LocalLibraryManifest::fileName;
     // The previous index is decoded while the folder is listed; neither waits for the other.
     auto previousIndex = std::async(std::launch::async, [&] { return previousAlbums(indexPath); });
-    const Candidates candidates = LocalLibraryScanner::findAudioFiles(sourceFolder);
+    Candidates candidates = LocalLibraryScanner::findAudioFiles(sourceFolder);
     auto previous = previousIndex.get();
 
     // Candidates come sorted by path, so each folder's files stay in path order.
     std::map<std::string, Candidates> folders;
-    for (const auto& candidate : candidates)
-        folders[folderOf(candidate.relativePath)].push_back(candidate);
+    for (auto& candidate : candidates)
+        folders[folderOf(candidate.relativePath)].push_back(std::move(candidate));
 
     ParallelFolderReader reader(m_readFile, kParallelReads);
     std::vector<LocalLibraryManifestAlbum> albums;

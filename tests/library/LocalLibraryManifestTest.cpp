@@ -85,6 +85,19 @@ TEST(LocalLibraryManifestTest, TextThatIsNotUtf8IsWrittenAsReplacementCharacters
     EXPECT_EQ(decoded->front().tracks.front().filename, "a\"\\\n\x01.flac");
 }
 
+TEST(LocalLibraryManifestTest, ALargeIndexWrittenInPartsReadsAsOne)
+{
+    std::vector<LocalLibraryManifestAlbum> albums(1001, fullAlbum());
+    for (std::size_t i = 0; i < albums.size(); ++i)
+        albums[i].folderPath = "Artist/Album " + std::to_string(i);
+    const std::string text = LocalLibraryManifest::encode(albums);
+    EXPECT_EQ(LocalLibraryManifest::decode(text), albums);
+    EXPECT_TRUE(text.starts_with("[\n  {\n    \"index_version\": 2,")) << text.substr(0, 40);
+    EXPECT_TRUE(text.ends_with("    ]\n  }\n]"));
+    EXPECT_EQ(text.find("}{"), std::string::npos);
+    EXPECT_EQ(LocalLibraryManifest::encode({albums.front()}), text.substr(0, text.find("},\n  {") + 1) + "\n]");
+}
+
 TEST(LocalLibraryManifestTest, AbsentValuesLeaveTheirKeysOut)
 {
     LocalLibraryManifestAlbum album{.albumMBID = "id", .folderPath = "."};
