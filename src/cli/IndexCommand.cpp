@@ -3,6 +3,7 @@
 #include "library/IndexCancelled.h"
 #include "library/LocalLibraryManifestGenerator.h"
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 

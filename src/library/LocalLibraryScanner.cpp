@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vellora::LocalLibraryScanner {
 
@@ -105,45 +109,58 @@ FileTime modificationTimeOf(const struct stat& status)
     return FileTime{status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
 }
 
+/// Lists one folder, given as an open descriptor that it takes over, and the folders below it.
+/// Entries are examined relative to their folder's descriptor, sparing the kernel a walk along
+/// the whole path for each of tens of thousands of files. Folders that cannot be opened are
+/// passed over; symbolic links are never followed.
+void listFolder(int descriptor, const std::string& folderPrefix, const std::string& relativeFolder,
+    std::vector<LocalAudioFileCandidate>& candidates)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(descriptor), ::closedir);
+    if (!folder) {
+        ::close(descriptor);
+        return;
+    }
+    while (const dirent* entry = ::readdir(folder.get())) {
+        const std::string_view name = entry->d_name;
+        if (name.starts_with('.'))
+            continue; // hidden, and "." and ".."
+        const bool mayBeFolder = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
+        const bool mayBeAudio = (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && isSupported(name);
+        if (!mayBeFolder && !mayBeAudio)
+            continue;
+        struct stat status { };
+        if (::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (mayBeAudio)
+                throw systemError("fstatat", folderPrefix + relativeFolder + std::string(name));
+            continue;
+        }
+        const std::string relativePath = relativeFolder + std::string(name);
+        if (S_ISDIR(status.st_mode)) {
+            const int child = ::openat(descriptor, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                listFolder(child, folderPrefix, relativePath + "/", candidates);
+        } else if (S_ISREG(status.st_mode) && isSupported(name)) {
+            candidates.push_back(LocalAudioFileCandidate{
+                .url = folderPrefix + relativePath,
+                .relativePath = relativePath,
+                .fileSize = static_cast<std::int64_t>(status.st_size),
+                .modificationDate = modificationTimeOf(status),
+            });
+        }
+    }
+}
+
 } // namespace
 
 std::vector<LocalAudioFileCandidate> findAudioFiles(const fs::path& sourceFolder)
 {
-    std::error_code error;
-    fs::recursive_directory_iterator entries(sourceFolder, fs::directory_options::skip_permission_denied, error);
-    if (error)
+    const int root = retryOnInterrupt([&] { return ::open(sourceFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (root < 0)
         throw MusicLibraryIndexError("Could not read the selected music folder");
-
-    // Every entry's path is the folder's, a "/" and the rest, so the relative path is a slice.
-    const std::size_t prefixLength = (sourceFolder / "").string().size();
+    const std::string folderPrefix = (sourceFolder / "").string();
     std::vector<LocalAudioFileCandidate> candidates;
-    for (; entries != fs::recursive_directory_iterator(); entries.increment(error)) {
-        if (error) {
-            // An entry that vanished or cannot be listed is passed over, as unreadable folders are.
-            error.clear();
-            continue;
-        }
-        const fs::path& path = entries->path();
-        const std::string& text = path.native();
-        const std::string_view name = std::string_view(text).substr(text.rfind('/') + 1);
-        if (name.starts_with('.')) {
-            entries.disable_recursion_pending();
-            continue;
-        }
-        if (!isSupported(name))
-            continue;
-        struct stat status { };
-        if (::lstat(path.c_str(), &status) != 0)
-            throw systemError("lstat", path.string());
-        if (!S_ISREG(status.st_mode))
-            continue;
-        candidates.push_back(LocalAudioFileCandidate{
-            .url = path,
-            .relativePath = text.substr(prefixLength),
-            .fileSize = static_cast<std::int64_t>(status.st_size),
-            .modificationDate = modificationTimeOf(status),
-        });
-    }
+    listFolder(root, folderPrefix, "", candidates);
     std::ranges::sort(candidates, {}, &LocalAudioFileCandidate::relativePath);
     return candidates;
 }
