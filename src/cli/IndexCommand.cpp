@@ -9,7 +9,7 @@
 
 namespace vellora::cli {
 
-int runIndexCommand(const std::string& folder, std::ostream& out, std::ostream& err, std::stop_token stop)
+int runIndexCommand(const std::string& folder, std::ostream& out, std::ostream& err, const std::stop_token& stop)
 {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {

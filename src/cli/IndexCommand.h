@@ -10,6 +10,6 @@ namespace vellora::cli {
 enum ExitStatus : int { completed = 0, failed = 1, stoppedOrUsage = 2 };
 
 /// Writes library.json for `folder`, printing each progress line and then the outcome.
-int runIndexCommand(const std::string& folder, std::ostream& out, std::ostream& err, std::stop_token stop);
+int runIndexCommand(const std::string& folder, std::ostream& out, std::ostream& err, const std::stop_token& stop);
 
 } // namespace vellora::cli

@@ -21,7 +21,7 @@ std::jthread stopOnInterrupt(std::stop_source& stop)
     sigaddset(&interrupt, SIGINT);
     sigaddset(&interrupt, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
-    return std::jthread([interrupt, &stop](std::stop_token finished) {
+    return std::jthread([interrupt, &stop](const std::stop_token& finished) {
         std::stop_callback wake(finished, [] { ::kill(::getpid(), SIGTERM); });
         int signal = 0;
         sigwait(&interrupt, &signal);

@@ -62,7 +62,7 @@ void requireUsableAccount(const DestinationProfile& destination)
 
 } // namespace
 
-const std::string RemoteLocationSetupService::pairingScript = R"script(set timeout 30
+const std::string_view RemoteLocationSetupService::pairingScript = R"script(set timeout 30
 log_user 1
 spawn /usr/bin/ssh-copy-id -i $env(VELLORA_SYNC_PUBLIC_KEY) -p $env(VELLORA_SYNC_PORT) -o StrictHostKeyChecking=accept-new "$env(VELLORA_SYNC_USER)@$env(VELLORA_SYNC_HOST)"
 expect {
@@ -99,7 +99,7 @@ std::string RemoteLocationSetupService::runCommand(
     const std::string& executablePath, const std::vector<std::string>& arguments) const
 {
     auto child = ChildProcess::start(executablePath, arguments);
-    const std::string output = decodedOutput(child.readOutputToEnd());
+    std::string output = decodedOutput(child.readOutputToEnd());
     if (child.reap() != 0)
         throw SetupError(SetupError::Case::commandFailed, trimmed(output));
     return output;
@@ -139,7 +139,7 @@ void RemoteLocationSetupService::installPublicKey(
         {.environment = {{"VELLORA_SYNC_PASSWORD", password}, {"VELLORA_SYNC_PUBLIC_KEY", keyPath + ".pub"},
              {"VELLORA_SYNC_USER", *destination.user}, {"VELLORA_SYNC_HOST", *destination.host},
              {"VELLORA_SYNC_PORT", std::to_string(destination.effectivePort())}},
-            .standardInput = pairingScript});
+            .standardInput = std::string(pairingScript)});
     const std::string transcript = trimmed(decodedOutput(expect.readOutputToEnd()));
     const int status = expect.reap();
     if (status == kScriptTimedOut)

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellora {
@@ -46,7 +47,7 @@ public:
     /// Fed to expect on its standard input: runs ssh-copy-id, answers a host-key question with
     /// yes and a password prompt with the password, and ends with 124 when 30 seconds pass
     /// without either, otherwise with ssh-copy-id's status.
-    static const std::string pairingScript;
+    static const std::string_view pairingScript;
 
     explicit RemoteLocationSetupService(PairingPrograms programs = {});
 

@@ -30,7 +30,7 @@ RsyncOutputReader::~RsyncOutputReader()
 
 void RsyncOutputReader::run()
 {
-    std::array<char, 64 * 1024> buffer{};
+    std::array<char, std::size_t{64} * 1024> buffer{};
     std::array<pollfd, 2> watched{pollfd{m_descriptor, POLLIN, 0}, pollfd{m_wake[0], POLLIN, 0}};
     try {
         while (true) {

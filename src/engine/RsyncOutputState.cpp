@@ -5,7 +5,7 @@ namespace vellora {
 namespace {
 
 /// Trimming on every piece would cost a scan each time; the tail may grow this far first.
-constexpr std::size_t kRecentOutputSlack = 64 * 1024;
+constexpr std::size_t kRecentOutputSlack = std::size_t{64} * 1024;
 
 bool isContinuationByte(char c)
 {

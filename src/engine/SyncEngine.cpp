@@ -104,7 +104,7 @@ std::optional<RsyncVersionInfo> SyncEngine::validateRemoteRsync()
         throw SyncEngineError(SyncEngineError::Cancelled{});
     if (exitStatus != 0)
         throw SyncEngineError(SyncEngineError::RemoteRsyncUnavailable{trimmed(output)});
-    const auto info = RsyncVersionParser::parse(output);
+    auto info = RsyncVersionParser::parse(output);
     if (!info)
         throw SyncEngineError(SyncEngineError::InvalidRsyncVersion{"remote"});
     validateRequirements(*info, "remote", RsyncRequirements::minimumRemoteVersion);

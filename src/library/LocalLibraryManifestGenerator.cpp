@@ -137,9 +137,9 @@ std::string indexingLine(std::size_t position, std::size_t count)
 } // namespace
 
 ScannedAudioFile LocalLibraryManifestGenerator::defaultFileReader(
-    const LocalAudioFileCandidate& candidate, std::stop_token stop)
+    const LocalAudioFileCandidate& candidate, const std::stop_token& stop)
 {
-    return LocalLibraryScanner::readWithTimeout(candidate, kReadLimit, std::move(stop));
+    return LocalLibraryScanner::readWithTimeout(candidate, kReadLimit, stop);
 }
 
 LocalLibraryManifestGenerator::LocalLibraryManifestGenerator(FileReader readFile)
@@ -148,7 +148,7 @@ LocalLibraryManifestGenerator::LocalLibraryManifestGenerator(FileReader readFile
 }
 
 LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
-    const fs::path& sourceFolder, const ProgressHandler& progress, std::stop_token stop) const
+    const fs::path& sourceFolder, const ProgressHandler& progress, const std::stop_token& stop) const
 {
     progress("Finding audio files\xE2\x80\xA6");
     const fs::path indexPath = sourceFolder / LocalLibraryManifest::fileName;

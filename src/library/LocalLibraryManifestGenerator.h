@@ -24,7 +24,7 @@ public:
     static constexpr std::size_t kParallelReads = 4;
 
     /// The scanner's read with its 45-second limit.
-    static ScannedAudioFile defaultFileReader(const LocalAudioFileCandidate& candidate, std::stop_token stop);
+    static ScannedAudioFile defaultFileReader(const LocalAudioFileCandidate& candidate, const std::stop_token& stop);
 
     explicit LocalLibraryManifestGenerator(FileReader readFile = defaultFileReader);
 
@@ -32,8 +32,8 @@ public:
     /// library.json…" on the calling thread. Throws the first read's or the folder listing's
     /// error, IndexCancelled when `stop` is requested, or std::system_error when the file
     /// cannot be written (the previous file then stays as it was).
-    LocalLibraryManifestGenerationSummary generate(
-        const std::filesystem::path& sourceFolder, const ProgressHandler& progress, std::stop_token stop = {}) const;
+    LocalLibraryManifestGenerationSummary generate(const std::filesystem::path& sourceFolder,
+        const ProgressHandler& progress, const std::stop_token& stop = {}) const;
 
 private:
     FileReader m_readFile;

@@ -179,7 +179,7 @@ std::string relativePathOf(const fs::path& sourceFolder, const fs::path& file)
 }
 
 ScannedAudioFile readWithTimeout(
-    const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::duration limit, std::stop_token stop)
+    const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::duration limit, const std::stop_token& stop)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const auto timedOut
@@ -202,15 +202,15 @@ ScannedAudioFile readWithTimeout(
     return std::move(*scanned);
 }
 
-ScannedAudioFile readFile(
-    const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::time_point deadline, std::stop_token stop)
+ScannedAudioFile readFile(const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::time_point deadline,
+    const std::stop_token& stop)
 {
     try {
         return makeScannedAudioFile(candidate, FastAudioMetadataReader::read(candidate.url, candidate.fileSize));
     } catch (const std::exception&) {
         // Whatever the fast reader could not do, the media library may.
     }
-    return readWithMediaFramework(readWithMediaLibrary(candidate.url, deadline, std::move(stop)), candidate);
+    return readWithMediaFramework(readWithMediaLibrary(candidate.url, deadline, stop), candidate);
 }
 
 ScannedAudioFile makeScannedAudioFile(const LocalAudioFileCandidate& candidate, const ParsedMetadata& metadata)

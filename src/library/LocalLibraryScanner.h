@@ -24,12 +24,12 @@ std::string relativePathOf(const std::filesystem::path& sourceFolder, const std:
 /// readFile within `limit`: a read still going at the limit fails with "Timed out while reading
 /// " and the file name. A stop ends it with IndexCancelled.
 ScannedAudioFile readWithTimeout(
-    const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::duration limit, std::stop_token stop);
+    const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::duration limit, const std::stop_token& stop);
 
 /// The fast reader first; when it fails for any reason, the media library, which gives up at
 /// `deadline` or on a stop (throwing MediaReadError marked as interrupted).
-ScannedAudioFile readFile(
-    const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::time_point deadline, std::stop_token stop);
+ScannedAudioFile readFile(const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::time_point deadline,
+    const std::stop_token& stop);
 
 /// The fast reader's tags mapped onto the index's fields.
 ScannedAudioFile makeScannedAudioFile(const LocalAudioFileCandidate& candidate, const ParsedMetadata& metadata);

@@ -12,7 +12,7 @@ namespace vellora::FastAudioMetadataReader {
 namespace {
 
 /// Text items larger than this are damaged or hostile; they are skipped, not read.
-constexpr std::uint64_t kLargestTextPayload = 1024 * 1024;
+constexpr std::uint64_t kLargestTextPayload = std::uint64_t{1024} * 1024;
 
 bool hasType(const MP4Box& box, const char (&type)[5])
 {

@@ -21,7 +21,7 @@ ParallelFolderReader::ParallelFolderReader(FileReader readFile, std::size_t para
     : m_readFile(std::move(readFile))
 {
     for (std::size_t i = 1; i < parallelReads; ++i)
-        m_helpers.emplace_back([this](std::stop_token finished) { helperLoop(std::move(finished)); });
+        m_helpers.emplace_back([this](const std::stop_token& finished) { helperLoop(finished); });
 }
 
 ParallelFolderReader::~ParallelFolderReader()
@@ -45,7 +45,7 @@ void ParallelFolderReader::work(Batch& batch, const FileReader& readFile)
     }
 }
 
-void ParallelFolderReader::helperLoop(std::stop_token finished)
+void ParallelFolderReader::helperLoop(const std::stop_token& finished)
 {
     std::size_t seen = 0;
     while (true) {
@@ -70,7 +70,7 @@ void ParallelFolderReader::helperLoop(std::stop_token finished)
 }
 
 std::vector<ScannedAudioFile> ParallelFolderReader::read(
-    const std::vector<LocalAudioFileCandidate>& candidates, std::stop_token stop)
+    const std::vector<LocalAudioFileCandidate>& candidates, const std::stop_token& stop)
 {
     Batch batch{.candidates = candidates,
         .results = std::vector<std::optional<ScannedAudioFile>>(candidates.size()),

@@ -26,13 +26,14 @@ public:
 
     /// The files' scanned records in candidate order. The first failing read stops the others
     /// and is rethrown; a requested `stop` ends it with IndexCancelled.
-    std::vector<ScannedAudioFile> read(const std::vector<LocalAudioFileCandidate>& candidates, std::stop_token stop);
+    std::vector<ScannedAudioFile> read(
+        const std::vector<LocalAudioFileCandidate>& candidates, const std::stop_token& stop);
 
 private:
     /// One folder's reads, shared by every thread that works on it.
     struct Batch;
 
-    void helperLoop(std::stop_token finished);
+    void helperLoop(const std::stop_token& finished);
     static void work(Batch& batch, const FileReader& readFile);
 
     FileReader m_readFile;

@@ -77,7 +77,7 @@ std::vector<std::string> environmentWith(const std::vector<std::pair<std::string
             entries.emplace_back(text);
     }
     for (const auto& [name, value] : additions)
-        entries.push_back(name + "=" + value);
+        entries.push_back(std::string(name).append("=").append(value));
     return entries;
 }
 
@@ -198,7 +198,7 @@ int ChildProcess::reap()
 std::string ChildProcess::readOutputToEnd() const
 {
     std::string output;
-    std::array<char, 64 * 1024> buffer{};
+    std::array<char, std::size_t{64} * 1024> buffer{};
     while (true) {
         const ssize_t count = retryOnInterrupt([&] { return ::read(m_output, buffer.data(), buffer.size()); });
         if (count <= 0)

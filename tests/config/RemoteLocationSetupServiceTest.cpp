@@ -64,7 +64,7 @@ struct RemoteLocationSetupServiceTest : ::testing::Test {
 
 TEST(PairingScriptTest, IsTwentyLinesWithoutAFinalLineFeed)
 {
-    const std::string& script = RemoteLocationSetupService::pairingScript;
+    const std::string_view script = RemoteLocationSetupService::pairingScript;
     EXPECT_EQ(std::ranges::count(script, '\n'), 19);
     EXPECT_FALSE(script.ends_with('\n'));
     EXPECT_TRUE(
