@@ -17,42 +17,53 @@ locale_t unicodeLocale()
     return locale;
 }
 
-/// The length of the sequence at `position`, or 0 when it is not valid UTF-8 (overlong forms,
-/// surrogates and values past U+10FFFF included).
-std::size_t sequenceAt(std::string_view text, std::size_t position, char32_t& codePoint)
+bool isContinuation(unsigned char byte)
 {
-    const auto lead = static_cast<unsigned char>(text[position]);
-    if (lead < 0x80) {
-        codePoint = lead;
+    return (byte & 0xC0) == 0x80;
+}
+
+/// The length of the sequence a lead byte starts, or 0 when it starts none.
+std::size_t sequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
         return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+/// Rejects overlong forms, surrogates and code points past U+10FFFF, which the lead byte
+/// alone cannot tell.
+bool isValidSecondByte(unsigned char lead, unsigned char second)
+{
+    switch (lead) {
+    case 0xE0:
+        return second >= 0xA0 && second <= 0xBF;
+    case 0xED:
+        return second >= 0x80 && second <= 0x9F;
+    case 0xF0:
+        return second >= 0x90 && second <= 0xBF;
+    case 0xF4:
+        return second >= 0x80 && second <= 0x8F;
+    default:
+        return isContinuation(second);
     }
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1Fu;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0Fu;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07u;
-        minimum = 0x10000;
-    } else {
+}
+
+/// The length of the valid sequence at `position` (0 when there is none) and its code point.
+std::size_t decodeAt(std::string_view text, std::size_t position, char32_t& codePoint)
+{
+    const std::size_t length = sequenceAt(text, position).length;
+    if (length == 0)
         return 0;
-    }
-    if (position + length > text.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[position + i]);
-        if ((byte & 0xC0) != 0x80)
-            return 0;
-        codePoint = (codePoint << 6) | (byte & 0x3Fu);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return 0;
+    const auto lead = static_cast<unsigned char>(text[position]);
+    codePoint = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i)
+        codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[position + i]) & 0x3Fu);
     return length;
 }
 
@@ -83,6 +94,22 @@ constexpr std::array<std::pair<char32_t, char32_t>, 21> kFormatCharacters{{
 
 } // namespace
 
+Sequence sequenceAt(std::string_view text, std::size_t position)
+{
+    const auto lead = static_cast<unsigned char>(text[position]);
+    const std::size_t length = sequenceLength(lead);
+    if (length <= 1)
+        return {length, false};
+    for (std::size_t i = 1; i < length; ++i) {
+        if (position + i == text.size())
+            return {0, true};
+        const auto byte = static_cast<unsigned char>(text[position + i]);
+        if (i == 1 ? !isValidSecondByte(lead, byte) : !isContinuation(byte))
+            return {0, false};
+    }
+    return {length, false};
+}
+
 bool isValid(std::string_view text)
 {
     for (std::size_t position = 0; position < text.size();) {
@@ -90,8 +117,7 @@ bool isValid(std::string_view text)
             ++position;
             continue;
         }
-        char32_t codePoint = 0;
-        const std::size_t length = sequenceAt(text, position, codePoint);
+        const std::size_t length = sequenceAt(text, position).length;
         if (length == 0)
             return false;
         position += length;
@@ -105,7 +131,7 @@ std::optional<std::u32string> decode(std::string_view text)
     result.reserve(text.size());
     for (std::size_t position = 0; position < text.size();) {
         char32_t codePoint = 0;
-        const std::size_t length = sequenceAt(text, position, codePoint);
+        const std::size_t length = decodeAt(text, position, codePoint);
         if (length == 0)
             return std::nullopt;
         result.push_back(codePoint);
@@ -120,7 +146,7 @@ std::u32string decodeLeniently(std::string_view text)
     result.reserve(text.size());
     for (std::size_t position = 0; position < text.size();) {
         char32_t codePoint = 0;
-        const std::size_t length = sequenceAt(text, position, codePoint);
+        const std::size_t length = decodeAt(text, position, codePoint);
         if (length == 0) {
             result.push_back(0xF0000 + static_cast<unsigned char>(text[position]));
             ++position;

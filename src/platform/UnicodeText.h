@@ -8,6 +8,16 @@ namespace vellora::UnicodeText {
 
 // Unicode operations on UTF-8 text that do not depend on the user's locale.
 
+/// What stands at one position of UTF-8 text.
+struct Sequence {
+    /// The bytes of the valid sequence there; 0 when it is not valid UTF-8 (overlong forms,
+    /// surrogates and values past U+10FFFF included).
+    std::size_t length = 0;
+    /// The text ends inside a sequence that was valid so far; `length` is then 0.
+    bool truncated = false;
+};
+Sequence sequenceAt(std::string_view text, std::size_t position);
+
 /// Whether the text is valid UTF-8.
 bool isValid(std::string_view text);
 
