@@ -22,10 +22,10 @@ constexpr auto kReadLimit = std::chrono::seconds(45);
 constexpr std::int64_t kModificationTolerance = 1'000'000; // one millisecond, in nanoseconds
 
 /// "Artist/Album" for "Artist/Album/01.flac"; "." for a file in the library's root.
-std::string folderOf(const std::string& relativePath)
+std::string_view folderOf(std::string_view relativePath)
 {
     const auto slash = relativePath.rfind('/');
-    return slash == std::string::npos ? "." : relativePath.substr(0, slash);
+    return slash == std::string_view::npos ? "." : relativePath.substr(0, slash);
 }
 
 std::string_view lastComponent(std::string_view path)
@@ -62,16 +62,20 @@ bool mayReuse(const LocalLibraryManifestAlbum& album, const Candidates& candidat
 {
     if (album.indexVersion != LocalLibraryManifest::currentIndexVersion || album.tracks.size() != candidates.size())
         return false;
-    std::map<std::string_view, const LocalLibraryManifestTrack*> tracksByName;
-    for (const auto& track : album.tracks) {
-        if (!tracksByName.emplace(track.filename, &track).second)
-            return false;
-    }
+    std::vector<const LocalLibraryManifestTrack*> tracksByName;
+    tracksByName.reserve(album.tracks.size());
+    for (const auto& track : album.tracks)
+        tracksByName.push_back(&track);
+    const auto byName = [](const LocalLibraryManifestTrack* track) -> std::string_view { return track->filename; };
+    std::ranges::sort(tracksByName, {}, byName);
+    if (std::ranges::adjacent_find(tracksByName, {}, byName) != tracksByName.end())
+        return false;
     return std::ranges::all_of(candidates, [&](const LocalAudioFileCandidate& candidate) {
-        const auto found = tracksByName.find(lastComponent(candidate.relativePath));
-        if (found == tracksByName.end())
+        const std::string_view name = lastComponent(candidate.relativePath);
+        const auto found = std::ranges::lower_bound(tracksByName, name, {}, byName);
+        if (found == tracksByName.end() || (*found)->filename != name)
             return false;
-        const LocalLibraryManifestTrack& track = *found->second;
+        const LocalLibraryManifestTrack& track = **found;
         return track.fileSize == candidate.fileSize && track.modifiedNS
             && withinTolerance(*track.modifiedNS, candidate.modificationDate.nanosecondsSinceEpoch());
     });
@@ -158,9 +162,14 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
     auto previous = previousIndex.get();
 
     // Candidates come sorted by path, so each folder's files stay in path order.
-    std::map<std::string, Candidates> folders;
-    for (auto& candidate : candidates)
-        folders[folderOf(candidate.relativePath)].push_back(std::move(candidate));
+    std::map<std::string, Candidates, std::less<>> folders;
+    for (auto& candidate : candidates) {
+        const std::string_view folder = folderOf(candidate.relativePath);
+        auto found = folders.find(folder);
+        if (found == folders.end())
+            found = folders.emplace(std::string(folder), Candidates()).first;
+        found->second.push_back(std::move(candidate));
+    }
 
     ParallelFolderReader reader(m_readFile, kParallelReads);
     std::vector<LocalLibraryManifestAlbum> albums;
