@@ -67,7 +67,7 @@ std::optional<std::u32string> decodeUtf16(const std::string& bytes)
     if (bytes.size() % 2 != 0)
         return std::nullopt;
     std::size_t start = 0;
-    bool bigEndian = true; // without a byte-order mark, as the MP4 specification writes it
+    bool bigEndian = true; // without a byte-order mark: MP4 text is big-endian
     if (bytes.size() >= 2) {
         const auto first = static_cast<unsigned char>(bytes[0]);
         const auto second = static_cast<unsigned char>(bytes[1]);
