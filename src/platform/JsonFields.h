@@ -45,13 +45,6 @@ inline std::int64_t integer(const Json& value)
     return value.get<std::int64_t>();
 }
 
-inline double number(const Json& value)
-{
-    if (!value.is_number())
-        throw FormError{};
-    return value.get<double>();
-}
-
 inline std::string requiredString(const Json& object, const char* key)
 {
     return string(required(object, key));
@@ -72,11 +65,6 @@ inline std::optional<std::string> optionalString(const Json& object, const char*
 inline std::optional<std::int64_t> optionalInteger(const Json& object, const char* key)
 {
     return optionalValue(object, key, integer);
-}
-
-inline std::optional<double> optionalNumber(const Json& object, const char* key)
-{
-    return optionalValue(object, key, number);
 }
 
 /// Puts the value under `key` only when it is present.
