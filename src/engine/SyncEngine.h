@@ -42,8 +42,6 @@ public:
     static void validateRequirements(
         const RsyncVersionInfo& info, const std::string& location, const RsyncVersion& minimumVersion);
 
-    const SyncConfiguration& configuration() const { return m_configuration; }
-
 private:
     const std::filesystem::path& requireRsync() const;
 
