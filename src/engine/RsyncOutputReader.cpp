@@ -32,24 +32,28 @@ void RsyncOutputReader::run()
 {
     std::array<char, std::size_t{64} * 1024> buffer{};
     std::array<pollfd, 2> watched{pollfd{m_descriptor, POLLIN, 0}, pollfd{m_wake[0], POLLIN, 0}};
-    try {
-        while (true) {
-            if (retryOnInterrupt([&] { return ::poll(watched.data(), watched.size(), -1); }) < 0)
-                return;
-            if (watched[1].revents != 0 || m_stopRequested())
-                return;
-            const ssize_t count = retryOnInterrupt([&] { return ::read(m_descriptor, buffer.data(), buffer.size()); });
-            const std::string text = count > 0
-                ? m_decoder.decode(std::string_view(buffer.data(), static_cast<std::size_t>(count)))
-                : m_decoder.finish();
-            // A stop may land while the lines were being split; what follows it is not shown.
-            if (const auto lines = m_output.append(text); !lines.empty() && !m_stopRequested())
+    // After a stop or a failing handler nothing more is handed on, but the pipe is still
+    // emptied: a child blocked on a full pipe would never exit.
+    bool delivering = true;
+    while (true) {
+        if (retryOnInterrupt([&] { return ::poll(watched.data(), watched.size(), -1); }) < 0 || watched[1].revents != 0)
+            return;
+        const ssize_t count = retryOnInterrupt([&] { return ::read(m_descriptor, buffer.data(), buffer.size()); });
+        const std::string text = count > 0
+            ? m_decoder.decode(std::string_view(buffer.data(), static_cast<std::size_t>(count)))
+            : m_decoder.finish();
+        const auto lines = m_output.append(text);
+        delivering = delivering && !m_stopRequested();
+        if (delivering && !lines.empty()) {
+            try {
                 m_onOutput(lines);
-            if (count <= 0)
-                return;
+            } catch (...) {
+                m_failure = std::current_exception();
+                delivering = false;
+            }
         }
-    } catch (...) {
-        m_failure = std::current_exception();
+        if (count <= 0)
+            return;
     }
 }
 

@@ -272,6 +272,29 @@ TEST_F(SyncEngineTest, StopDuringARunTerminatesTheChildAndDropsThePartialLine)
     EXPECT_TRUE(again->is<E::Cancelled>());
 }
 
+TEST_F(SyncEngineTest, AFailingLineHandlerFailsTheRunWithoutBlockingTheChild)
+{
+    // Far more output than a pipe holds: the child only exits if the pipe is still emptied.
+    SyncEngine engine(
+        configuration(), script("i=0\nwhile [ $i -lt 20000 ]; do echo \"line $i of a long run\"; i=$((i+1)); done\n"));
+    int calls = 0;
+    const auto failingHandler = [&](const Lines&) {
+        ++calls;
+        throw std::runtime_error("display failed");
+    };
+    EXPECT_THROW(
+        {
+            try {
+                engine.runRsync(false, false, false, failingHandler);
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "display failed");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(SyncEngineTest, StopBeforeARunStartsNoChild)
 {
     const auto marker = folder.path() / "started";
