@@ -17,7 +17,8 @@ public:
         /// Variables added to the inherited environment, replacing any of the same name. The
         /// environment, unlike the argument list, is not readable by other users.
         std::vector<std::pair<std::string, std::string>> environment;
-        /// Written to the child's standard input, which is then closed; none inherits ours.
+        /// Written to the child's standard input, which is then closed; none inherits ours. It is
+        /// written before any output is read, so it must be small enough for the pipe (64 KiB).
         std::optional<std::string> standardInput;
     };
 
