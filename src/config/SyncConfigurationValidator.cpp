@@ -2,6 +2,7 @@
 
 #include "PathComponents.h"
 #include "SSHInvocation.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -50,7 +51,7 @@ bool startsWith(const std::vector<std::string>& components, const std::vector<st
 
 bool isBlankAfterTrimming(const std::string& text)
 {
-    return std::ranges::all_of(text, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    return trimmed(text).empty();
 }
 
 bool isPresentAndNotBlank(const std::optional<std::string>& text)

@@ -1,5 +1,7 @@
 #include "RsyncPreviewParser.h"
 
+#include "platform/Text.h"
+
 namespace vellora::RsyncPreviewParser {
 
 namespace {
@@ -17,14 +19,6 @@ std::string_view lastComponent(std::string_view path)
         path.remove_suffix(1);
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view trimmedBlanks(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 void addDeletion(std::string_view line, SyncPreview& preview)

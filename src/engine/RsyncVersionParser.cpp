@@ -1,5 +1,7 @@
 #include "RsyncVersionParser.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -45,15 +47,6 @@ std::vector<std::string_view> nonEmptyLines(std::string_view text)
     return lines;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view kBlanks = " \t";
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 std::string lowercased(std::string_view text)
 {
     std::string result(text);
@@ -65,17 +58,17 @@ std::string lowercased(std::string_view text)
 /// Whether the "Capabilities:" section lists exactly "iconv" among its comma-separated names.
 bool listsIconv(const std::vector<std::string_view>& lines)
 {
-    auto line
-        = std::ranges::find_if(lines, [](std::string_view candidate) { return trimmed(candidate) == "Capabilities:"; });
+    auto line = std::ranges::find_if(
+        lines, [](std::string_view candidate) { return trimmedBlanks(candidate) == "Capabilities:"; });
     if (line == lines.end())
         return false;
     for (++line; line != lines.end(); ++line) {
-        const auto entry = trimmed(*line);
+        const auto entry = trimmedBlanks(*line);
         if (entry.ends_with(':') && entry.find(',') == std::string_view::npos)
             return false; // the next section's heading
         for (std::size_t start = 0; start <= entry.size();) {
             const auto comma = std::min(entry.find(',', start), entry.size());
-            if (lowercased(trimmed(entry.substr(start, comma - start))) == "iconv")
+            if (lowercased(trimmedBlanks(entry.substr(start, comma - start))) == "iconv")
                 return true;
             start = comma + 1;
         }

@@ -1,5 +1,6 @@
 #include "FastAudioMetadataReader.h"
 
+#include "FileExtension.h"
 #include "MusicLibraryIndexError.h"
 #include "platform/UnicodeText.h"
 
@@ -67,9 +68,7 @@ void appendTag(const std::string& key, const std::string& value, std::map<std::s
 
 ParsedMetadata read(const std::filesystem::path& path, std::int64_t listedSize)
 {
-    std::string extension = path.extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
+    const std::string extension = extensionOf(path);
     const std::string lowered = UnicodeText::lowercased(extension);
     if (lowered == "flac")
         return parseFLAC(path, listedSize);

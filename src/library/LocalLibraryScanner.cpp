@@ -1,6 +1,7 @@
 #include "LocalLibraryScanner.h"
 
 #include "FastAudioMetadataReader.h"
+#include "FileExtension.h"
 #include "IndexCancelled.h"
 #include "MusicLibraryIndexError.h"
 #include "platform/SystemCall.h"
@@ -260,9 +261,7 @@ ScannedAudioFile readWithMediaFramework(const MediaProbe& probe, const LocalAudi
             dictionary[normalisedKey(key)] = value;
     }
     const auto date = suffixMatch(dictionary, {"day", "date"});
-    std::string extension = candidate.url.extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
+    std::string extension = extensionOf(candidate.url);
     std::ranges::transform(
         extension, extension.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
     return ScannedAudioFile{

@@ -111,12 +111,11 @@ std::string codecFor(const MP4Box& entry)
     if (hasType(entry, "mp4a"))
         return "AAC";
     // ISO Latin-1: every byte is the code point of the same value.
-    std::u32string latin1;
-    for (const char byte : entry.type)
-        latin1.push_back(static_cast<unsigned char>(byte));
     std::u32string upper;
-    for (const char32_t c : latin1)
+    for (const char byte : entry.type) {
+        const char32_t c = static_cast<unsigned char>(byte);
         upper.push_back(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    }
     return UnicodeText::encode(upper);
 }
 

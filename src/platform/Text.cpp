@@ -13,6 +13,14 @@ std::string trimmed(std::string_view text)
     return std::string(text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1));
 }
 
+std::string_view trimmedBlanks(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 std::string decodedOutput(std::string_view bytes)
 {
     Utf8Decoder decoder;

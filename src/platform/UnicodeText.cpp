@@ -127,17 +127,9 @@ bool isValid(std::string_view text)
 
 std::optional<std::u32string> decode(std::string_view text)
 {
-    std::u32string result;
-    result.reserve(text.size());
-    for (std::size_t position = 0; position < text.size();) {
-        char32_t codePoint = 0;
-        const std::size_t length = decodeAt(text, position, codePoint);
-        if (length == 0)
-            return std::nullopt;
-        result.push_back(codePoint);
-        position += length;
-    }
-    return result;
+    if (!isValid(text))
+        return std::nullopt;
+    return decodeLeniently(text); // the same code points, for valid text
 }
 
 std::u32string decodeLeniently(std::string_view text)
