@@ -49,7 +49,6 @@ public:
     int readEnd() const { return m_ends[0]; }
     int writeEnd() const { return m_ends[1]; }
     int releaseReadEnd() { return std::exchange(m_ends[0], -1); }
-    int releaseWriteEnd() { return std::exchange(m_ends[1], -1); }
     void closeReadEnd() { closeEnd(0); }
     void closeWriteEnd() { closeEnd(1); }
 
