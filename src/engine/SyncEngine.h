@@ -35,6 +35,8 @@ public:
     /// The packaged rsync's version, not yet judged. Cannot be stopped.
     RsyncVersionInfo localRsyncVersion() const;
 
+    const SyncConfiguration& configuration() const { return m_configuration; }
+
     /// Stops the running child and every later run of this engine.
     void cancel();
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace vellora {
+
+/// Thrown into a flow that resumes after its view model is gone; the flow ends without
+/// touching it.
+struct ViewModelGone {};
+
+/// Blocking work (children, disk reads) gets threads of its own, so that a long rsync run never
+/// holds back a version read or the index scanner.
+QThreadPool& backgroundThreads();
+
+/// Name the work before awaiting it: GCC 12 destroys a lambda written inside a co_await
+/// expression twice.
+///
+/// Runs `work` on a background thread and resumes the awaiting flow on its own thread with the
+/// result, or with the exception the work threw. Throws ViewModelGone when `owner` has been
+/// destroyed meanwhile, so every flow may use its members after each await.
+template <typename Owner, typename Work>
+auto inBackground(QPointer<Owner> owner, Work work) -> QCoro::Task<std::invoke_result_t<Work>>
+{
+    using Result = std::invoke_result_t<Work>;
+    using Value = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;
+    struct Outcome {
+        std::variant<std::monostate, Value> value;
+        std::exception_ptr error;
+    };
+    auto job = [work = std::move(work)]() mutable {
+        Outcome result;
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                result.value.template emplace<1>();
+            } else {
+                result.value.template emplace<1>(work());
+            }
+        } catch (...) {
+            result.error = std::current_exception();
+        }
+        return result;
+    };
+    const Outcome outcome = co_await QtConcurrent::run(&backgroundThreads(), std::move(job));
+    if (!owner)
+        throw ViewModelGone{};
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<Result>)
+        co_return std::get<1>(outcome.value);
+}
+
+} // namespace vellora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vellora {
+
+/// Where a synchronization stands; it stays in its finished phase until the next check.
+enum class SyncOperationPhase {
+    idle,
+    preparing,
+    generatingIndex,
+    invalidatingIndex,
+    synchronizing,
+    publishingIndex,
+    verifying,
+    completed,
+    completedWithRemainingChanges,
+    synchronizationStopped,
+    verificationStopped,
+    synchronizationFailed,
+    verificationFailed,
+};
+
+/// From preparing to verifying.
+bool isRunning(SyncOperationPhase phase);
+
+/// From completed on.
+bool isFinished(SyncOperationPhase phase);
+
+/// What the window shows for the phase; none for idle.
+std::optional<std::string> titleOf(SyncOperationPhase phase);
+
+} // namespace vellora

@@ -1,0 +1,241 @@
+#include "SyncViewModel.h"
+
+#include "RsyncLineBuffer.h"
+#include "SyncViewModelTexts.h"
+#include "engine/RsyncCompletedItemParser.h"
+#include "platform/MountTableMonitor.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vellora {
+
+SyncViewModel::SyncViewModel(SyncViewModelServices services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    m_configuration = m_services.configurationStore.load();
+    m_remoteDestinations = m_services.remoteDestinationStore.load();
+    const DestinationProfile& destination = m_configuration.destination;
+    if (destination.kind == DestinationKind::remote
+        && std::none_of(m_remoteDestinations.begin(), m_remoteDestinations.end(),
+            [&](const DestinationProfile& saved) { return saved.id == destination.id; })) {
+        m_remoteDestinations.push_back(destination);
+        m_services.remoteDestinationStore.save(m_remoteDestinations);
+    }
+    resetRemoteRsyncStatus();
+    localVolumesDidChange();
+
+    m_lineFlushTimer.setTimerType(Qt::PreciseTimer);
+    m_lineFlushTimer.setInterval(std::chrono::milliseconds(50));
+    if (m_services.watchesVolumes) {
+        auto* monitor = new MountTableMonitor(this);
+        connect(monitor, &MountTableMonitor::mountTableChanged, this, &SyncViewModel::localVolumesDidChange);
+    }
+}
+
+// Running work is told to end; its flow then finds the model gone and touches nothing.
+SyncViewModel::~SyncViewModel()
+{
+    if (m_activeEngine)
+        m_activeEngine->cancel();
+    if (m_remoteRefreshEngine)
+        m_remoteRefreshEngine->cancel();
+    if (m_activeSourceIndexTask)
+        m_activeSourceIndexTask->request_stop();
+}
+
+void SyncViewModel::setShowSyncConfirmation(bool shown)
+{
+    assign(m_showSyncConfirmation, shown, Field::showSyncConfirmation);
+}
+
+void SyncViewModel::setShowProgress(bool shown)
+{
+    assign(m_showProgress, shown, Field::showProgress);
+}
+
+bool SyncViewModel::canCreateSourceIndex() const
+{
+    return !isBusy() && !m_configuration.sourcePath.empty();
+}
+
+bool SyncViewModel::canCheck() const
+{
+    return !isBusy() && m_localRsyncStatus.status == LocalRsyncStatus::Case::available
+        && !m_configuration.sourcePath.empty()
+        && m_configuration.destination != DestinationProfile::defaultDestination();
+}
+
+bool SyncViewModel::canStartSynchronization() const
+{
+    return !isBusy() && m_localRsyncStatus.status == LocalRsyncStatus::Case::available && m_hasChecked
+        && m_syncPhase == SyncOperationPhase::idle;
+}
+
+std::string SyncViewModel::sourceIndexStatusText() const
+{
+    return SyncViewModelTexts::sourceIndexStatusText(m_isIndexingSource, m_progressTitle, m_sourceIndexSummary);
+}
+
+std::string SyncViewModel::localRsyncStatusText() const
+{
+    return SyncViewModelTexts::localRsyncStatusText(m_localRsyncStatus);
+}
+
+bool SyncViewModel::localRsyncStatusIsProblem() const
+{
+    using Case = LocalRsyncStatus::Case;
+    const Case status = m_localRsyncStatus.status;
+    return status == Case::tooOld || status == Case::missingIconv || status == Case::unavailable;
+}
+
+std::optional<std::string> SyncViewModel::remoteRsyncStatusText() const
+{
+    return SyncViewModelTexts::remoteRsyncStatusText(m_remoteRsyncStatus);
+}
+
+bool SyncViewModel::remoteRsyncStatusIsFailure() const
+{
+    return m_remoteRsyncStatus.status == RemoteRsyncStatus::Case::failed;
+}
+
+std::string SyncViewModel::remoteRsyncStatusHelp() const
+{
+    return SyncViewModelTexts::remoteRsyncStatusHelp(m_remoteRsyncStatus);
+}
+
+std::optional<std::string> SyncViewModel::syncProgressText() const
+{
+    return SyncViewModelTexts::syncProgressText(m_syncPhase, m_syncCompletedFileCount, m_syncTotalFileCount);
+}
+
+std::optional<SyncSummary> SyncViewModel::completedSyncSummary() const
+{
+    if (!isFinished(m_syncPhase))
+        return std::nullopt;
+    return m_syncCompletedSummary;
+}
+
+std::optional<LibraryIndexSyncSummary> SyncViewModel::completedLibraryIndexSummary() const
+{
+    if (!isFinished(m_syncPhase))
+        return std::nullopt;
+    return m_libraryIndexSyncSummary;
+}
+
+std::string SyncViewModel::syncConfirmationMessage() const
+{
+    return SyncViewModelTexts::syncConfirmationMessage(m_preview);
+}
+
+void SyncViewModel::resetCheckResults()
+{
+    assign(m_preview, SyncPreview{}, Field::preview);
+    assign(m_onlineOnlyModifiedFileCount, std::int64_t{0}, Field::onlineOnlyModifiedFileCount);
+    assign(m_hasChecked, false, Field::hasChecked);
+    setErrorMessage(std::nullopt);
+    resetSyncProgress();
+    setSyncPhase(SyncOperationPhase::idle);
+}
+
+void SyncViewModel::resetSyncProgress()
+{
+    m_progressTracker = RsyncProgressTracker(SyncPreview{});
+    assign(m_syncCompletedFileCount, std::int64_t{0}, Field::syncCompletedFileCount);
+    assign(m_syncTotalFileCount, std::int64_t{0}, Field::syncTotalFileCount);
+    assign(m_syncCompletedSummary, SyncSummary{}, Field::syncCompletedSummary);
+    assign(m_libraryIndexSyncSummary, LibraryIndexSyncSummary{}, Field::libraryIndexSyncSummary);
+    assign(m_syncProgress, std::optional<double>(), Field::syncProgress);
+}
+
+std::shared_ptr<SyncEngine> SyncViewModel::makeEngine(const SyncConfiguration& configuration) const
+{
+    return std::make_shared<SyncEngine>(configuration, m_services.rsyncExecutable);
+}
+
+void SyncViewModel::stop()
+{
+    if (!isBusy())
+        return;
+    if (m_isIndexingSource) {
+        setProgressTitle("Stopping library scan\u2026");
+        if (m_activeSourceIndexTask)
+            m_activeSourceIndexTask->request_stop();
+        return;
+    }
+    setProgressTitle(m_isSyncing ? "Stopping synchronization\u2026" : "Stopping check\u2026");
+    if (m_activeEngine)
+        m_activeEngine->cancel();
+}
+
+void SyncViewModel::replaceProgressLines(std::vector<std::string> lines)
+{
+    m_progressLines = std::move(lines);
+    emit fieldChanged(Field::progressLines);
+}
+
+void SyncViewModel::appendProgressLine(std::string line)
+{
+    m_progressLines.push_back(std::move(line));
+    emit progressLinesAppended(static_cast<qsizetype>(m_progressLines.size()) - 1, 1);
+    emit fieldChanged(Field::progressLines);
+}
+
+void SyncViewModel::appendProgressLines(std::vector<std::string> lines, bool tracksCompletedItems)
+{
+    if (lines.empty())
+        return;
+    if (tracksCompletedItems && m_syncPhase == SyncOperationPhase::synchronizing) {
+        bool counted = false;
+        for (std::string& line : lines) {
+            auto record = RsyncCompletedItemParser::parse(line);
+            if (!record)
+                continue;
+            counted = m_progressTracker.record(record->path) || counted;
+            line = std::move(record->displayLine);
+        }
+        if (counted)
+            publishTrackerProgress();
+    }
+    const auto first = static_cast<qsizetype>(m_progressLines.size());
+    m_progressLines.insert(
+        m_progressLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    emit progressLinesAppended(first, static_cast<qsizetype>(lines.size()));
+    emit fieldChanged(Field::progressLines);
+}
+
+// One update per batch rather than per item: the window redraws once for each.
+void SyncViewModel::publishTrackerProgress()
+{
+    assign(m_syncCompletedSummary, m_progressTracker.completedSummary(), Field::syncCompletedSummary);
+    assign(m_syncCompletedFileCount, m_progressTracker.completedFileCount(), Field::syncCompletedFileCount);
+    assign(m_syncProgress, m_progressTracker.progress(), Field::syncProgress);
+}
+
+void SyncViewModel::startLineFlushLoop(std::shared_ptr<RsyncLineBuffer> buffer, bool tracksCompletedItems)
+{
+    m_lineFlushTimer.disconnect(this);
+    connect(&m_lineFlushTimer, &QTimer::timeout, this, [this, buffer = std::move(buffer), tracksCompletedItems] {
+        appendProgressLines(buffer->drain(), tracksCompletedItems);
+    });
+    m_lineFlushTimer.start();
+}
+
+void SyncViewModel::cancelLineFlushLoop()
+{
+    m_lineFlushTimer.stop();
+    m_lineFlushTimer.disconnect(this);
+}
+
+void SyncViewModel::takeBuffer(RsyncLineBuffer& buffer, bool tracksCompletedItems)
+{
+    appendProgressLines(buffer.drain(), tracksCompletedItems);
+}
+
+void SyncViewModel::saveConfiguration() const
+{
+    m_services.configurationStore.save(m_configuration);
+}
+
+} // namespace vellora

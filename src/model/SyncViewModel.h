@@ -1,0 +1,222 @@
+#pragma once
+
+#include "LibraryIndexSyncSummary.h"
+#include "RsyncStatus.h"
+#include "SyncOperationPhase.h"
+#include "SyncViewModelServices.h"
+#include "engine/RsyncProgressTracker.h"
+#include "engine/SyncEngine.h"
+#include "engine/SyncPreview.h"
+#include "library/LocalLibraryManifestGenerationSummary.h"
+#include "platform/Uuid.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+class RsyncLineBuffer;
+
+/// The one object behind the main window: every value the window shows and every command it
+/// gives. Lives on the main thread; flows run there as coroutines that await the blocking core
+/// work on background threads, so one operation runs at a time and nothing waits on a child.
+class SyncViewModel : public QObject {
+    Q_OBJECT
+
+public:
+    /// The observed fields; fieldChanged names the one that changed.
+    enum class Field {
+        configuration,
+        remoteDestinations,
+        preview,
+        onlineOnlyModifiedFileCount,
+        isChecking,
+        errorMessage,
+        hasChecked,
+        showSyncConfirmation,
+        isSyncing,
+        isIndexingSource,
+        sourceIndexSummary,
+        progressLines,
+        showProgress,
+        progressTitle,
+        syncProgress,
+        syncCompletedFileCount,
+        syncTotalFileCount,
+        syncCompletedSummary,
+        libraryIndexSyncSummary,
+        syncPhase,
+        localRsyncStatus,
+        remoteRsyncStatus,
+        localVolumeRevision,
+    };
+    Q_ENUM(Field)
+
+    explicit SyncViewModel(SyncViewModelServices services = SyncViewModelServices::standard(), QObject* parent = nullptr);
+    ~SyncViewModel() override;
+
+    // Observed fields.
+    const SyncConfiguration& configuration() const { return m_configuration; }
+    const std::vector<DestinationProfile>& remoteDestinations() const { return m_remoteDestinations; }
+    const SyncPreview& preview() const { return m_preview; }
+    std::int64_t onlineOnlyModifiedFileCount() const { return m_onlineOnlyModifiedFileCount; }
+    bool isChecking() const { return m_isChecking; }
+    const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
+    bool hasChecked() const { return m_hasChecked; }
+    bool showSyncConfirmation() const { return m_showSyncConfirmation; }
+    bool isSyncing() const { return m_isSyncing; }
+    bool isIndexingSource() const { return m_isIndexingSource; }
+    const std::optional<LocalLibraryManifestGenerationSummary>& sourceIndexSummary() const
+    {
+        return m_sourceIndexSummary;
+    }
+    const std::vector<std::string>& progressLines() const { return m_progressLines; }
+    bool showProgress() const { return m_showProgress; }
+    const std::string& progressTitle() const { return m_progressTitle; }
+    std::optional<double> syncProgress() const { return m_syncProgress; }
+    std::int64_t syncCompletedFileCount() const { return m_syncCompletedFileCount; }
+    std::int64_t syncTotalFileCount() const { return m_syncTotalFileCount; }
+    const SyncSummary& syncCompletedSummary() const { return m_syncCompletedSummary; }
+    const LibraryIndexSyncSummary& libraryIndexSyncSummary() const { return m_libraryIndexSyncSummary; }
+    SyncOperationPhase syncPhase() const { return m_syncPhase; }
+    const LocalRsyncStatus& localRsyncStatus() const { return m_localRsyncStatus; }
+    const RemoteRsyncStatus& remoteRsyncStatus() const { return m_remoteRsyncStatus; }
+    std::int64_t localVolumeRevision() const { return m_localVolumeRevision; }
+
+    /// Set by the window's confirmation dialog and the progress sheet's Close.
+    void setShowSyncConfirmation(bool shown);
+    void setShowProgress(bool shown);
+
+    // Derived values.
+    bool isBusy() const { return m_isChecking || m_isSyncing || m_isIndexingSource; }
+    bool canCreateSourceIndex() const;
+    bool canCheck() const;
+    bool canStartSynchronization() const;
+    std::string sourceIndexStatusText() const;
+    std::string localRsyncStatusText() const;
+    bool localRsyncStatusIsProblem() const;
+    std::optional<std::string> remoteRsyncStatusText() const;
+    bool remoteRsyncStatusIsFailure() const;
+    std::string remoteRsyncStatusHelp() const;
+    std::optional<std::string> syncPhaseTitle() const { return titleOf(m_syncPhase); }
+    std::optional<std::string> syncProgressText() const;
+    std::optional<SyncSummary> completedSyncSummary() const;
+    std::optional<LibraryIndexSyncSummary> completedLibraryIndexSummary() const;
+    std::vector<DestinationProfile> destinationMenuProfiles() const;
+    std::string syncConfirmationMessage() const;
+
+    // Commands.
+    void startCheck();
+    void startSynchronization();
+    void createSourceIndex();
+    void stop();
+
+    void chooseSource(std::string path);
+    void chooseLocalDestination(std::string path);
+    void selectDestination(const DestinationProfile& profile);
+    void saveRemoteDestination(const DestinationProfile& profile);
+    void removeCurrentRemoteDestination();
+    /// Pairs a server and saves it as the current destination. Throws the validation, pairing
+    /// or engine error that ended it; nothing is saved then.
+    QCoro::Task<> connectRemoteLocation(DestinationProfile profile, std::string password);
+    void localVolumesDidChange();
+
+    void resetRemoteRsyncStatus();
+    /// Never fail; the status fields carry the outcome. A new remote refresh cancels the last.
+    QCoro::Task<> refreshLocalRsyncStatus();
+    QCoro::Task<> refreshRemoteRsyncStatus();
+
+    // Shared by the flows.
+    void resetCheckResults();
+    void resetSyncProgress();
+    std::shared_ptr<SyncEngine> makeEngine(const SyncConfiguration& configuration) const;
+    void appendProgressLines(std::vector<std::string> lines, bool tracksCompletedItems);
+
+signals:
+    void fieldChanged(vellora::SyncViewModel::Field field);
+    /// `progressLines` grew by `count` lines from `first`; when the lines are replaced instead,
+    /// only fieldChanged(progressLines) is sent.
+    void progressLinesAppended(qsizetype first, qsizetype count);
+    /// A check, synchronization or index creation has ended, whatever its outcome.
+    void operationFinished();
+
+private:
+    /// Sets an observed field, announcing it only when the value differs.
+    template <typename Value> void assign(Value& field, Value value, Field which)
+    {
+        if (field == value)
+            return;
+        field = std::move(value);
+        emit fieldChanged(which);
+    }
+    void replaceProgressLines(std::vector<std::string> lines);
+    void appendProgressLine(std::string line);
+    void setErrorMessage(std::optional<std::string> message) { assign(m_errorMessage, std::move(message), Field::errorMessage); }
+    void setProgressTitle(std::string title) { assign(m_progressTitle, std::move(title), Field::progressTitle); }
+    void setSyncPhase(SyncOperationPhase phase) { assign(m_syncPhase, phase, Field::syncPhase); }
+    void publishTrackerProgress();
+    void saveConfiguration() const;
+
+    void startLineFlushLoop(std::shared_ptr<RsyncLineBuffer> buffer, bool tracksCompletedItems);
+    void cancelLineFlushLoop();
+    void takeBuffer(RsyncLineBuffer& buffer, bool tracksCompletedItems);
+
+    QCoro::Task<> runCheck(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
+    QCoro::Task<> runSynchronization(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
+    void endSynchronizationWithError(const std::exception_ptr& error, bool duringVerification, RsyncLineBuffer& buffer);
+    void finishSynchronization(RsyncLineBuffer& buffer);
+    QCoro::Task<> runSourceIndexCreation(std::stop_token stop);
+    QCoro::Task<LocalLibraryManifestGenerationSummary> generateSourceIndex(std::stop_token stop);
+
+    QCoro::Task<RsyncVersionInfo> checkLocalRsync(std::shared_ptr<SyncEngine> engine);
+    QCoro::Task<std::optional<RsyncVersionInfo>> checkRemoteRsync(std::shared_ptr<SyncEngine> engine);
+    bool isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const;
+    void applyRemoteFailure(const std::string& message, const Uuid& request, const DestinationProfile& destination);
+    Uuid beginRemoteStatusRequest(const DestinationProfile& destination);
+
+    SyncViewModelServices m_services;
+
+    SyncConfiguration m_configuration;
+    std::vector<DestinationProfile> m_remoteDestinations;
+    SyncPreview m_preview;
+    std::int64_t m_onlineOnlyModifiedFileCount = 0;
+    bool m_isChecking = false;
+    std::optional<std::string> m_errorMessage;
+    bool m_hasChecked = false;
+    bool m_showSyncConfirmation = false;
+    bool m_isSyncing = false;
+    bool m_isIndexingSource = false;
+    std::optional<LocalLibraryManifestGenerationSummary> m_sourceIndexSummary;
+    std::vector<std::string> m_progressLines;
+    bool m_showProgress = false;
+    std::string m_progressTitle;
+    std::optional<double> m_syncProgress;
+    std::int64_t m_syncCompletedFileCount = 0;
+    std::int64_t m_syncTotalFileCount = 0;
+    SyncSummary m_syncCompletedSummary;
+    LibraryIndexSyncSummary m_libraryIndexSyncSummary;
+    SyncOperationPhase m_syncPhase = SyncOperationPhase::idle;
+    LocalRsyncStatus m_localRsyncStatus = LocalRsyncStatus::checking();
+    RemoteRsyncStatus m_remoteRsyncStatus = RemoteRsyncStatus::notApplicable();
+    std::int64_t m_localVolumeRevision = 0;
+
+    RsyncProgressTracker m_progressTracker{SyncPreview{}};
+    std::shared_ptr<SyncEngine> m_activeEngine;
+    std::optional<std::stop_source> m_activeSourceIndexTask;
+    KeepAwakeToken m_sleepActivity;
+    Uuid m_remoteStatusRequestID = Uuid::generate();
+    std::shared_ptr<SyncEngine> m_remoteRefreshEngine;
+
+    QTimer m_lineFlushTimer;
+};
+
+} // namespace vellora

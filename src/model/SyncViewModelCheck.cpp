@@ -1,0 +1,81 @@
+#include "BackgroundWork.h"
+#include "FlowError.h"
+#include "RsyncLineBuffer.h"
+#include "SyncViewModel.h"
+#include "engine/OnlineOnlyFileDetector.h"
+#include "engine/RsyncPreviewParser.h"
+
+namespace vellora {
+
+void SyncViewModel::startCheck()
+{
+    if (!canCheck())
+        return;
+    try {
+        m_services.configurationValidator.validate(m_configuration);
+    } catch (const SyncConfigurationValidator::ValidationError& error) {
+        setErrorMessage(error.message());
+        return;
+    }
+    assign(m_isChecking, true, Field::isChecking);
+    setErrorMessage(std::nullopt);
+    assign(m_hasChecked, false, Field::hasChecked);
+    assign(m_preview, SyncPreview{}, Field::preview);
+    assign(m_onlineOnlyModifiedFileCount, std::int64_t{0}, Field::onlineOnlyModifiedFileCount);
+    resetSyncProgress();
+    setSyncPhase(SyncOperationPhase::idle);
+    replaceProgressLines({});
+    setProgressTitle("Checking rsync requirements\u2026");
+    setShowProgress(true);
+    auto engine = makeEngine(m_configuration);
+    m_activeEngine = engine;
+    auto buffer = std::make_shared<RsyncLineBuffer>();
+    startLineFlushLoop(buffer, false);
+    runCheck(std::move(engine), std::move(buffer));
+}
+
+QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer)
+{
+    const QPointer<QObject> self(this);
+    std::exception_ptr failure;
+    try {
+        const RsyncVersionInfo localInfo = co_await checkLocalRsync(engine);
+        appendProgressLine("Local " + localInfo.displayLine);
+        if (const auto remoteInfo = co_await checkRemoteRsync(engine))
+            appendProgressLine("Remote " + remoteInfo->displayLine);
+        setProgressTitle("Checking for changes\u2026");
+
+        auto previewRun = [engine, buffer] {
+            return engine->runRsync(true, false, false, [&buffer](const auto& lines) { buffer->append(lines); });
+        };
+        const std::string output = co_await inBackground(self, std::move(previewRun));
+        takeBuffer(*buffer, false);
+        SyncPreview preview = RsyncPreviewParser::parse(output);
+        auto countOnlineOnly = [modified = preview.modifiedFiles, sourcePath = engine->configuration().sourcePath] {
+            return OnlineOnlyFileDetector().countOnlineOnlyFiles(modified, sourcePath);
+        };
+        const std::int64_t onlineOnlyCount = co_await inBackground(self, std::move(countOnlineOnly));
+        assign(m_preview, std::move(preview), Field::preview);
+        assign(m_onlineOnlyModifiedFileCount, onlineOnlyCount, Field::onlineOnlyModifiedFileCount);
+        assign(m_hasChecked, true, Field::hasChecked);
+        setProgressTitle("Check completed");
+    } catch (const ViewModelGone&) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        takeBuffer(*buffer, false);
+        const FlowError error = FlowError::from(failure);
+        setErrorMessage(error.isCancellation ? std::nullopt : std::optional(error.message));
+        appendProgressLine(error.isCancellation ? "Check was stopped by the user." : error.message);
+        setProgressTitle(error.isCancellation ? "Check stopped" : "Check failed");
+    }
+    cancelLineFlushLoop();
+    takeBuffer(*buffer, false);
+    assign(m_isChecking, false, Field::isChecking);
+    m_activeEngine.reset();
+    emit operationFinished();
+}
+
+} // namespace vellora

@@ -1,0 +1,120 @@
+#include "BackgroundWork.h"
+#include "FlowError.h"
+#include "SyncViewModel.h"
+#include "engine/RsyncRequirements.h"
+
+namespace vellora {
+
+void SyncViewModel::resetRemoteRsyncStatus()
+{
+    m_remoteStatusRequestID = Uuid::generate();
+    const DestinationProfile& destination = m_configuration.destination;
+    assign(m_remoteRsyncStatus,
+        destination.kind == DestinationKind::remote ? RemoteRsyncStatus::checking(destination.name)
+                                                     : RemoteRsyncStatus::notApplicable(),
+        Field::remoteRsyncStatus);
+}
+
+QCoro::Task<RsyncVersionInfo> SyncViewModel::checkLocalRsync(std::shared_ptr<SyncEngine> engine)
+{
+    const QPointer<QObject> self(this);
+    auto readVersion = [versionEngine = makeEngine(engine->configuration())] {
+        return versionEngine->localRsyncVersion();
+    };
+    RsyncVersionInfo info;
+    try {
+        info = co_await inBackground(self, std::move(readVersion));
+    } catch (const ViewModelGone&) {
+        throw;
+    } catch (...) {
+        assign(m_localRsyncStatus, LocalRsyncStatus::unavailable(), Field::localRsyncStatus);
+        throw;
+    }
+    assign(m_localRsyncStatus, LocalRsyncStatus::judging(info), Field::localRsyncStatus);
+    SyncEngine::validateRequirements(info, "local", RsyncRequirements::minimumLocalVersion);
+    co_return info;
+}
+
+QCoro::Task<> SyncViewModel::refreshLocalRsyncStatus()
+{
+    try {
+        co_await checkLocalRsync(makeEngine(m_configuration));
+    } catch (...) { // the status already tells
+    }
+}
+
+Uuid SyncViewModel::beginRemoteStatusRequest(const DestinationProfile& destination)
+{
+    m_remoteStatusRequestID = Uuid::generate();
+    assign(m_remoteRsyncStatus, RemoteRsyncStatus::checking(destination.name), Field::remoteRsyncStatus);
+    return m_remoteStatusRequestID;
+}
+
+bool SyncViewModel::isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const
+{
+    return m_remoteStatusRequestID == request && m_configuration.destination.id == destinationID;
+}
+
+void SyncViewModel::applyRemoteFailure(
+    const std::string& message, const Uuid& request, const DestinationProfile& destination)
+{
+    if (isCurrentRemoteRequest(request, destination.id))
+        assign(m_remoteRsyncStatus, RemoteRsyncStatus::failed(destination.name, message), Field::remoteRsyncStatus);
+}
+
+QCoro::Task<std::optional<RsyncVersionInfo>> SyncViewModel::checkRemoteRsync(std::shared_ptr<SyncEngine> engine)
+{
+    const QPointer<QObject> self(this);
+    const DestinationProfile destination = engine->configuration().destination;
+    if (destination.kind != DestinationKind::remote)
+        co_return std::nullopt;
+    const Uuid request = beginRemoteStatusRequest(destination);
+    auto checkServer = [engine] { return engine->validateRemoteRsync(); };
+    std::optional<RsyncVersionInfo> info;
+    try {
+        info = co_await inBackground(self, std::move(checkServer));
+    } catch (const ViewModelGone&) {
+        throw;
+    } catch (...) {
+        // A stop counts too: the status must not claim a server that was never reached.
+        applyRemoteFailure(FlowError::from(std::current_exception()).message, request, destination);
+        throw;
+    }
+    if (info && isCurrentRemoteRequest(request, destination.id))
+        assign(m_remoteRsyncStatus, RemoteRsyncStatus::available(destination.name, *info), Field::remoteRsyncStatus);
+    co_return info;
+}
+
+QCoro::Task<> SyncViewModel::refreshRemoteRsyncStatus()
+{
+    const QPointer<QObject> self(this);
+    const SyncConfiguration configuration = m_configuration;
+    if (m_remoteRefreshEngine)
+        m_remoteRefreshEngine->cancel();
+    m_remoteRefreshEngine.reset();
+    if (configuration.destination.kind != DestinationKind::remote) {
+        resetRemoteRsyncStatus();
+        co_return;
+    }
+    const Uuid request = beginRemoteStatusRequest(configuration.destination);
+    auto engine = makeEngine(configuration);
+    m_remoteRefreshEngine = engine;
+    auto checkServer = [engine] { return engine->validateRemoteRsync(); };
+    try {
+        const auto info = co_await inBackground(self, std::move(checkServer));
+        const bool cancelled = m_remoteRefreshEngine != engine;
+        if (info && !cancelled && isCurrentRemoteRequest(request, configuration.destination.id))
+            assign(m_remoteRsyncStatus, RemoteRsyncStatus::available(configuration.destination.name, *info),
+                Field::remoteRsyncStatus);
+    } catch (const ViewModelGone&) {
+        co_return;
+    } catch (...) {
+        const FlowError error = FlowError::from(std::current_exception());
+        if (!error.isCancellation && m_remoteRefreshEngine == engine)
+            applyRemoteFailure(error.message, request, configuration.destination);
+    }
+    if (m_remoteRefreshEngine == engine)
+        m_remoteRefreshEngine.reset();
+}
+
+} // namespace vellora

@@ -1,0 +1,36 @@
+#include "SyncViewModelServices.h"
+
+#include "engine/BundledRsync.h"
+#include "platform/SleepInhibitor.h"
+
+namespace vellora {
+
+namespace {
+KeepAwakeToken inhibitSleep(const std::string& reason)
+{
+    return std::make_shared<SleepInhibitor>("Vellora Sync", reason);
+}
+} // namespace
+
+SyncViewModelServices SyncViewModelServices::standard()
+{
+    return SyncViewModelServices{.configurationStore = SyncConfigurationStore(),
+        .remoteDestinationStore = RemoteDestinationStore(),
+        .rsyncExecutable = BundledRsync::executableURL(),
+        .configurationValidator = SyncConfigurationValidator(),
+        .remoteLocationSetupService = RemoteLocationSetupService(),
+        .sourceIndexGenerator = LocalLibraryManifestGenerator(),
+        .beginKeepAwake = inhibitSleep};
+}
+
+SyncViewModelServices SyncViewModelServices::inFolder(
+    const std::filesystem::path& configurationFolder, std::optional<std::filesystem::path> rsyncExecutable)
+{
+    SyncViewModelServices services = standard();
+    services.configurationStore = SyncConfigurationStore(SettingsStore(configurationFolder));
+    services.remoteDestinationStore = RemoteDestinationStore(SettingsStore(configurationFolder));
+    services.rsyncExecutable = std::move(rsyncExecutable);
+    return services;
+}
+
+} // namespace vellora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "config/RemoteDestinationStore.h"
+#include "config/RemoteLocationSetupService.h"
+#include "config/SyncConfigurationStore.h"
+#include "config/SyncConfigurationValidator.h"
+#include "library/LocalLibraryManifestGenerator.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vellora {
+
+/// Held for as long as the computer must stay awake; dropping it lets it sleep again.
+using KeepAwakeToken = std::shared_ptr<void>;
+
+/// Everything the view model works with but does not decide: where settings live, which rsync
+/// runs, how pairing and indexing reach the system. Tests build it on temporary folders.
+struct SyncViewModelServices {
+    SyncConfigurationStore configurationStore;
+    RemoteDestinationStore remoteDestinationStore;
+    /// The packaged rsync; none makes every run fail with "rsync not found".
+    std::optional<std::filesystem::path> rsyncExecutable;
+    SyncConfigurationValidator configurationValidator;
+    RemoteLocationSetupService remoteLocationSetupService;
+    LocalLibraryManifestGenerator sourceIndexGenerator;
+    std::function<KeepAwakeToken(const std::string& reason)> beginKeepAwake;
+    /// Whether the model follows the mount table itself.
+    bool watchesVolumes = true;
+
+    /// The user's own settings, the packaged rsync and the session's sleep inhibitor.
+    static SyncViewModelServices standard();
+
+    /// Settings kept in `configurationFolder` instead of the user's.
+    static SyncViewModelServices inFolder(
+        const std::filesystem::path& configurationFolder, std::optional<std::filesystem::path> rsyncExecutable);
+};
+
+} // namespace vellora

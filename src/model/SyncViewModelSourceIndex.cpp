@@ -1,0 +1,93 @@
+#include "BackgroundWork.h"
+#include "FlowError.h"
+#include "SyncViewModel.h"
+#include "library/IndexCancelled.h"
+
+#include <QCoreApplication>
+
+#include <sys/stat.h>
+
+namespace vellora {
+
+namespace {
+bool isFolder(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+} // namespace
+
+void SyncViewModel::createSourceIndex()
+{
+    if (!canCreateSourceIndex())
+        return;
+    if (!isFolder(m_configuration.sourcePath)) {
+        setErrorMessage("The source music folder is not available. Choose it again before creating the index.");
+        return;
+    }
+    assign(m_isIndexingSource, true, Field::isIndexingSource);
+    setErrorMessage(std::nullopt);
+    replaceProgressLines({"\u2014 Scanning source music library \u2014"});
+    setProgressTitle("Finding audio files\u2026");
+    setShowProgress(true);
+    m_activeSourceIndexTask.emplace();
+    runSourceIndexCreation(m_activeSourceIndexTask->get_token());
+}
+
+QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::stop_token stop)
+{
+    std::exception_ptr failure;
+    try {
+        const LocalLibraryManifestGenerationSummary summary = co_await generateSourceIndex(stop);
+        // A stop that came after the scan still wins: the user asked for it.
+        if (stop.stop_requested())
+            throw IndexCancelled();
+        assign(m_sourceIndexSummary, std::optional(summary), Field::sourceIndexSummary);
+        const std::string title = summary.indexWasUpdated ? "Library index created" : "Library index is already up to date";
+        appendProgressLine(title + " \u00B7 " + std::to_string(summary.indexedAlbumCount) + " releases \u00B7 "
+            + std::to_string(summary.indexedTrackCount) + " tracks");
+        if (const auto skipped = summary.skippedFolderText())
+            appendProgressLine(*skipped);
+        setProgressTitle(title);
+    } catch (const ViewModelGone&) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const FlowError error = FlowError::from(failure);
+        if (error.isCancellation) {
+            appendProgressLine("Index creation was stopped by the user.");
+            setProgressTitle("Index creation stopped");
+        } else {
+            setErrorMessage(error.message);
+            appendProgressLine(error.message);
+            setProgressTitle("Index creation failed");
+        }
+    }
+    assign(m_isIndexingSource, false, Field::isIndexingSource);
+    m_activeSourceIndexTask.reset();
+    emit operationFinished();
+}
+
+QCoro::Task<LocalLibraryManifestGenerationSummary> SyncViewModel::generateSourceIndex(std::stop_token stop)
+{
+    setProgressTitle("Updating library index\u2026");
+    // The generator reports on its own thread; each message is handed to the main thread.
+    const QPointer<SyncViewModel> self(this);
+    auto showProgress = [self](const std::string& message) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, message] {
+                if (self)
+                    self->setProgressTitle(message);
+            },
+            Qt::QueuedConnection);
+    };
+    auto generate = [generator = m_services.sourceIndexGenerator,
+                        folder = std::filesystem::path(m_configuration.sourcePath), showProgress,
+                        stop] { return generator.generate(folder, showProgress, stop); };
+    co_return co_await inBackground(self, std::move(generate));
+}
+
+} // namespace vellora

@@ -1,0 +1,171 @@
+#include "BackgroundWork.h"
+#include "FlowError.h"
+#include "RsyncLineBuffer.h"
+#include "SyncViewModel.h"
+#include "engine/RsyncPreviewParser.h"
+
+namespace vellora {
+
+namespace {
+constexpr const char* kKeepAwakeReason = "Vellora Sync is synchronizing the music library.";
+
+/// One rsync run of the synchronization, its lines going to the buffer.
+QCoro::Task<std::string> runStep(const QPointer<QObject>& self, const std::shared_ptr<SyncEngine>& engine,
+    const std::shared_ptr<RsyncLineBuffer>& buffer, bool dryRun, bool invalidatesIndex, bool publishesIndex)
+{
+    return inBackground(self, [=] {
+        return engine->runRsync(
+            dryRun, invalidatesIndex, publishesIndex, [&buffer](const auto& lines) { buffer->append(lines); });
+    });
+}
+} // namespace
+
+void SyncViewModel::startSynchronization()
+{
+    if (!canStartSynchronization())
+        return;
+    try {
+        m_services.configurationValidator.validate(m_configuration);
+    } catch (const SyncConfigurationValidator::ValidationError& error) {
+        setErrorMessage(error.message());
+        return;
+    }
+    assign(m_isSyncing, true, Field::isSyncing);
+    m_progressTracker = RsyncProgressTracker(m_preview);
+    assign(m_syncCompletedSummary, m_progressTracker.completedSummary(), Field::syncCompletedSummary);
+    assign(m_libraryIndexSyncSummary, LibraryIndexSyncSummary{}, Field::libraryIndexSyncSummary);
+    assign(m_syncCompletedFileCount, std::int64_t{0}, Field::syncCompletedFileCount);
+    assign(m_syncTotalFileCount, m_progressTracker.expectedFileCount(), Field::syncTotalFileCount);
+    assign(m_syncProgress, m_syncTotalFileCount >= 1 ? std::optional(0.0) : std::nullopt, Field::syncProgress);
+    setSyncPhase(SyncOperationPhase::preparing);
+    setErrorMessage(std::nullopt);
+    if (!m_sleepActivity && m_services.beginKeepAwake)
+        m_sleepActivity = m_services.beginKeepAwake(kKeepAwakeReason);
+    replaceProgressLines({});
+    setProgressTitle("Checking rsync requirements\u2026");
+    setShowProgress(true);
+    auto engine = makeEngine(m_configuration);
+    m_activeEngine = engine;
+    auto buffer = std::make_shared<RsyncLineBuffer>();
+    startLineFlushLoop(buffer, true);
+    runSynchronization(std::move(engine), std::move(buffer));
+}
+
+QCoro::Task<> SyncViewModel::runSynchronization(
+    std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer)
+{
+    const QPointer<QObject> self(this);
+    try {
+        const RsyncVersionInfo localInfo = co_await checkLocalRsync(engine);
+        appendProgressLine("Local " + localInfo.displayLine);
+        if (const auto remoteInfo = co_await checkRemoteRsync(engine))
+            appendProgressLine("Remote " + remoteInfo->displayLine);
+
+        setSyncPhase(SyncOperationPhase::generatingIndex);
+        appendProgressLine("\u2014 Scanning music library \u2014");
+        // Stop reaches the engine only: the scan runs to its end and the next run refuses.
+        const LocalLibraryManifestGenerationSummary summary = co_await generateSourceIndex({});
+        LibraryIndexSyncSummary indexSummary = m_libraryIndexSyncSummary;
+        indexSummary.indexGenerated = true;
+        indexSummary.musicBrainzReadyAlbumCount = summary.indexedAlbumCount;
+        indexSummary.totalAlbumCount = summary.indexedAlbumCount + summary.skippedFolderCount;
+        assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
+        appendProgressLine("Library index generated \u00B7 " + std::to_string(summary.indexedAlbumCount)
+            + " releases \u00B7 " + std::to_string(summary.indexedTrackCount) + " tracks");
+        if (const auto skipped = summary.skippedFolderText())
+            appendProgressLine(*skipped);
+
+        setSyncPhase(SyncOperationPhase::invalidatingIndex);
+        setProgressTitle("Invalidating previous library index\u2026");
+        appendProgressLine("\u2014 Invalidating previous library index \u2014");
+        co_await runStep(self, engine, buffer, false, true, false);
+        takeBuffer(*buffer, false);
+        indexSummary.previousIndexRemoved = true;
+        assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
+        appendProgressLine("Previous destination index removed");
+
+        setSyncPhase(SyncOperationPhase::synchronizing);
+        setProgressTitle("Synchronizing\u2026");
+        co_await runStep(self, engine, buffer, false, false, false);
+        takeBuffer(*buffer, true);
+
+        setSyncPhase(SyncOperationPhase::publishingIndex);
+        setProgressTitle("Publishing library index\u2026");
+        appendProgressLine("\u2014 Publishing library index \u2014");
+        co_await runStep(self, engine, buffer, false, false, true);
+        takeBuffer(*buffer, false);
+        indexSummary.newIndexPublished = true;
+        assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
+        appendProgressLine("New destination index published");
+    } catch (const ViewModelGone&) {
+        co_return;
+    } catch (...) {
+        endSynchronizationWithError(std::current_exception(), false, *buffer);
+        co_return;
+    }
+
+    m_progressTracker.markAllCompleted();
+    assign(m_syncCompletedSummary, m_progressTracker.completedSummary(), Field::syncCompletedSummary);
+    assign(m_syncCompletedFileCount, m_syncTotalFileCount, Field::syncCompletedFileCount);
+    assign(m_syncProgress, m_syncTotalFileCount >= 1 ? std::optional(1.0) : std::nullopt, Field::syncProgress);
+    setSyncPhase(SyncOperationPhase::verifying);
+    setProgressTitle("Verifying\u2026");
+    appendProgressLine("\u2014 Verification \u2014");
+    try {
+        const std::string output = co_await runStep(self, engine, buffer, true, false, false);
+        takeBuffer(*buffer, false);
+        const SyncPreview remaining = RsyncPreviewParser::parse(output);
+        assign(m_hasChecked, true, Field::hasChecked);
+        if (!remaining.hasChanges()) {
+            setSyncPhase(SyncOperationPhase::completed);
+            setProgressTitle("Synchronization completed");
+        } else {
+            setSyncPhase(SyncOperationPhase::completedWithRemainingChanges);
+            setProgressTitle("Verification found remaining changes");
+            appendProgressLine("Verification found items that still differ from the source.");
+        }
+    } catch (const ViewModelGone&) {
+        co_return;
+    } catch (...) {
+        endSynchronizationWithError(std::current_exception(), true, *buffer);
+        co_return;
+    }
+    finishSynchronization(*buffer);
+}
+
+void SyncViewModel::endSynchronizationWithError(
+    const std::exception_ptr& failure, bool duringVerification, RsyncLineBuffer& buffer)
+{
+    takeBuffer(buffer, true);
+    const FlowError error = FlowError::from(failure);
+    if (error.isCancellation) {
+        setErrorMessage(std::nullopt);
+        setSyncPhase(duringVerification ? SyncOperationPhase::verificationStopped
+                                        : SyncOperationPhase::synchronizationStopped);
+        appendProgressLine(duringVerification ? "Synchronization completed, but verification was stopped by the user."
+                                              : "Synchronization was stopped by the user.");
+        setProgressTitle(duringVerification ? "Verification stopped" : "Synchronization stopped");
+    } else {
+        const std::string message = duringVerification
+            ? "Synchronization completed, but verification failed. " + error.message
+            : error.message;
+        setSyncPhase(duringVerification ? SyncOperationPhase::verificationFailed
+                                        : SyncOperationPhase::synchronizationFailed);
+        setErrorMessage(message);
+        appendProgressLine(message);
+        setProgressTitle(duringVerification ? "Verification failed" : "Synchronization failed");
+    }
+    finishSynchronization(buffer);
+}
+
+void SyncViewModel::finishSynchronization(RsyncLineBuffer& buffer)
+{
+    cancelLineFlushLoop();
+    takeBuffer(buffer, true);
+    assign(m_isSyncing, false, Field::isSyncing);
+    m_activeEngine.reset();
+    m_sleepActivity.reset();
+    emit operationFinished();
+}
+
+} // namespace vellora

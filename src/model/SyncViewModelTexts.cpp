@@ -1,0 +1,95 @@
+#include "SyncViewModelTexts.h"
+
+#include "engine/RsyncRequirements.h"
+
+namespace vellora::SyncViewModelTexts {
+
+namespace {
+constexpr const char* kSeparator = " \u00B7 ";
+
+std::string count(std::int64_t value)
+{
+    return std::to_string(value);
+}
+} // namespace
+
+std::string sourceIndexStatusText(bool isIndexingSource, const std::string& progressTitle,
+    const std::optional<LocalLibraryManifestGenerationSummary>& summary)
+{
+    if (isIndexingSource)
+        return progressTitle;
+    if (!summary)
+        return "Creates or updates library.json in the source folder";
+    std::string text = count(summary->indexedAlbumCount) + " releases" + kSeparator
+        + count(summary->indexedTrackCount) + " tracks";
+    if (summary->skippedFolderCount >= 1)
+        text += kSeparator + count(summary->skippedFolderCount) + " folders skipped";
+    return text;
+}
+
+std::string localRsyncStatusText(const LocalRsyncStatus& status)
+{
+    using Case = LocalRsyncStatus::Case;
+    switch (status.status) {
+    case Case::available:
+        return "Local   " + status.info->displayLine;
+    case Case::tooOld:
+        return "Local   rsync " + status.info->version.toString() + " \u2014 requires "
+            + RsyncRequirements::minimumLocalVersion.toString() + " or newer";
+    case Case::missingIconv:
+        return "Local   rsync " + status.info->version.toString() + " \u2014 iconv support required";
+    case Case::checking:
+        return "Local   detecting external rsync\u2026";
+    case Case::unavailable:
+        return "Local   rsync not available";
+    }
+    return {};
+}
+
+std::optional<std::string> remoteRsyncStatusText(const RemoteRsyncStatus& status)
+{
+    using Case = RemoteRsyncStatus::Case;
+    switch (status.status) {
+    case Case::checking:
+        return "Remote  detecting rsync\u2026" + std::string(kSeparator) + status.destinationName;
+    case Case::available:
+        return "Remote  " + status.info->displayLine + kSeparator + status.destinationName;
+    case Case::failed:
+        return "Remote  rsync unavailable" + std::string(kSeparator) + status.destinationName;
+    case Case::notApplicable:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string remoteRsyncStatusHelp(const RemoteRsyncStatus& status)
+{
+    if (status.status == RemoteRsyncStatus::Case::failed)
+        return status.message;
+    return "The selected remote destination uses this rsync executable.";
+}
+
+std::optional<std::string> syncProgressText(
+    SyncOperationPhase phase, std::int64_t completedFileCount, std::int64_t totalFileCount)
+{
+    if (totalFileCount < 1 || phase == SyncOperationPhase::idle)
+        return std::nullopt;
+    if (phase < SyncOperationPhase::verifying)
+        return count(completedFileCount) + " / " + count(totalFileCount) + " files";
+    return count(completedFileCount) + " files completed";
+}
+
+std::string syncConfirmationMessage(const SyncPreview& preview)
+{
+    std::string message = "The destination will be updated to match the source.";
+    if (!preview.deletedFiles.empty() || !preview.deletedFolders.empty())
+        message += "\n\n" + count(static_cast<std::int64_t>(preview.deletedFiles.size())) + " file(s) and "
+            + count(static_cast<std::int64_t>(preview.deletedFolders.size()))
+            + " folder(s) will be deleted from the destination.";
+    if (!preview.systemCleanup.empty())
+        message += "\n\n" + count(static_cast<std::int64_t>(preview.systemCleanup.size()))
+            + " system file(s) will be cleaned up.";
+    return message;
+}
+
+} // namespace vellora::SyncViewModelTexts

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "RealAudio.h"
+#include "TemporaryFolder.h"
+#include "engine/BundledRsync.h"
+#include "model/SyncViewModel.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vellora::testing {
+
+/// Stands in for the session's sleep inhibitor, which needs a system bus the tests lack; it
+/// counts what the model holds.
+struct KeepAwakeProbe {
+    std::shared_ptr<int> held = std::make_shared<int>(0);
+    std::shared_ptr<std::vector<std::string>> reasons = std::make_shared<std::vector<std::string>>();
+
+    std::function<KeepAwakeToken(const std::string&)> factory() const
+    {
+        return [held = held, reasons = reasons](const std::string& reason) {
+            reasons->push_back(reason);
+            ++*held;
+            return KeepAwakeToken(new int(0), [held](void* token) {
+                delete static_cast<int*>(token);
+                --*held;
+            });
+        };
+    }
+};
+
+/// Settings in a temporary folder, the build's packaged rsync (or `rsync`), no mount watching.
+inline SyncViewModelServices servicesIn(const TemporaryFolder& folder, const KeepAwakeProbe& keepAwake,
+    std::optional<std::filesystem::path> rsync = BundledRsync::executableURL())
+{
+    SyncViewModelServices services = SyncViewModelServices::inFolder(folder.path() / "settings", std::move(rsync));
+    services.beginKeepAwake = keepAwake.factory();
+    services.watchesVolumes = false;
+    return services;
+}
+
+/// Lets the event loop run until the model is idle again.
+inline bool waitUntilIdle(const SyncViewModel& model, std::chrono::milliseconds limit = std::chrono::seconds(60))
+{
+    return QTest::qWaitFor([&] { return !model.isBusy(); }, static_cast<int>(limit.count()));
+}
+
+/// Reads the packaged rsync's version as the window does when it appears.
+inline bool readLocalRsync(SyncViewModel& model)
+{
+    model.refreshLocalRsyncStatus();
+    return QTest::qWaitFor(
+        [&] { return model.localRsyncStatus().status != LocalRsyncStatus::Case::checking; }, 30000);
+}
+
+/// A small real library: two identified albums (three tracks), a folder without identifiers and
+/// a text file. Returns the folder path with its trailing "/".
+inline std::string makeLibrary(const std::filesystem::path& root)
+{
+    const auto track = [&](const std::string& relative, std::vector<std::string> tags) {
+        std::filesystem::create_directories((root / relative).parent_path());
+        makeAudio(root / relative, {"-ac", "1", "-ar", "8000", "-c:a", "flac"}, tags,
+            "sine=frequency=440:duration=0.1");
+    };
+    track("Artist/Album A/01 First.flac", {"TITLE=First", "ALBUM=Album A", "MUSICBRAINZ_ALBUMID=release-a"});
+    track("Artist/Album A/02 Second.flac", {"TITLE=Second", "ALBUM=Album A", "MUSICBRAINZ_ALBUMID=release-a"});
+    track("Artist/Album B/01 Only.flac", {"TITLE=Only", "ALBUM=Album B", "MUSICBRAINZ_ALBUMID=release-b"});
+    track("Unknown/01 Mystery.flac", {"TITLE=Mystery"});
+    writeFile(root / "Artist/notes.txt", "liner notes");
+    return root.string() + "/";
+}
+
+/// Walks a log forward: each next() finds the first later line that matches.
+class LineReader {
+public:
+    explicit LineReader(const std::vector<std::string>& lines)
+        : m_lines(lines)
+    {
+    }
+
+    bool next(const std::function<bool(const std::string&)>& matches)
+    {
+        for (std::size_t index = m_position; index < m_lines.size(); ++index)
+            if (matches(m_lines[index])) {
+                m_position = index + 1;
+                return true;
+            }
+        return false;
+    }
+
+private:
+    const std::vector<std::string>& m_lines;
+    std::size_t m_position = 0;
+};
+
+inline auto equalTo(std::string text)
+{
+    return [text = std::move(text)](const std::string& line) { return line == text; };
+}
+inline auto startingWith(std::string text)
+{
+    return [text = std::move(text)](const std::string& line) { return line.starts_with(text); };
+}
+inline auto endingWith(std::string text)
+{
+    return [text = std::move(text)](const std::string& line) { return line.ends_with(text); };
+}
+inline auto containing(std::string text)
+{
+    return [text = std::move(text)](const std::string& line) { return line.find(text) != std::string::npos; };
+}
+
+/// A stand-in rsync that runs the real one, but first sleeps on the `occurrence`-th run of one
+/// kind ("version", "dry-run", "invalidation", "mirror", "publication"), writing its process id
+/// to `pidFile` once it waits. A stop ends the sleep at once.
+inline std::filesystem::path makeSlowRsync(const std::filesystem::path& folder, const std::string& kind,
+    int occurrence = 1, int seconds = 60)
+{
+    const auto script = folder / "slow-rsync";
+    const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
+    writeFile(script,
+        "#!/bin/sh\n"
+        "case \" $* \" in\n"
+        "  *' --version '*) kind=version ;;\n"
+        "  *' --dry-run '*) kind=dry-run ;;\n"
+        "  *'--include=/library.json'*) kind=invalidation ;;\n"
+        "  *' --no-inc-recursive '*) kind=mirror ;;\n"
+        "  *) kind=publication ;;\n"
+        "esac\n"
+        "if [ \"$kind\" = '"
+            + kind + "' ]; then\n"
+                     "  count=$(( $(cat '"
+            + (folder / "runs").string() + "' 2>/dev/null || echo 0) + 1 ))\n  echo $count > '"
+            + (folder / "runs").string() + "'\n  if [ $count -eq " + std::to_string(occurrence)
+            + " ]; then\n"
+              "    sleep "
+            + std::to_string(seconds)
+            + " </dev/null >/dev/null 2>&1 &\n"
+              "    sleeper=$!\n"
+              "    trap 'kill $sleeper; exit 143' TERM\n"
+              "    echo $$ > '"
+            + (folder / "slow.pid").string()
+            + "'\n"
+              "    wait $sleeper\n"
+              "  fi\n"
+              "fi\n"
+              "exec '"
+            + real + "' \"$@\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script;
+}
+
+/// Whether the process in `pidFile` still exists (a zombie counts as gone).
+inline bool processIsAlive(const std::filesystem::path& pidFile)
+{
+    const std::string text = readFile(pidFile);
+    if (text.empty())
+        return false;
+    const std::string status = readFile("/proc/" + std::to_string(std::stoi(text)) + "/stat");
+    const auto close = status.rfind(')');
+    return close != std::string::npos && close + 2 < status.size() && status[close + 2] != 'Z';
+}
+
+} // namespace vellora::testing

@@ -1,0 +1,162 @@
+#include "ModelFixture.h"
+#include "library/LocalLibraryManifest.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace vellora {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+/// A check and a synchronization of a real library to a local folder, with the real rsync.
+class SynchronizationFlowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void checkThenSynchronizeThenCheckAgain()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const std::string source = makeLibrary(folder.path() / "Music");
+        const fs::path destination = folder.makeFolder("Mirror");
+        writeFile(destination / "stale.flac", "left from an earlier mirror");
+        writeFile(destination / "library.json", "previous index");
+
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readLocalRsync(model));
+        QCOMPARE(model.localRsyncStatus().status, LocalRsyncStatus::Case::available);
+        model.chooseSource(source);
+        model.chooseLocalDestination(destination.string());
+        QVERIFY(model.canCheck());
+
+        model.startCheck();
+        QVERIFY(model.isChecking());
+        QVERIFY(model.showProgress());
+        QCOMPARE(model.progressTitle(), std::string("Checking rsync requirements\u2026"));
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.progressTitle(), std::string("Check completed"));
+        QVERIFY(model.hasChecked());
+        QVERIFY(!model.errorMessage());
+        QVERIFY(model.progressLines().front().starts_with("Local rsync"));
+        QVERIFY(!LineReader(model.progressLines()).next(startingWith("Remote ")));
+        const SyncPreview& preview = model.preview();
+        QCOMPARE(preview.newFiles.size(), std::size_t{5});
+        QCOMPARE(preview.deletedFiles, std::vector<std::string>{"stale.flac"});
+        QCOMPARE(preview.newFolders.size(), std::size_t{4});
+        QCOMPARE(model.syncConfirmationMessage(),
+            std::string("The destination will be updated to match the source.\n\n"
+                        "1 file(s) and 0 folder(s) will be deleted from the destination."));
+        QVERIFY(model.canStartSynchronization());
+
+        std::vector<std::string> progressTexts;
+        connect(&model, &SyncViewModel::fieldChanged, this, [&](SyncViewModel::Field field) {
+            if (field == SyncViewModel::Field::syncCompletedFileCount && model.syncProgressText())
+                progressTexts.push_back(*model.syncProgressText());
+        });
+        model.startSynchronization();
+        QVERIFY(model.isSyncing());
+        QCOMPARE(*keepAwake.held, 1);
+        QCOMPARE(keepAwake.reasons->front(), std::string("Vellora Sync is synchronizing the music library."));
+        QCOMPARE(model.syncTotalFileCount(), std::int64_t{6});
+        QCOMPARE(model.syncProgressText(), std::optional<std::string>("0 / 6 files"));
+        QVERIFY(waitUntilIdle(model));
+
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::completed);
+        QCOMPARE(model.progressTitle(), std::string("Synchronization completed"));
+        QCOMPARE(*keepAwake.held, 0);
+        QVERIFY(!model.errorMessage());
+        QCOMPARE(model.syncCompletedFileCount(), std::int64_t{6});
+        QCOMPARE(model.syncProgress(), std::optional(1.0));
+        QCOMPARE(model.syncProgressText(), std::optional<std::string>("6 files completed"));
+        QCOMPARE(model.completedSyncSummary(), std::optional(preview.summary()));
+        // Counted while the mirror ran, then completed by the publication.
+        QVERIFY(!progressTexts.empty());
+        for (const std::string& text : progressTexts)
+            QVERIFY2(text.ends_with(" / 6 files"), text.c_str());
+        QCOMPARE(progressTexts.back(), std::string("6 / 6 files"));
+        QCOMPARE(model.completedLibraryIndexSummary(),
+            std::optional(LibraryIndexSyncSummary{true, true, true, std::int64_t{2}, std::int64_t{3}}));
+
+        LineReader log(model.progressLines());
+        QVERIFY(log.next(startingWith("Local rsync")));
+        QVERIFY(log.next(equalTo("\u2014 Scanning music library \u2014")));
+        QVERIFY(log.next(equalTo("Library index generated \u00B7 2 releases \u00B7 3 tracks")));
+        QVERIFY(log.next(equalTo("1 folder skipped \u00B7 missing Release MBID")));
+        QVERIFY(log.next(equalTo("\u2014 Invalidating previous library index \u2014")));
+        QVERIFY(log.next(containing("library.json")));
+        QVERIFY(log.next(equalTo("Previous destination index removed")));
+        // Finished items appear as their display lines, without the byte count.
+        QVERIFY(log.next(endingWith("|Artist/Album A/01 First.flac")));
+        QVERIFY(log.next(equalTo("\u2014 Publishing library index \u2014")));
+        QVERIFY(log.next(containing("library.json")));
+        QVERIFY(log.next(equalTo("New destination index published")));
+        QVERIFY(log.next(equalTo("\u2014 Verification \u2014")));
+        QVERIFY(log.next(endingWith("(DRY RUN)")));
+
+        // The mirror carries the music, the index is the new one and the stale file is gone.
+        QVERIFY(fs::exists(destination / "Artist/Album A/02 Second.flac"));
+        QVERIFY(!fs::exists(destination / "stale.flac"));
+        QCOMPARE(readFile(destination / "library.json"), readFile(fs::path(source) / "library.json"));
+        QVERIFY(readFile(destination / "library.json").find("release-a") != std::string::npos);
+
+        QVERIFY(!model.canStartSynchronization());
+        model.startCheck();
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::idle);
+        QCOMPARE(model.completedSyncSummary(), std::optional<SyncSummary>());
+        QVERIFY(waitUntilIdle(model));
+        QVERIFY(model.hasChecked());
+        QVERIFY(!model.preview().hasChanges());
+    }
+
+    void synchronizationWithNothingToCopyStillRunsEveryStep()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path source = folder.makeFolder("Empty");
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readLocalRsync(model));
+        model.chooseSource(source.string());
+        model.chooseLocalDestination(folder.makeFolder("Mirror").string());
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        QVERIFY(!model.preview().hasChanges());
+        model.startSynchronization();
+        QCOMPARE(model.syncProgress(), std::optional<double>());
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::completed);
+        QCOMPARE(model.syncProgressText(), std::optional<std::string>());
+        QCOMPARE(model.syncProgress(), std::optional<double>());
+        QVERIFY(model.libraryIndexSyncSummary().newIndexPublished);
+        QVERIFY(fs::exists(folder.path() / "Mirror/library.json"));
+    }
+
+    void startingTwiceOrWithoutANewCheckDoesNothing()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readLocalRsync(model));
+        model.chooseSource(folder.makeFolder("Music").string());
+        model.chooseLocalDestination(folder.makeFolder("Mirror").string());
+        model.startSynchronization();
+        QVERIFY(!model.isSyncing());
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        model.startSynchronization();
+        const auto linesAfterStart = model.progressLines().size();
+        model.startSynchronization();
+        model.startCheck();
+        model.createSourceIndex();
+        QCOMPARE(model.progressLines().size(), linesAfterStart);
+        QVERIFY(waitUntilIdle(model));
+        model.startSynchronization();
+        QVERIFY(!model.isSyncing());
+        QCOMPARE(keepAwake.reasons->size(), std::size_t{1});
+    }
+};
+
+} // namespace vellora
+
+QTEST_GUILESS_MAIN(vellora::SynchronizationFlowTest)
+#include "SynchronizationFlowTest.moc"
