@@ -1,0 +1,173 @@
+#include "FileSizeLimit.h"
+#include "ModelFixture.h"
+
+#include <QTest>
+
+namespace vellora {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+/// How each flow ends when something outside it goes wrong, and what it leaves alone.
+class FailureTest : public QObject {
+    Q_OBJECT
+
+    /// A stand-in rsync that fails its runs of one kind as a real one does, with status 23.
+    static fs::path makeFailingRsync(const fs::path& folder, const std::string& kind)
+    {
+        const auto script = folder / "failing-rsync";
+        const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
+        writeFile(script,
+            "#!/bin/sh\n"
+            "case \" $* \" in *' --version '*) exec '"
+                + real + "' \"$@\" ;; *'" + kind
+                + "'*) echo 'rsync: [sender] link_stat \"/gone\" failed: No such file or directory (2)' >&2; exit 23 "
+                  ";; esac\n"
+                  "exec '"
+                + real + "' \"$@\"\n");
+        fs::permissions(script, fs::perms::owner_all);
+        return script;
+    }
+
+private slots:
+    void rsyncExitingNonZeroFailsTheCheckAndTheSynchronization()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const std::string source = makeLibrary(folder.path() / "Music");
+        const fs::path destination = folder.makeFolder("Mirror");
+        SyncViewModel checking(servicesIn(folder, keepAwake, makeFailingRsync(folder.path(), "--dry-run")));
+        QVERIFY(readLocalRsync(checking));
+        checking.chooseSource(source);
+        checking.chooseLocalDestination(destination.string());
+        checking.startCheck();
+        QVERIFY(waitUntilIdle(checking));
+        QCOMPARE(checking.progressTitle(), std::string("Check failed"));
+        QVERIFY(checking.errorMessage());
+        QVERIFY(checking.errorMessage()->find("23") != std::string::npos);
+        QCOMPARE(checking.progressLines().back(), *checking.errorMessage());
+        QVERIFY(!checking.hasChecked());
+
+        SyncViewModel syncing(servicesIn(folder, keepAwake, makeFailingRsync(folder.path(), "--no-inc-recursive")));
+        QVERIFY(readLocalRsync(syncing));
+        syncing.startCheck();
+        QVERIFY(waitUntilIdle(syncing));
+        syncing.startSynchronization();
+        QVERIFY(waitUntilIdle(syncing));
+        QCOMPARE(syncing.syncPhase(), SyncOperationPhase::synchronizationFailed);
+        QCOMPARE(syncing.progressTitle(), std::string("Synchronization failed"));
+        QVERIFY(syncing.errorMessage());
+        QCOMPARE(syncing.progressLines().back(), *syncing.errorMessage());
+        QCOMPARE(syncing.libraryIndexSyncSummary(), (LibraryIndexSyncSummary{true, true, false, 2, 3}));
+        QCOMPARE(*keepAwake.held, 0);
+        QVERIFY(!fs::exists(destination / "library.json"));
+    }
+
+    void verificationFailureNamesBothFacts()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const std::string source = makeLibrary(folder.path() / "Music");
+        // The check's dry run works; the second one, the verification, fails.
+        const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
+        const auto script = folder.path() / "second-dry-run-fails";
+        writeFile(script,
+            "#!/bin/sh\ncase \" $* \" in *' --dry-run '*) if [ -e '" + (folder.path() / "checked").string()
+                + "' ]; then echo 'connection lost' >&2; exit 12; fi; touch '" + (folder.path() / "checked").string()
+                + "' ;; esac\nexec '" + real + "' \"$@\"\n");
+        fs::permissions(script, fs::perms::owner_all);
+        SyncViewModel model(servicesIn(folder, keepAwake, script));
+        QVERIFY(readLocalRsync(model));
+        model.chooseSource(source);
+        model.chooseLocalDestination(folder.makeFolder("Mirror").string());
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        model.startSynchronization();
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::verificationFailed);
+        QCOMPARE(model.progressTitle(), std::string("Verification failed"));
+        QVERIFY(model.errorMessage());
+        QVERIFY(model.errorMessage()->starts_with("Synchronization completed, but verification failed. "));
+        QCOMPARE(model.progressLines().back(), *model.errorMessage());
+        QVERIFY(model.libraryIndexSyncSummary().newIndexPublished);
+    }
+
+    void unpluggedDestinationIsRefusedBeforeAnythingStarts()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path destination = folder.makeFolder("Drive/Mirror");
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readLocalRsync(model));
+        model.chooseSource(makeLibrary(folder.path() / "Music"));
+        model.chooseLocalDestination(destination.string());
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        const auto logOfCheck = model.progressLines();
+        fs::remove_all(folder.path() / "Drive");
+
+        model.startSynchronization();
+        QVERIFY(!model.isSyncing());
+        QCOMPARE(model.errorMessage(),
+            std::optional<std::string>("The local destination folder is not available: " + destination.string()
+                + "/ Connect the external drive or choose another destination."));
+        QCOMPARE(model.progressLines(), logOfCheck);
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::idle);
+        QVERIFY(keepAwake.reasons->empty());
+        QVERIFY(!fs::exists(folder.path() / "Drive"));
+    }
+
+    void sourceRemovedBeforeIndexCreationIsReportedInTheWindow()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        model.chooseSource(folder.makeFolder("Music").string());
+        fs::remove(folder.path() / "Music");
+        model.createSourceIndex();
+        QCOMPARE(model.errorMessage(),
+            std::optional<std::string>(
+                "The source music folder is not available. Choose it again before creating the index."));
+        QVERIFY(!model.isIndexingSource());
+        QVERIFY(!model.showProgress());
+    }
+
+    void unwritableSourceKeepsThePreviousIndex()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const std::string source = makeLibrary(folder.path() / "Music");
+        writeFile(fs::path(source) / "library.json", "previous index");
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        model.chooseSource(source);
+        {
+            const FileSizeLimit noRoomForTheIndex(64);
+            model.createSourceIndex();
+            QVERIFY(waitUntilIdle(model));
+        }
+        QCOMPARE(model.progressTitle(), std::string("Index creation failed"));
+        QVERIFY(model.errorMessage());
+        QCOMPARE(model.progressLines().back(), *model.errorMessage());
+        QVERIFY(!model.sourceIndexSummary());
+        QCOMPARE(readFile(fs::path(source) / "library.json"), std::string("previous index"));
+    }
+
+    void missingPackagedRsyncShowsUnavailableAndBlocksTheCheck()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        SyncViewModel model(servicesIn(folder, keepAwake, std::nullopt));
+        model.chooseSource(folder.makeFolder("Music").string());
+        model.chooseLocalDestination(folder.makeFolder("Mirror").string());
+        QVERIFY(readLocalRsync(model));
+        QCOMPARE(model.localRsyncStatus(), LocalRsyncStatus::unavailable());
+        QCOMPARE(model.localRsyncStatusText(), std::string("Local   rsync not available"));
+        QVERIFY(model.localRsyncStatusIsProblem());
+        QVERIFY(!model.canCheck());
+    }
+};
+
+} // namespace vellora
+
+QTEST_GUILESS_MAIN(vellora::FailureTest)
+#include "FailureTest.moc"

@@ -1,0 +1,186 @@
+#include "ModelFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+namespace vellora {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+/// Stop pressed in each step of a check and a synchronization, with a stand-in rsync that waits
+/// in the chosen run until it is stopped.
+class StopTest : public QObject {
+    Q_OBJECT
+
+    struct Setup {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        std::string source;
+        fs::path destination;
+        std::string keptTrack;
+
+        Setup()
+        {
+            source = makeLibrary(folder.path() / "Music");
+            destination = folder.makeFolder("Mirror");
+            fs::create_directories(destination / "Artist/Album A");
+            fs::copy_file(fs::path(source) / "Artist/Album A/01 First.flac", destination / "Artist/Album A/01 First.flac");
+            keptTrack = readFile(destination / "Artist/Album A/01 First.flac");
+            writeFile(destination / "library.json", "previous index");
+        }
+
+        fs::path pidFile() const { return folder.path() / "slow.pid"; }
+
+        bool musicIsIntact() const { return readFile(destination / "Artist/Album A/01 First.flac") == keptTrack; }
+    };
+
+    /// Waits until the stand-in rsync is in its slow run, then presses Stop.
+    static bool stopWhenSlowRunStarts(SyncViewModel& model, const fs::path& pidFile)
+    {
+        if (!QTest::qWaitFor([&] { return fs::exists(pidFile); }, 30000))
+            return false;
+        model.stop();
+        return true;
+    }
+
+private slots:
+    void stopDuringTheCheck()
+    {
+        Setup setup;
+        SyncViewModel model(servicesIn(setup.folder, setup.keepAwake, makeSlowRsync(setup.folder.path(), "dry-run")));
+        QVERIFY(readLocalRsync(model));
+        model.chooseSource(setup.source);
+        model.chooseLocalDestination(setup.destination.string());
+        model.startCheck();
+        QVERIFY(stopWhenSlowRunStarts(model, setup.pidFile()));
+        QCOMPARE(model.progressTitle(), std::string("Stopping check\u2026"));
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.progressTitle(), std::string("Check stopped"));
+        QCOMPARE(model.progressLines().back(), std::string("Check was stopped by the user."));
+        QVERIFY(!model.hasChecked());
+        QVERIFY(!model.preview().hasChanges());
+        QVERIFY(!model.errorMessage());
+        QVERIFY(!processIsAlive(setup.pidFile()));
+        QVERIFY(setup.musicIsIntact());
+    }
+
+    void stopInEachPhase_data()
+    {
+        QTest::addColumn<QString>("slowRun");
+        QTest::addColumn<int>("occurrence");
+        QTest::addColumn<SyncOperationPhase>("stoppedPhase");
+        QTest::addColumn<SyncOperationPhase>("outcome");
+        QTest::addColumn<LibraryIndexSyncSummary>("indexSteps");
+
+        // The packaged rsync's version read cannot be stopped: the scan still runs after it,
+        // and the first run that would touch the destination refuses.
+        QTest::newRow("rsync checks") << "version" << 3 << SyncOperationPhase::preparing
+                                      << SyncOperationPhase::synchronizationStopped
+                                      << LibraryIndexSyncSummary{true, false, false, 2, 3};
+        QTest::newRow("invalidation") << "invalidation" << 1 << SyncOperationPhase::invalidatingIndex
+                                      << SyncOperationPhase::synchronizationStopped
+                                      << LibraryIndexSyncSummary{true, false, false, 2, 3};
+        QTest::newRow("mirror") << "mirror" << 1 << SyncOperationPhase::synchronizing
+                                << SyncOperationPhase::synchronizationStopped
+                                << LibraryIndexSyncSummary{true, true, false, 2, 3};
+        QTest::newRow("publication") << "publication" << 1 << SyncOperationPhase::publishingIndex
+                                     << SyncOperationPhase::synchronizationStopped
+                                     << LibraryIndexSyncSummary{true, true, false, 2, 3};
+        QTest::newRow("verification") << "dry-run" << 2 << SyncOperationPhase::verifying
+                                      << SyncOperationPhase::verificationStopped
+                                      << LibraryIndexSyncSummary{true, true, true, 2, 3};
+    }
+
+    void stopInEachPhase()
+    {
+        QFETCH(QString, slowRun);
+        QFETCH(int, occurrence);
+        QFETCH(SyncOperationPhase, stoppedPhase);
+        QFETCH(SyncOperationPhase, outcome);
+        QFETCH(LibraryIndexSyncSummary, indexSteps);
+        Setup setup;
+        const int seconds = slowRun == "version" ? 2 : 60;
+        SyncViewModel model(servicesIn(setup.folder, setup.keepAwake,
+            makeSlowRsync(setup.folder.path(), slowRun.toStdString(), occurrence, seconds)));
+        QVERIFY(readLocalRsync(model));
+        model.chooseSource(setup.source);
+        model.chooseLocalDestination(setup.destination.string());
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        QVERIFY(model.hasChecked());
+
+        model.startSynchronization();
+        QVERIFY(stopWhenSlowRunStarts(model, setup.pidFile()));
+        QCOMPARE(model.syncPhase(), stoppedPhase);
+        QCOMPARE(model.progressTitle(), std::string("Stopping synchronization\u2026"));
+        QVERIFY(waitUntilIdle(model));
+
+        QCOMPARE(model.syncPhase(), outcome);
+        const bool duringVerification = outcome == SyncOperationPhase::verificationStopped;
+        QCOMPARE(model.progressTitle(),
+            std::string(duringVerification ? "Verification stopped" : "Synchronization stopped"));
+        QCOMPARE(model.progressLines().back(),
+            std::string(duringVerification ? "Synchronization completed, but verification was stopped by the user."
+                                           : "Synchronization was stopped by the user."));
+        QVERIFY(!model.errorMessage());
+        QCOMPARE(model.libraryIndexSyncSummary(), indexSteps);
+        QVERIFY(!model.isSyncing());
+        QCOMPARE(*setup.keepAwake.held, 0);
+        QVERIFY(!processIsAlive(setup.pidFile()));
+        QVERIFY(setup.musicIsIntact());
+        if (!indexSteps.previousIndexRemoved)
+            QCOMPARE(readFile(setup.destination / "library.json"), std::string("previous index"));
+        QVERIFY(!model.canStartSynchronization());
+    }
+
+    void stopDuringTheIndexScanLetsItFinishThenRunsNothing()
+    {
+        Setup setup;
+        SyncViewModelServices services = servicesIn(setup.folder, setup.keepAwake);
+        auto scanStarted = std::make_shared<std::atomic<bool>>(false);
+        services.sourceIndexGenerator = LocalLibraryManifestGenerator(
+            [scanStarted](const LocalAudioFileCandidate& candidate, const std::stop_token& stop) {
+                *scanStarted = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return LocalLibraryManifestGenerator::defaultFileReader(candidate, stop);
+            });
+        SyncViewModel model(std::move(services));
+        QVERIFY(readLocalRsync(model));
+        model.chooseSource(setup.source);
+        model.chooseLocalDestination(setup.destination.string());
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        model.startSynchronization();
+        QVERIFY(QTest::qWaitFor([&] { return scanStarted->load(); }, 30000));
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::generatingIndex);
+        model.stop();
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::synchronizationStopped);
+        QCOMPARE(model.libraryIndexSyncSummary(), (LibraryIndexSyncSummary{true, false, false, 2, 3}));
+        QVERIFY(fs::exists(fs::path(setup.source) / "library.json"));
+        QCOMPARE(readFile(setup.destination / "library.json"), std::string("previous index"));
+        QVERIFY(!fs::exists(setup.destination / "Artist/Album B"));
+        QCOMPARE(*setup.keepAwake.held, 0);
+    }
+
+    void stopWithNothingRunningChangesNothing()
+    {
+        Setup setup;
+        SyncViewModel model(servicesIn(setup.folder, setup.keepAwake));
+        QSignalSpy changes(&model, &SyncViewModel::fieldChanged);
+        model.stop();
+        QCOMPARE(changes.count(), 0);
+    }
+};
+
+} // namespace vellora
+
+Q_DECLARE_METATYPE(vellora::SyncOperationPhase)
+Q_DECLARE_METATYPE(vellora::LibraryIndexSyncSummary)
+
+QTEST_GUILESS_MAIN(vellora::StopTest)
+#include "StopTest.moc"

@@ -1,0 +1,262 @@
+#include "ModelFixture.h"
+#include "Profiles.h"
+#include "model/SyncViewModelTexts.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/mount.h>
+
+namespace vellora {
+
+using namespace testing;
+namespace fs = std::filesystem;
+namespace texts = SyncViewModelTexts;
+
+namespace {
+RsyncVersionInfo rsyncInfo(RsyncVersion version, bool iconv)
+{
+    return RsyncVersionInfo{version, "rsync  version " + version.toString() + "  protocol version 31", iconv};
+}
+} // namespace
+
+/// The texts and rules the window reads, and the destination operations with what they save.
+class ViewModelStateTest : public QObject {
+    Q_OBJECT
+
+    TemporaryFolder* m_folder = nullptr;
+    KeepAwakeProbe m_keepAwake;
+
+    SyncConfigurationStore configurationStore() const
+    {
+        return SyncConfigurationStore(SettingsStore(m_folder->path() / "settings"));
+    }
+    RemoteDestinationStore remoteStore() const
+    {
+        return RemoteDestinationStore(SettingsStore(m_folder->path() / "settings"));
+    }
+
+private slots:
+    void init() { m_folder = new TemporaryFolder; }
+    void cleanup() { delete m_folder; }
+
+    void localStatusFollowsTheRequirements_data()
+    {
+        QTest::addColumn<LocalRsyncStatus>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isProblem");
+        const auto judged = [](RsyncVersion version, bool iconv) {
+            return LocalRsyncStatus::judging(rsyncInfo(version, iconv));
+        };
+        QTest::newRow("3.2.6 with iconv") << judged({3, 2, 6}, true)
+                                          << "Local   rsync  version 3.2.6  protocol version 31" << false;
+        QTest::newRow("3.2.5 with iconv") << judged({3, 2, 5}, true)
+                                          << "Local   rsync 3.2.5 \u2014 requires 3.2.6 or newer" << true;
+        QTest::newRow("3.2.3") << judged({3, 2, 3}, false) << "Local   rsync 3.2.3 \u2014 requires 3.2.6 or newer"
+                               << true;
+        QTest::newRow("3.2.7 without iconv")
+            << judged({3, 2, 7}, false) << "Local   rsync 3.2.7 \u2014 iconv support required" << true;
+        QTest::newRow("checking") << LocalRsyncStatus::checking() << "Local   detecting external rsync\u2026" << false;
+        QTest::newRow("unavailable") << LocalRsyncStatus::unavailable() << "Local   rsync not available" << true;
+    }
+
+    void localStatusFollowsTheRequirements()
+    {
+        QFETCH(LocalRsyncStatus, status);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(texts::localRsyncStatusText(status)), text);
+    }
+
+    void remoteStatusTexts()
+    {
+        QCOMPARE(texts::remoteRsyncStatusText(RemoteRsyncStatus::checking("NAS")),
+            std::optional<std::string>("Remote  detecting rsync\u2026 \u00B7 NAS"));
+        QCOMPARE(texts::remoteRsyncStatusText(RemoteRsyncStatus::available("NAS", rsyncInfo({3, 2, 7}, true))),
+            std::optional<std::string>("Remote  rsync  version 3.2.7  protocol version 31 \u00B7 NAS"));
+        const auto failed = RemoteRsyncStatus::failed("NAS", "Could not reach the server.");
+        QCOMPARE(texts::remoteRsyncStatusText(failed), std::optional<std::string>("Remote  rsync unavailable \u00B7 NAS"));
+        QCOMPARE(texts::remoteRsyncStatusHelp(failed), std::string("Could not reach the server."));
+        QCOMPARE(texts::remoteRsyncStatusText(RemoteRsyncStatus::notApplicable()), std::optional<std::string>());
+        QCOMPARE(texts::remoteRsyncStatusHelp(RemoteRsyncStatus::notApplicable()),
+            std::string("The selected remote destination uses this rsync executable."));
+    }
+
+    void progressText_data()
+    {
+        QTest::addColumn<SyncOperationPhase>("phase");
+        QTest::addColumn<qint64>("completed");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("mirroring") << SyncOperationPhase::synchronizing << qint64{3} << qint64{10} << "3 / 10 files";
+        QTest::newRow("no grouping") << SyncOperationPhase::preparing << qint64{0} << qint64{12345} << "0 / 12345 files";
+        QTest::newRow("verifying") << SyncOperationPhase::verifying << qint64{10} << qint64{10} << "10 files completed";
+        QTest::newRow("completed") << SyncOperationPhase::completed << qint64{10} << qint64{10} << "10 files completed";
+        QTest::newRow("nothing announced") << SyncOperationPhase::synchronizing << qint64{0} << qint64{0} << QString();
+        QTest::newRow("idle") << SyncOperationPhase::idle << qint64{3} << qint64{10} << QString();
+    }
+
+    void progressText()
+    {
+        QFETCH(SyncOperationPhase, phase);
+        QFETCH(qint64, completed);
+        QFETCH(qint64, total);
+        QFETCH(QString, text);
+        const auto derived = texts::syncProgressText(phase, completed, total);
+        QCOMPARE(derived.has_value(), !text.isNull());
+        if (derived)
+            QCOMPARE(QString::fromStdString(*derived), text);
+    }
+
+    void indexAndConfirmationTexts()
+    {
+        const LocalLibraryManifestGenerationSummary summary{12, 340, 0, true};
+        QCOMPARE(texts::sourceIndexStatusText(false, "", summary), std::string("12 releases \u00B7 340 tracks"));
+        QCOMPARE(texts::sourceIndexStatusText(false, "", LocalLibraryManifestGenerationSummary{12, 340, 3, true}),
+            std::string("12 releases \u00B7 340 tracks \u00B7 3 folders skipped"));
+        QCOMPARE(texts::sourceIndexStatusText(true, "Indexing album 2 / 9\u2026", summary),
+            std::string("Indexing album 2 / 9\u2026"));
+
+        SyncPreview preview;
+        QCOMPARE(texts::syncConfirmationMessage(preview),
+            std::string("The destination will be updated to match the source."));
+        preview.deletedFiles = {"a.flac", "b.flac"};
+        preview.systemCleanup = {".DS_Store"};
+        QCOMPARE(texts::syncConfirmationMessage(preview),
+            std::string("The destination will be updated to match the source.\n\n"
+                        "2 file(s) and 0 folder(s) will be deleted from the destination.\n\n"
+                        "1 system file(s) will be cleaned up."));
+    }
+
+    void phaseTitles()
+    {
+        QCOMPARE(titleOf(SyncOperationPhase::idle), std::optional<std::string>());
+        QCOMPARE(titleOf(SyncOperationPhase::verifying),
+            std::optional<std::string>("Synchronization complete \u2014 verifying"));
+        QCOMPARE(titleOf(SyncOperationPhase::verificationFailed),
+            std::optional<std::string>("Synchronization completed \u2014 verification failed"));
+    }
+
+    void startUpRegistersTheCurrentRemoteDestination()
+    {
+        SyncConfiguration saved = SyncConfiguration::defaultConfiguration();
+        saved.destination = remoteProfile();
+        configurationStore().save(saved);
+        const DestinationProfile other = remoteProfile("bob", "other.local");
+        remoteStore().save({other});
+
+        SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
+        QCOMPARE(model.remoteDestinations(), (std::vector<DestinationProfile>{other, saved.destination}));
+        QCOMPARE(remoteStore().load(), model.remoteDestinations());
+        QCOMPARE(model.remoteRsyncStatus(), RemoteRsyncStatus::checking("NAS"));
+        QCOMPARE(model.localRsyncStatus(), LocalRsyncStatus::checking());
+        QCOMPARE(model.localVolumeRevision(), std::int64_t{1});
+        QVERIFY(!model.errorMessage());
+    }
+
+    void firstStartShowsNoError()
+    {
+        SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
+        QVERIFY(!model.errorMessage());
+        QVERIFY(!model.canCheck());
+        QCOMPARE(model.remoteRsyncStatus(), RemoteRsyncStatus::notApplicable());
+        QVERIFY(model.destinationMenuProfiles().empty());
+    }
+
+    void choosingFoldersStoresThemWithATrailingSlash()
+    {
+        SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
+        QVERIFY(readLocalRsync(model));
+        const fs::path music = m_folder->makeFolder("Music");
+        model.chooseSource(music.string());
+        QCOMPARE(model.configuration().sourcePath, music.string() + "/");
+        model.chooseSource(music.string() + "/");
+        QCOMPARE(model.configuration().sourcePath, music.string() + "/");
+        QVERIFY(!model.canCheck());
+
+        model.chooseLocalDestination(m_folder->makeFolder("Mirror").string());
+        const DestinationProfile first = model.configuration().destination;
+        QCOMPARE(first.name, std::string("Local folder"));
+        QCOMPARE(first.path, (m_folder->path() / "Mirror").string() + "/");
+        QVERIFY(model.canCheck());
+        QCOMPARE(configurationStore().load(), model.configuration());
+        model.chooseLocalDestination(first.path);
+        QVERIFY(model.configuration().destination.id != first.id);
+        QCOMPARE(model.destinationMenuProfiles(), std::vector<DestinationProfile>{model.configuration().destination});
+
+        QSignalSpy changes(&model, &SyncViewModel::fieldChanged);
+        model.selectDestination(model.configuration().destination);
+        QCOMPARE(changes.count(), 0);
+    }
+
+    void savedRemoteListRules()
+    {
+        SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
+        DestinationProfile nas = remoteProfile();
+        model.saveRemoteDestination(nas);
+        model.saveRemoteDestination(remoteProfile("bob", "other.local"));
+        nas.name = "Renamed NAS";
+        model.saveRemoteDestination(nas);
+        QCOMPARE(model.remoteDestinations().size(), std::size_t{2});
+        QCOMPARE(model.remoteDestinations().front().name, std::string("Renamed NAS"));
+        QCOMPARE(model.configuration().destination, nas);
+        QCOMPARE(model.remoteRsyncStatus(), RemoteRsyncStatus::checking("Renamed NAS"));
+
+        DestinationProfile local = nas;
+        local.kind = DestinationKind::local;
+        model.saveRemoteDestination(local);
+        QCOMPARE(model.remoteDestinations().size(), std::size_t{2});
+
+        model.removeCurrentRemoteDestination();
+        QCOMPARE(model.remoteDestinations().size(), std::size_t{1});
+        QCOMPARE(remoteStore().load(), model.remoteDestinations());
+        QCOMPARE(model.configuration().destination, DestinationProfile::defaultDestination());
+        QCOMPARE(model.configuration().destination.name, std::string("Choose Destination"));
+        QCOMPARE(model.remoteRsyncStatus(), RemoteRsyncStatus::notApplicable());
+        QCOMPARE(configurationStore().load().destination, DestinationProfile::defaultDestination());
+    }
+
+    void volumeChangesInvalidateALocalCheck()
+    {
+        SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
+        QVERIFY(readLocalRsync(model));
+        model.chooseSource(m_folder->makeFolder("Music").string());
+        model.chooseLocalDestination(m_folder->makeFolder("Drive/Mirror").string());
+        model.startCheck();
+        model.localVolumesDidChange();
+        QVERIFY(model.isChecking());
+        QCOMPARE(model.localVolumeRevision(), std::int64_t{2});
+        QVERIFY(waitUntilIdle(model));
+        QVERIFY(model.hasChecked());
+
+        fs::remove_all(m_folder->path() / "Drive");
+        model.localVolumesDidChange();
+        QVERIFY(!model.hasChecked());
+        QCOMPARE(model.errorMessage(),
+            std::optional<std::string>("The local destination folder is not available: "
+                + (m_folder->path() / "Drive/Mirror").string()
+                + "/ Connect the external drive or choose another destination."));
+        QVERIFY(model.destinationMenuProfiles().empty());
+    }
+
+    void mountingADriveReachesTheModel()
+    {
+        SyncViewModelServices services = servicesIn(*m_folder, m_keepAwake);
+        services.watchesVolumes = true;
+        SyncViewModel model(std::move(services));
+        const fs::path mountPoint = m_folder->makeFolder("Drive");
+        if (::mount("vellora-test", mountPoint.c_str(), "tmpfs", 0, nullptr) != 0)
+            QSKIP("mounting needs root");
+        const bool sawMount = QTest::qWaitFor([&] { return model.localVolumeRevision() >= 2; }, 5000);
+        ::umount(mountPoint.c_str());
+        QVERIFY(sawMount);
+        QVERIFY(QTest::qWaitFor([&] { return model.localVolumeRevision() >= 3; }, 5000));
+    }
+};
+
+} // namespace vellora
+
+Q_DECLARE_METATYPE(vellora::LocalRsyncStatus)
+Q_DECLARE_METATYPE(vellora::SyncOperationPhase)
+
+QTEST_GUILESS_MAIN(vellora::ViewModelStateTest)
+#include "ViewModelStateTest.moc"
