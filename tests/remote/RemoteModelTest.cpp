@@ -1,0 +1,150 @@
+#include "ModelFixture.h"
+#include "TestServer.h"
+
+#include <QTest>
+
+namespace vellora {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+/// The view model against the real SSH server of with-ssh-server: pairing, a remote check and
+/// synchronization, and remote status answers that arrive too late. The cases build on each
+/// other in order: the key is installed once.
+class RemoteModelTest : public QObject {
+    Q_OBJECT
+
+    TestServer m_server = TestServer::fromEnvironment();
+    TemporaryFolder m_folder;
+    KeepAwakeProbe m_keepAwake;
+    std::unique_ptr<SyncViewModel> m_model;
+
+    DestinationProfile serverProfile(const std::string& name = "Test server") const
+    {
+        return DestinationProfile{.id = Uuid::generate(),
+            .name = name,
+            .kind = DestinationKind::remote,
+            .user = m_server.user,
+            .host = "127.0.0.1",
+            .port = m_server.port,
+            .path = (m_server.home / "Mirror").string() + "/"};
+    }
+
+    /// Runs a pairing to its end; the error's message, or none on success.
+    std::optional<std::string> connect(const DestinationProfile& profile, const std::string& password)
+    {
+        std::optional<std::string> failure;
+        bool finished = false;
+        auto pairing = [&]() -> QCoro::Task<> {
+            try {
+                co_await m_model->connectRemoteLocation(profile, password);
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            finished = true;
+        };
+        pairing();
+        if (!QTest::qWaitFor([&] { return finished; }, 60000))
+            return "timed out";
+        return failure;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (m_server.port == 0)
+            QSKIP("run through with-ssh-server");
+        SyncViewModelServices services = servicesIn(m_folder, m_keepAwake);
+        m_model = std::make_unique<SyncViewModel>(std::move(services));
+        m_model->chooseSource(makeLibrary(m_folder.path() / "Music"));
+        QVERIFY(readLocalRsync(*m_model));
+    }
+
+    void pairingRefusesAnEmptyOrWrongPassword()
+    {
+        const DestinationProfile before = m_model->configuration().destination;
+        QCOMPARE(connect(serverProfile(), ""),
+            std::optional<std::string>(
+                RemoteLocationSetupService::SetupError(RemoteLocationSetupService::SetupError::Case::passwordRequired)
+                    .message()));
+        QVERIFY(connect(serverProfile(), "not the password").has_value());
+        QVERIFY(m_model->remoteDestinations().empty());
+        QCOMPARE(m_model->configuration().destination, before);
+        QVERIFY(RemoteDestinationStore(SettingsStore(m_folder.path() / "settings")).load().empty());
+    }
+
+    void pairingWithThePasswordSavesAndSelectsTheServer()
+    {
+        const DestinationProfile profile = serverProfile();
+        QCOMPARE(connect(profile, m_server.password), std::optional<std::string>());
+        QCOMPARE(m_model->remoteDestinations(), std::vector<DestinationProfile>{profile});
+        QCOMPARE(m_model->configuration().destination, profile);
+        QCOMPARE(m_model->remoteRsyncStatus(), RemoteRsyncStatus::checking("Test server"));
+        m_model->refreshRemoteRsyncStatus();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_model->remoteRsyncStatus().status == RemoteRsyncStatus::Case::available; }, 30000));
+        QVERIFY(m_model->remoteRsyncStatusText()->ends_with(" \u00B7 Test server"));
+    }
+
+    void aPairedServerNeedsNoPassword()
+    {
+        const DestinationProfile second = serverProfile("Same server again");
+        QCOMPARE(connect(second, ""), std::optional<std::string>());
+        QCOMPARE(m_model->remoteDestinations().size(), std::size_t{2});
+        QCOMPARE(m_model->configuration().destination, second);
+    }
+
+    void remoteCheckAndSynchronization()
+    {
+        m_model->startCheck();
+        QVERIFY(waitUntilIdle(*m_model));
+        QCOMPARE(m_model->progressTitle(), std::string("Check completed"));
+        QVERIFY(LineReader(m_model->progressLines()).next(startingWith("Remote rsync")));
+        QCOMPARE(m_model->preview().newFiles.size(), std::size_t{5});
+
+        m_model->startSynchronization();
+        QVERIFY(waitUntilIdle(*m_model, std::chrono::seconds(120)));
+        QCOMPARE(m_model->syncPhase(), SyncOperationPhase::completed);
+        QVERIFY(!m_model->errorMessage());
+        const fs::path mirror = m_server.home / "Mirror";
+        QVERIFY(fs::exists(mirror / "Artist/Album A/01 First.flac"));
+        QCOMPARE(readFile(mirror / "library.json"), readFile(m_folder.path() / "Music/library.json"));
+        QCOMPARE(*m_keepAwake.held, 0);
+    }
+
+    void lateAnswersForAnotherDestinationAreDropped()
+    {
+        const DestinationProfile server = m_model->configuration().destination;
+        m_model->refreshRemoteRsyncStatus();
+        m_model->chooseLocalDestination(m_folder.makeFolder("Local").string());
+        QCOMPARE(m_model->remoteRsyncStatus(), RemoteRsyncStatus::notApplicable());
+        QTest::qWait(3000);
+        QCOMPARE(m_model->remoteRsyncStatus(), RemoteRsyncStatus::notApplicable());
+
+        // The answer of an older request for the same destination is stale too.
+        m_model->selectDestination(server);
+        m_model->refreshRemoteRsyncStatus();
+        m_model->resetRemoteRsyncStatus();
+        QTest::qWait(3000);
+        QCOMPARE(m_model->remoteRsyncStatus(), RemoteRsyncStatus::checking(server.name));
+    }
+
+    void stoppingTheRemoteCheckMarksTheStatusFailed()
+    {
+        m_model->startCheck();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_model->remoteRsyncStatus().status == RemoteRsyncStatus::Case::checking; }, 10000));
+        m_model->stop();
+        QVERIFY(waitUntilIdle(*m_model));
+        QCOMPARE(m_model->progressTitle(), std::string("Check stopped"));
+        QCOMPARE(m_model->remoteRsyncStatus().status, RemoteRsyncStatus::Case::failed);
+        QVERIFY(m_model->remoteRsyncStatusIsFailure());
+    }
+
+    void cleanupTestCase() { m_model.reset(); }
+};
+
+} // namespace vellora
+
+QTEST_GUILESS_MAIN(vellora::RemoteModelTest)
+#include "RemoteModelTest.moc"
