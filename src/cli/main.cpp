@@ -1,46 +1,66 @@
-// vellora-sync-cli: the headless front end.
+// vellora-sync-cli: the headless front end over the application's own view model.
 #include "IndexCommand.h"
+#include "Interrupts.h"
+#include "ModelCommands.h"
+#include "TerminalPrompt.h"
 
-#include <csignal>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdlib>
 #include <iostream>
-#include <pthread.h>
 #include <stop_token>
-#include <thread>
+
+using namespace vellora;
+using namespace vellora::cli;
 
 namespace {
 
-constexpr const char* kUsage = "Usage: vellora-sync-cli index <folder>\n"
-                               "  index <folder>   write library.json for the music library in <folder>\n";
-
-/// Ctrl-C asks the running command to stop instead of killing it mid-write. The signal is
-/// blocked everywhere and taken by one thread, so no work happens in a signal handler.
-std::jthread stopOnInterrupt(std::stop_source& stop)
+/// Indexes a folder directly, without the model, so the saved settings stay as they are.
+int indexFolder(const std::string& folder)
 {
-    sigset_t interrupt;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    sigaddset(&interrupt, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
-    return std::jthread([interrupt, &stop](const std::stop_token& finished) {
-        std::stop_callback wake(finished, [] { ::kill(::getpid(), SIGTERM); });
-        int signal = 0;
-        sigwait(&interrupt, &signal);
-        if (!finished.stop_requested())
-            stop.request_stop();
-    });
+    std::stop_source stop;
+    const auto watcher = watchInterrupts([&stop] { stop.request_stop(); });
+    return runIndexCommand(folder, std::cout, std::cerr, stop.get_token());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    using namespace vellora::cli;
-    const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "index" && argc == 3) {
-        std::stop_source stop;
-        const auto watcher = stopOnInterrupt(stop);
-        return runIndexCommand(argv[2], std::cout, std::cerr, stop.get_token());
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 2 && arguments[0] == "index")
+        return indexFolder(arguments[1]);
+    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "help") {
+        std::cerr << ModelCommands::usage;
+        return stoppedOrUsage;
     }
-    std::cerr << kUsage;
-    return stoppedOrUsage;
+
+    // Ctrl-C stops the running flow, which then ends with its stopped outcome; with nothing
+    // running, or at a question, the command ends at once.
+    SyncViewModel* model = nullptr;
+    const auto watcher = watchInterrupts([&model] {
+        if (abandonActivePrompt())
+            std::_Exit(stoppedOrUsage);
+        if (auto* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application,
+                [&model] {
+                    if (model && model->isBusy())
+                        model->stop();
+                    else
+                        QCoreApplication::exit(stoppedOrUsage);
+                },
+                Qt::QueuedConnection);
+    });
+    QCoreApplication application(argc, argv);
+    SyncViewModel viewModel;
+    model = &viewModel;
+    ModelCommands commands(viewModel, std::cout, std::cerr, readAnswer);
+    QTimer::singleShot(0, &application, [&] {
+        QCoro::connect(commands.run(arguments), &application, [](int status) { QCoreApplication::exit(status); });
+    });
+    const int status = application.exec();
+    model = nullptr;
+    return status;
 }

@@ -30,6 +30,33 @@ private:
     posix_spawn_file_actions_t m_actions{};
 };
 
+/// posix_spawn's attributes: the child starts with no signal blocked and the usual signals at
+/// their default actions, whatever this process blocks or ignores (the command line blocks
+/// Ctrl-C to take it on a thread of its own), so a stop request always reaches it.
+class SpawnAttributes {
+public:
+    SpawnAttributes()
+    {
+        ::posix_spawnattr_init(&m_attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        ::posix_spawnattr_setsigmask(&m_attributes, &none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+            sigaddset(&defaults, signal);
+        ::posix_spawnattr_setsigdefault(&m_attributes, &defaults);
+        ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&m_attributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    const posix_spawnattr_t* get() const { return &m_attributes; }
+
+private:
+    posix_spawnattr_t m_attributes{};
+};
+
 /// Both ends of a pipe, closed on every path unless released.
 class Pipe {
 public:
@@ -139,7 +166,9 @@ ChildProcess ChildProcess::start(
     const auto envp = pointersTo(environment);
 
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, executable.c_str(), actions.get(), nullptr, argv.data(), envp.data());
+    const SpawnAttributes attributes;
+    const int error
+        = ::posix_spawn(&pid, executable.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
     output.closeWriteEnd();
     if (error != 0)
         throw systemError("posix_spawn", executable, error);

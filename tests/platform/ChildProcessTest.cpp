@@ -62,6 +62,25 @@ TEST(ChildProcessTest, ASignalEndingTheChildIsReportedAbove128)
     EXPECT_EQ(child.reap(), 128 + SIGTERM);
 }
 
+TEST(ChildProcessTest, SignalsWeBlockOrIgnoreStillReachTheChild)
+{
+    sigset_t terminate;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_BLOCK, &terminate, &previousMask);
+    const auto previousInterrupt = std::signal(SIGINT, SIG_IGN);
+    auto blocked = ChildProcess::start("/bin/sleep", {"30"});
+    auto ignored = ChildProcess::start("/bin/sleep", {"30"});
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    std::signal(SIGINT, previousInterrupt);
+
+    ::kill(blocked.pid(), SIGTERM);
+    ::kill(ignored.pid(), SIGINT);
+    EXPECT_EQ(blocked.reap(), 128 + SIGTERM);
+    EXPECT_EQ(ignored.reap(), 128 + SIGINT);
+}
+
 TEST(ChildProcessTest, WaitingLeavesTheChildUnreapedUntilReaped)
 {
     auto child = ChildProcess::start("/bin/true", {});

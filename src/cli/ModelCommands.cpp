@@ -1,0 +1,282 @@
+#include "ModelCommands.h"
+
+#include "model/SummaryRows.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+namespace vellora::cli {
+
+namespace {
+std::string plainCount(std::int64_t count)
+{
+    return std::to_string(count);
+}
+
+std::string absoluteFolder(const std::string& folder)
+{
+    return std::filesystem::absolute(folder).lexically_normal().string();
+}
+
+std::string describe(const DestinationProfile& destination)
+{
+    if (destination == DestinationProfile::defaultDestination())
+        return destination.name;
+    return destination.name + " \u00B7 " + destination.locationDescription();
+}
+} // namespace
+
+const char* const ModelCommands::usage
+    = "Usage: vellora-sync-cli <command>\n"
+      "  status                 the source, the destination and the rsync at both ends\n"
+      "  source <folder>        choose the music library to synchronize\n"
+      "  destination <folder>   choose a local destination folder\n"
+      "  remote add --name <name> --host <host> --user <user> --folder <folder> [--port <port>]\n"
+      "                         pair an SSH server and choose it; the password is asked for,\n"
+      "                         or read from the first line of standard input\n"
+      "  check                  show what a synchronization would change\n"
+      "  sync [--yes]           check, confirm, then synchronize and verify\n"
+      "  index                  write library.json in the source folder\n"
+      "  index <folder>         write library.json in <folder>, leaving the settings alone\n"
+      "Exit status: 0 completed, 1 failed, 2 stopped or usage error, 3 completed with changes left.\n";
+
+ModelCommands::ModelCommands(SyncViewModel& model, std::ostream& out, std::ostream& err, Ask ask)
+    : m_model(model)
+    , m_out(out)
+    , m_err(err)
+    , m_ask(std::move(ask))
+{
+}
+
+QCoro::Task<int> ModelCommands::run(std::vector<std::string> arguments)
+{
+    const std::string command = arguments.empty() ? "" : arguments.front();
+    const std::size_t count = arguments.size();
+    if (command == "status" && count == 1)
+        co_return co_await status();
+    if (command == "source" && count == 2)
+        co_return source(arguments[1]);
+    if (command == "destination" && count == 2)
+        co_return destination(arguments[1]);
+    if (command == "remote" && count >= 2 && arguments[1] == "add") {
+        std::vector<std::string> options(arguments.begin() + 2, arguments.end());
+        co_return co_await addRemote(std::move(options));
+    }
+    if (command == "check" && count == 1)
+        co_return co_await check();
+    if (command == "sync" && (count == 1 || (count == 2 && arguments[1] == "--yes")))
+        co_return co_await synchronize(count == 2);
+    if (command == "index" && count == 1)
+        co_return co_await index();
+    co_return usageError("");
+}
+
+int ModelCommands::usageError(const std::string& problem)
+{
+    if (!problem.empty())
+        m_err << problem << '\n';
+    m_err << usage;
+    return stoppedOrUsage;
+}
+
+QCoro::Task<int> ModelCommands::status()
+{
+    const SyncConfiguration& configuration = m_model.configuration();
+    m_out << "Source: " << (configuration.sourcePath.empty() ? "none" : configuration.sourcePath) << '\n';
+    m_out << "Destination: " << describe(configuration.destination) << '\n';
+    co_await m_model.refreshLocalRsyncStatus();
+    co_await m_model.refreshRemoteRsyncStatus();
+    m_out << m_model.localRsyncStatusText() << '\n';
+    if (const auto remote = m_model.remoteRsyncStatusText()) {
+        m_out << *remote << '\n';
+        if (m_model.remoteRsyncStatusIsFailure())
+            m_out << m_model.remoteRsyncStatusHelp() << '\n';
+    }
+    co_return m_model.localRsyncStatusIsProblem() || m_model.remoteRsyncStatusIsFailure() ? failed : completed;
+}
+
+int ModelCommands::source(const std::string& folder)
+{
+    if (!std::filesystem::is_directory(folder))
+        return usageError("No such folder: " + folder);
+    m_model.chooseSource(absoluteFolder(folder));
+    m_out << "Source: " << m_model.configuration().sourcePath << '\n';
+    return completed;
+}
+
+int ModelCommands::destination(const std::string& folder)
+{
+    if (!std::filesystem::is_directory(folder))
+        return usageError("No such folder: " + folder);
+    m_model.chooseLocalDestination(absoluteFolder(folder));
+    m_out << "Destination: " << describe(m_model.configuration().destination) << '\n';
+    return completed;
+}
+
+QCoro::Task<int> ModelCommands::addRemote(std::vector<std::string> options)
+{
+    std::map<std::string, std::string> values;
+    for (std::size_t index = 0; index < options.size(); index += 2) {
+        const std::string& option = options[index];
+        if (index + 1 == options.size()
+            || (option != "--name" && option != "--host" && option != "--user" && option != "--folder"
+                && option != "--port"))
+            co_return usageError("Unknown or incomplete option: " + option);
+        values[option] = options[index + 1];
+    }
+    for (const char* required : {"--name", "--host", "--user", "--folder"})
+        if (values[required].empty())
+            co_return usageError(std::string("Missing ") + required);
+    std::optional<std::int64_t> port;
+    if (!values["--port"].empty()) {
+        const std::string& text = values["--port"];
+        if (text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+            co_return usageError("The port must be a number from 1 to 65535.");
+        port = std::stoll(text);
+    }
+    std::string folder = values["--folder"];
+    if (!folder.ends_with('/'))
+        folder += '/';
+    const DestinationProfile profile{.id = Uuid::generate(),
+        .name = values["--name"],
+        .kind = DestinationKind::remote,
+        .user = values["--user"],
+        .host = values["--host"],
+        .port = port,
+        .path = folder};
+    const std::string password = m_ask("Password for " + values["--user"] + "@" + values["--host"] + ": ", true);
+    try {
+        co_await m_model.connectRemoteLocation(profile, password);
+    } catch (const std::exception& error) {
+        m_err << error.what() << '\n';
+        co_return failed;
+    }
+    m_out << "Destination: " << describe(m_model.configuration().destination) << '\n';
+    co_return completed;
+}
+
+bool ModelCommands::canCheckOrExplain()
+{
+    if (m_model.canCheck())
+        return true;
+    if (m_model.configuration().sourcePath.empty())
+        m_err << "Choose a source folder first: vellora-sync-cli source <folder>\n";
+    else if (m_model.configuration().destination == DestinationProfile::defaultDestination())
+        m_err << "Choose a destination first: vellora-sync-cli destination <folder>\n";
+    else
+        m_err << m_model.localRsyncStatusText() << '\n';
+    return false;
+}
+
+QCoro::Task<bool> ModelCommands::runFlow(void (SyncViewModel::*start)())
+{
+    const auto printer = QObject::connect(&m_model, &SyncViewModel::progressLinesAppended, &m_model,
+        [this](qsizetype first, qsizetype count) {
+            const auto& lines = m_model.progressLines();
+            for (auto index = first; index < first + count; ++index)
+                m_out << lines[static_cast<std::size_t>(index)] << '\n';
+            m_out.flush();
+        });
+    const auto lastLines = m_model.progressLines().size();
+    (m_model.*start)();
+    const bool started = m_model.isBusy();
+    if (started) {
+        // Lines a flow writes as it starts come before the first batch.
+        for (auto index = lastLines; index < m_model.progressLines().size(); ++index)
+            m_out << m_model.progressLines()[index] << '\n';
+        co_await qCoro(&m_model, &SyncViewModel::operationFinished);
+    } else if (const auto& message = m_model.errorMessage()) {
+        m_err << *message << '\n';
+    }
+    QObject::disconnect(printer);
+    co_return started;
+}
+
+void ModelCommands::printSummary(
+    const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index, bool completedWording)
+{
+    for (const SummaryRow& row : summaryRows(summary, index,
+             completedWording ? SummaryWording::completed : SummaryWording::preview, plainCount))
+        m_out << row.label << ": " << row.value << '\n';
+}
+
+QCoro::Task<int> ModelCommands::check()
+{
+    co_await m_model.refreshLocalRsyncStatus();
+    if (!canCheckOrExplain())
+        co_return failed;
+    if (!co_await runFlow(&SyncViewModel::startCheck))
+        co_return failed;
+    if (!m_model.hasChecked())
+        co_return m_model.errorMessage() ? failed : stoppedOrUsage;
+    printSummary(m_model.preview().summary(), std::nullopt, false);
+    if (const auto notice = onlineOnlyNotice(m_model.onlineOnlyModifiedFileCount(), plainCount))
+        m_out << *notice << '\n';
+    co_return completed;
+}
+
+QCoro::Task<int> ModelCommands::synchronize(bool confirmed)
+{
+    const int checked = co_await check();
+    if (checked != completed)
+        co_return checked;
+    m_out << m_model.syncConfirmationMessage() << '\n';
+    if (!confirmed) {
+        const std::string answer = m_ask("Start synchronization? [y/N] ", false);
+        if (answer != "y" && answer != "Y" && answer != "yes") {
+            m_out << "Synchronization not started.\n";
+            co_return stoppedOrUsage;
+        }
+    }
+    std::optional<std::string> shownCounter;
+    const auto counter = QObject::connect(&m_model, &SyncViewModel::fieldChanged, &m_model,
+        [&](SyncViewModel::Field field) {
+            if (field != SyncViewModel::Field::syncCompletedFileCount)
+                return;
+            const auto text = m_model.syncProgressText();
+            if (text && text != shownCounter)
+                m_out << *text << '\n';
+            shownCounter = text;
+        });
+    const bool started = co_await runFlow(&SyncViewModel::startSynchronization);
+    QObject::disconnect(counter);
+    if (!started)
+        co_return failed;
+    printSummary(m_model.syncCompletedSummary(), m_model.libraryIndexSyncSummary(), true);
+    switch (m_model.syncPhase()) {
+    case SyncOperationPhase::completed:
+        co_return completed;
+    case SyncOperationPhase::completedWithRemainingChanges:
+        co_return completedWithRemainingChanges;
+    case SyncOperationPhase::synchronizationStopped:
+    case SyncOperationPhase::verificationStopped:
+        co_return stoppedOrUsage;
+    default:
+        co_return failed;
+    }
+}
+
+QCoro::Task<int> ModelCommands::index()
+{
+    if (m_model.configuration().sourcePath.empty()) {
+        m_err << "Choose a source folder first: vellora-sync-cli source <folder>\n";
+        co_return failed;
+    }
+    const auto titles = QObject::connect(&m_model, &SyncViewModel::fieldChanged, &m_model,
+        [this](SyncViewModel::Field field) {
+            if (field == SyncViewModel::Field::progressTitle && m_model.isIndexingSource())
+                m_err << m_model.progressTitle() << '\n';
+        });
+    const bool started = co_await runFlow(&SyncViewModel::createSourceIndex);
+    QObject::disconnect(titles);
+    if (!started)
+        co_return failed;
+    if (m_model.errorMessage())
+        co_return failed;
+    co_return m_model.progressTitle() == "Index creation stopped" ? stoppedOrUsage : completed;
+}
+
+} // namespace vellora::cli

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ExitStatus.h"
+#include "model/SyncViewModel.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vellora::cli {
+
+/// The headless commands over the application's own view model: the same flows, settings and
+/// messages as the window, written as plain lines. Runs on the main thread of a
+/// QCoreApplication; Ctrl-C reaches the running flow through the model's stop().
+class ModelCommands {
+public:
+    /// Asks the user a question and returns the line typed; `secret` hides the typing.
+    using Ask = std::function<std::string(const std::string& prompt, bool secret)>;
+
+    ModelCommands(SyncViewModel& model, std::ostream& out, std::ostream& err, Ask ask);
+
+    /// Runs one command line (without the program name) and returns its exit status.
+    QCoro::Task<int> run(std::vector<std::string> arguments);
+
+    static const char* const usage;
+
+private:
+    QCoro::Task<int> status();
+    int source(const std::string& folder);
+    int destination(const std::string& folder);
+    QCoro::Task<int> addRemote(std::vector<std::string> options);
+    QCoro::Task<int> check();
+    QCoro::Task<int> synchronize(bool confirmed);
+    QCoro::Task<int> index();
+
+    /// Starts a flow and waits for its end, printing the log as it grows. False when it did
+    /// not start; the reason is then printed.
+    QCoro::Task<bool> runFlow(void (SyncViewModel::*start)());
+    bool canCheckOrExplain();
+    void printSummary(const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index,
+        bool completedWording);
+    int usageError(const std::string& problem);
+
+    SyncViewModel& m_model;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    Ask m_ask;
+};
+
+} // namespace vellora::cli

@@ -1,0 +1,47 @@
+#include "SummaryRows.h"
+
+namespace vellora {
+
+namespace {
+std::string doneOrNot(bool done)
+{
+    return done ? "Done" : "Not completed";
+}
+} // namespace
+
+std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index,
+    SummaryWording wording, const CountFormatter& formatCount)
+{
+    const bool preview = wording == SummaryWording::preview;
+    std::vector<SummaryRow> rows;
+    if (index) {
+        rows.push_back({"Library index generated", doneOrNot(index->indexGenerated)});
+        if (index->musicBrainzReadyAlbumCount && index->totalAlbumCount)
+            rows.push_back({"MusicBrainz-ready albums",
+                formatCount(*index->musicBrainzReadyAlbumCount) + " / " + formatCount(*index->totalAlbumCount)});
+        rows.push_back({"Previous index removed", doneOrNot(index->previousIndexRemoved)});
+    }
+    rows.push_back({"New files", formatCount(summary.newFiles)});
+    rows.push_back({"Modified files", formatCount(summary.modifiedFiles)});
+    rows.push_back({"New folders", formatCount(summary.newFolders)});
+    rows.push_back({preview ? "Files to delete" : "Deleted files", formatCount(summary.deletedFiles)});
+    rows.push_back({preview ? "Folders to delete" : "Deleted folders", formatCount(summary.deletedFolders)});
+    rows.push_back({"System cleanup", formatCount(summary.systemCleanup)});
+    if (index)
+        rows.push_back({"New index published", doneOrNot(index->newIndexPublished)});
+    return rows;
+}
+
+std::optional<std::string> onlineOnlyNotice(std::int64_t count, const CountFormatter& formatCount)
+{
+    if (count < 1)
+        return std::nullopt;
+    if (count == 1)
+        return "1 modified file is online-only. Dropbox may report a different modification date, so it may be "
+               "downloaded and transferred again even if its contents have not changed.";
+    return formatCount(count)
+        + " modified files are online-only. Dropbox may report different modification dates, so these files may "
+          "be downloaded and transferred again even if their contents have not changed.";
+}
+
+} // namespace vellora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "LibraryIndexSyncSummary.h"
+#include "engine/SyncPreview.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+/// One line of a synchronization summary: what was counted and its value.
+struct SummaryRow {
+    std::string label;
+    std::string value;
+
+    friend bool operator==(const SummaryRow&, const SummaryRow&) = default;
+};
+
+/// Whether the rows describe a check's plan or a finished synchronization.
+enum class SummaryWording { preview, completed };
+
+using CountFormatter = std::function<std::string(std::int64_t)>;
+
+/// The summary rows, top to bottom, with the index steps around the counts when present. The
+/// window groups digits in the user's locale; the command line writes them plain.
+std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index,
+    SummaryWording wording, const CountFormatter& formatCount);
+
+/// The notice under a preview whose modified files include online-only ones; none for 0.
+std::optional<std::string> onlineOnlyNotice(std::int64_t count, const CountFormatter& formatCount);
+
+} // namespace vellora

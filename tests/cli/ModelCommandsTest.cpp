@@ -1,0 +1,189 @@
+#include "ModelCommands.h"
+#include "ModelFixture.h"
+#include "platform/ChildProcess.h"
+
+#include <QTest>
+
+#include <csignal>
+#include <sstream>
+
+namespace vellora {
+
+using namespace testing;
+using namespace cli;
+namespace fs = std::filesystem;
+
+/// The headless commands on a real folder pair: what they print and how they exit.
+class ModelCommandsTest : public QObject {
+    Q_OBJECT
+
+    struct Session {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        std::optional<fs::path> rsync = BundledRsync::executableURL();
+        std::vector<std::string> answers;
+        std::ostringstream out;
+        std::ostringstream err;
+
+        /// Runs one command on a model made for it, as the executable does.
+        int run(std::vector<std::string> arguments)
+        {
+            out.str("");
+            err.str("");
+            SyncViewModel model(servicesIn(folder, keepAwake, rsync));
+            ModelCommands commands(model, out, err, [this](const std::string&, bool) {
+                std::string answer = answers.empty() ? "" : answers.front();
+                if (!answers.empty())
+                    answers.erase(answers.begin());
+                return answer;
+            });
+            std::optional<int> status;
+            QCoro::connect(commands.run(std::move(arguments)), &model, [&](int code) { status = code; });
+            if (!QTest::qWaitFor([&] { return status.has_value(); }, 60000))
+                return -1;
+            return *status;
+        }
+    };
+
+    static std::vector<std::string> linesOf(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private slots:
+    void statusOfAFreshInstallation()
+    {
+        Session session;
+        QCOMPARE(session.run({"status"}), int(completed));
+        const auto lines = linesOf(session.out.str());
+        QCOMPARE(lines.size(), std::size_t{3});
+        QCOMPARE(lines[0], std::string("Source: none"));
+        QCOMPARE(lines[1], std::string("Destination: Choose Destination"));
+        QVERIFY(lines[2].starts_with("Local   rsync  version "));
+    }
+
+    void choosingFoldersSavesThem()
+    {
+        Session session;
+        QCOMPARE(session.run({"source", (session.folder.path() / "missing").string()}), int(stoppedOrUsage));
+        QVERIFY(session.err.str().starts_with("No such folder: "));
+        const fs::path music = session.folder.makeFolder("Music");
+        QCOMPARE(session.run({"source", music.string()}), int(completed));
+        QCOMPARE(session.out.str(), "Source: " + music.string() + "/\n");
+        QCOMPARE(session.run({"check"}), int(failed));
+        QCOMPARE(session.err.str(), std::string("Choose a destination first: vellora-sync-cli destination <folder>\n"));
+        QCOMPARE(session.run({"destination", session.folder.makeFolder("Mirror").string()}), int(completed));
+        QCOMPARE(session.run({"status"}), int(completed));
+        QCOMPARE(linesOf(session.out.str())[1],
+            "Destination: Local folder \u00B7 " + (session.folder.path() / "Mirror").string() + "/");
+        QCOMPARE(session.run({"sync", "--now"}), int(stoppedOrUsage));
+        QVERIFY(session.err.str().starts_with("Usage: vellora-sync-cli"));
+    }
+
+    void checkThenSynchronize()
+    {
+        Session session;
+        const std::string source = makeLibrary(session.folder.path() / "Music");
+        QCOMPARE(session.run({"source", source}), int(completed));
+        QCOMPARE(session.run({"destination", session.folder.makeFolder("Mirror").string()}), int(completed));
+
+        QCOMPARE(session.run({"check"}), int(completed));
+        auto lines = linesOf(session.out.str());
+        QVERIFY(lines.front().starts_with("Local rsync"));
+        QVERIFY(LineReader(lines).next(equalTo(">f+++++++++|Artist/Album A/01 First.flac")));
+        const std::vector<std::string> counts(lines.end() - 6, lines.end());
+        QCOMPARE(counts, (std::vector<std::string>{"New files: 5", "Modified files: 0", "New folders: 4",
+                             "Files to delete: 0", "Folders to delete: 0", "System cleanup: 0"}));
+
+        session.answers = {"n"};
+        QCOMPARE(session.run({"sync"}), int(stoppedOrUsage));
+        QCOMPARE(linesOf(session.out.str()).back(), std::string("Synchronization not started."));
+        QVERIFY(!fs::exists(session.folder.path() / "Mirror/Artist"));
+
+        session.answers = {"y"};
+        QCOMPARE(session.run({"sync"}), int(completed));
+        lines = linesOf(session.out.str());
+        LineReader log(lines);
+        QVERIFY(log.next(equalTo("The destination will be updated to match the source.")));
+        QVERIFY(log.next(equalTo("\u2014 Scanning music library \u2014")));
+        QVERIFY(log.next(equalTo("5 / 5 files")));
+        QVERIFY(log.next(equalTo("\u2014 Verification \u2014")));
+        QVERIFY(log.next(equalTo("Library index generated: Done")));
+        QVERIFY(log.next(equalTo("MusicBrainz-ready albums: 2 / 3")));
+        QVERIFY(log.next(equalTo("Deleted files: 0")));
+        QCOMPARE(lines.back(), std::string("New index published: Done"));
+        QVERIFY(fs::exists(session.folder.path() / "Mirror/library.json"));
+
+        QCOMPARE(session.run({"check"}), int(completed));
+        QVERIFY(LineReader(linesOf(session.out.str())).next(equalTo("New files: 0")));
+    }
+
+    void remainingChangesHaveTheirOwnStatus()
+    {
+        Session session;
+        // The verification's dry run reports a file that the mirror never settles.
+        const auto script = session.folder.path() / "restless-rsync";
+        const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
+        writeFile(script,
+            "#!/bin/sh\ncase \" $* \" in *' --dry-run '*) if [ -e '" + (session.folder.path() / "checked").string()
+                + "' ]; then echo '>f.st...... |restless.flac'; exit 0; fi; touch '"
+                + (session.folder.path() / "checked").string() + "' ;; esac\nexec '" + real + "' \"$@\"\n");
+        fs::permissions(script, fs::perms::owner_all);
+        session.rsync = script;
+        QCOMPARE(session.run({"source", session.folder.makeFolder("Music").string()}), int(completed));
+        QCOMPARE(session.run({"destination", session.folder.makeFolder("Mirror").string()}), int(completed));
+        QCOMPARE(session.run({"sync", "--yes"}), int(completedWithRemainingChanges));
+        QVERIFY(LineReader(linesOf(session.out.str()))
+                    .next(equalTo("Verification found items that still differ from the source.")));
+    }
+
+    void indexOverTheSavedSource()
+    {
+        Session session;
+        QCOMPARE(session.run({"index"}), int(failed));
+        QCOMPARE(session.err.str(), std::string("Choose a source folder first: vellora-sync-cli source <folder>\n"));
+        QCOMPARE(session.run({"source", makeLibrary(session.folder.path() / "Music")}), int(completed));
+        QCOMPARE(session.run({"index"}), int(completed));
+        QCOMPARE(linesOf(session.out.str()),
+            (std::vector<std::string>{"\u2014 Scanning source music library \u2014",
+                "Library index created \u00B7 2 releases \u00B7 3 tracks", "1 folder skipped \u00B7 missing Release MBID"}));
+        QVERIFY(session.err.str().find("Indexing album 1 / 3\u2026\n") != std::string::npos);
+    }
+
+    void interruptStopsTheRunningCheck()
+    {
+        // The real executable, with a stand-in rsync as its packaged one.
+        TemporaryFolder folder;
+        const fs::path program = folder.path() / "vellora-sync-cli";
+        fs::copy_file(fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli", program);
+        // Only a stop ends this run in time: it would wait an hour.
+        fs::rename(makeSlowRsync(folder.path(), "dry-run", 1, 3600), folder.path() / "rsync");
+        const auto runProgram = [&](std::vector<std::string> arguments) {
+            ChildProcess::Options options;
+            options.environment = {{"HOME", folder.path().string()}, {"XDG_CONFIG_HOME", (folder.path() / "settings").string()}};
+            return ChildProcess::start(program.string(), arguments, options);
+        };
+        for (const auto& [command, path] :
+            {std::pair{"source", folder.makeFolder("Music")}, std::pair{"destination", folder.makeFolder("Mirror")}}) {
+            auto child = runProgram({command, path.string()});
+            child.readOutputToEnd();
+            QCOMPARE(child.reap(), int(completed));
+        }
+        auto check = runProgram({"check"});
+        QVERIFY(QTest::qWaitFor([&] { return fs::exists(folder.path() / "slow.pid"); }, 30000));
+        ::kill(check.pid(), SIGINT);
+        const std::string output = check.readOutputToEnd();
+        QCOMPARE(check.reap(), int(stoppedOrUsage));
+        QVERIFY2(output.ends_with("Check was stopped by the user.\n"), output.c_str());
+        QVERIFY(!processIsAlive(folder.path() / "slow.pid"));
+    }
+};
+
+} // namespace vellora
+
+QTEST_GUILESS_MAIN(vellora::ModelCommandsTest)
+#include "ModelCommandsTest.moc"
