@@ -2,11 +2,10 @@
 
 #include "model/SummaryRows.h"
 
-#include <qcoro/qcorosignal.h>
-
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <qcoro/qcorosignal.h>
 
 namespace vellora::cli {
 
@@ -173,8 +172,8 @@ bool ModelCommands::canCheckOrExplain()
 
 QCoro::Task<bool> ModelCommands::runFlow(void (SyncViewModel::*start)())
 {
-    const auto printer = QObject::connect(&m_model, &SyncViewModel::progressLinesAppended, &m_model,
-        [this](qsizetype first, qsizetype count) {
+    const auto printer = QObject::connect(
+        &m_model, &SyncViewModel::progressLinesAppended, &m_model, [this](qsizetype first, qsizetype count) {
             const auto& lines = m_model.progressLines();
             for (auto index = first; index < first + count; ++index)
                 m_out << lines[static_cast<std::size_t>(index)] << '\n';
@@ -198,8 +197,8 @@ QCoro::Task<bool> ModelCommands::runFlow(void (SyncViewModel::*start)())
 void ModelCommands::printSummary(
     const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index, bool completedWording)
 {
-    for (const SummaryRow& row : summaryRows(summary, index,
-             completedWording ? SummaryWording::completed : SummaryWording::preview, plainCount))
+    for (const SummaryRow& row :
+        summaryRows(summary, index, completedWording ? SummaryWording::completed : SummaryWording::preview, plainCount))
         m_out << row.label << ": " << row.value << '\n';
 }
 
@@ -232,15 +231,15 @@ QCoro::Task<int> ModelCommands::synchronize(bool confirmed)
         }
     }
     std::optional<std::string> shownCounter;
-    const auto counter = QObject::connect(&m_model, &SyncViewModel::fieldChanged, &m_model,
-        [&](SyncViewModel::Field field) {
-            if (field != SyncViewModel::Field::syncCompletedFileCount)
-                return;
-            const auto text = m_model.syncProgressText();
-            if (text && text != shownCounter)
-                m_out << *text << '\n';
-            shownCounter = text;
-        });
+    const auto counter
+        = QObject::connect(&m_model, &SyncViewModel::fieldChanged, &m_model, [&](SyncViewModel::Field field) {
+              if (field != SyncViewModel::Field::syncCompletedFileCount)
+                  return;
+              const auto text = m_model.syncProgressText();
+              if (text && text != shownCounter)
+                  m_out << *text << '\n';
+              shownCounter = text;
+          });
     const bool started = co_await runFlow(&SyncViewModel::startSynchronization);
     QObject::disconnect(counter);
     if (!started)
@@ -265,11 +264,11 @@ QCoro::Task<int> ModelCommands::index()
         m_err << "Choose a source folder first: vellora-sync-cli source <folder>\n";
         co_return failed;
     }
-    const auto titles = QObject::connect(&m_model, &SyncViewModel::fieldChanged, &m_model,
-        [this](SyncViewModel::Field field) {
-            if (field == SyncViewModel::Field::progressTitle && m_model.isIndexingSource())
-                m_err << m_model.progressTitle() << '\n';
-        });
+    const auto titles
+        = QObject::connect(&m_model, &SyncViewModel::fieldChanged, &m_model, [this](SyncViewModel::Field field) {
+              if (field == SyncViewModel::Field::progressTitle && m_model.isIndexingSource())
+                  m_err << m_model.progressTitle() << '\n';
+          });
     const bool started = co_await runFlow(&SyncViewModel::createSourceIndex);
     QObject::disconnect(titles);
     if (!started)

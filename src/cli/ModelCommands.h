@@ -3,10 +3,9 @@
 #include "ExitStatus.h"
 #include "model/SyncViewModel.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <iosfwd>
+#include <qcoro/qcorotask.h>
 #include <string>
 #include <vector>
 
@@ -40,8 +39,8 @@ private:
     /// not start; the reason is then printed.
     QCoro::Task<bool> runFlow(void (SyncViewModel::*start)());
     bool canCheckOrExplain();
-    void printSummary(const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index,
-        bool completedWording);
+    void printSummary(
+        const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index, bool completedWording);
     int usageError(const std::string& problem);
 
     SyncViewModel& m_model;

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-
 #include <cstdlib>
 #include <iostream>
 #include <stop_token>

@@ -3,11 +3,9 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-
+#include <exception>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
-
-#include <exception>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -16,7 +14,7 @@ namespace vellora {
 
 /// Thrown into a flow that resumes after its view model is gone; the flow ends without
 /// touching it.
-struct ViewModelGone {};
+struct ViewModelGone { };
 
 /// Blocking work (children, disk reads) gets threads of its own, so that a long rsync run never
 /// holds back a version read or the index scanner.

@@ -12,12 +12,10 @@
 
 #include <QObject>
 #include <QTimer>
-
-#include <qcoro/qcorotask.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -61,7 +59,8 @@ public:
     };
     Q_ENUM(Field)
 
-    explicit SyncViewModel(SyncViewModelServices services = SyncViewModelServices::standard(), QObject* parent = nullptr);
+    explicit SyncViewModel(
+        SyncViewModelServices services = SyncViewModelServices::standard(), QObject* parent = nullptr);
     ~SyncViewModel() override;
 
     // Observed fields.
@@ -160,7 +159,10 @@ private:
     }
     void replaceProgressLines(std::vector<std::string> lines);
     void appendProgressLine(std::string line);
-    void setErrorMessage(std::optional<std::string> message) { assign(m_errorMessage, std::move(message), Field::errorMessage); }
+    void setErrorMessage(std::optional<std::string> message)
+    {
+        assign(m_errorMessage, std::move(message), Field::errorMessage);
+    }
     void setProgressTitle(std::string title) { assign(m_progressTitle, std::move(title), Field::progressTitle); }
     void setSyncPhase(SyncOperationPhase phase) { assign(m_syncPhase, phase, Field::syncPhase); }
     void publishTrackerProgress();

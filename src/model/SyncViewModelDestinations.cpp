@@ -73,8 +73,8 @@ void SyncViewModel::removeCurrentRemoteDestination()
     if (m_configuration.destination.kind != DestinationKind::remote)
         return;
     std::vector<DestinationProfile> destinations = m_remoteDestinations;
-    std::erase_if(destinations,
-        [&](const DestinationProfile& saved) { return saved.id == m_configuration.destination.id; });
+    std::erase_if(
+        destinations, [&](const DestinationProfile& saved) { return saved.id == m_configuration.destination.id; });
     assign(m_remoteDestinations, std::move(destinations), Field::remoteDestinations);
     m_services.remoteDestinationStore.save(m_remoteDestinations);
     SyncConfiguration configuration = m_configuration;
@@ -105,7 +105,8 @@ QCoro::Task<> SyncViewModel::connectRemoteLocation(DestinationProfile profile, s
     }
     if (!alreadyPaired) {
         if (password.empty())
-            throw RemoteLocationSetupService::SetupError(RemoteLocationSetupService::SetupError::Case::passwordRequired);
+            throw RemoteLocationSetupService::SetupError(
+                RemoteLocationSetupService::SetupError::Case::passwordRequired);
         auto installKey = [service, profile, password, keyPath = candidate.sshKeyPath] {
             service.installPublicKey(profile, password, keyPath);
         };

@@ -11,16 +11,15 @@ void SyncViewModel::resetRemoteRsyncStatus()
     const DestinationProfile& destination = m_configuration.destination;
     assign(m_remoteRsyncStatus,
         destination.kind == DestinationKind::remote ? RemoteRsyncStatus::checking(destination.name)
-                                                     : RemoteRsyncStatus::notApplicable(),
+                                                    : RemoteRsyncStatus::notApplicable(),
         Field::remoteRsyncStatus);
 }
 
 QCoro::Task<RsyncVersionInfo> SyncViewModel::checkLocalRsync(std::shared_ptr<SyncEngine> engine)
 {
     const QPointer<QObject> self(this);
-    auto readVersion = [versionEngine = makeEngine(engine->configuration())] {
-        return versionEngine->localRsyncVersion();
-    };
+    auto readVersion
+        = [versionEngine = makeEngine(engine->configuration())] { return versionEngine->localRsyncVersion(); };
     RsyncVersionInfo info;
     try {
         info = co_await inBackground(self, std::move(readVersion));

@@ -4,7 +4,6 @@
 #include "library/IndexCancelled.h"
 
 #include <QCoreApplication>
-
 #include <sys/stat.h>
 
 namespace vellora {
@@ -12,7 +11,7 @@ namespace vellora {
 namespace {
 bool isFolder(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 } // namespace
@@ -43,7 +42,8 @@ QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::stop_token stop)
         if (stop.stop_requested())
             throw IndexCancelled();
         assign(m_sourceIndexSummary, std::optional(summary), Field::sourceIndexSummary);
-        const std::string title = summary.indexWasUpdated ? "Library index created" : "Library index is already up to date";
+        const std::string title
+            = summary.indexWasUpdated ? "Library index created" : "Library index is already up to date";
         appendProgressLine(title + " \u00B7 " + std::to_string(summary.indexedAlbumCount) + " releases \u00B7 "
             + std::to_string(summary.indexedTrackCount) + " tracks");
         if (const auto skipped = summary.skippedFolderText())
@@ -84,9 +84,9 @@ QCoro::Task<LocalLibraryManifestGenerationSummary> SyncViewModel::generateSource
             },
             Qt::QueuedConnection);
     };
-    auto generate = [generator = m_services.sourceIndexGenerator,
-                        folder = std::filesystem::path(m_configuration.sourcePath), showProgress,
-                        stop] { return generator.generate(folder, showProgress, stop); };
+    auto generate
+        = [generator = m_services.sourceIndexGenerator, folder = std::filesystem::path(m_configuration.sourcePath),
+              showProgress, stop] { return generator.generate(folder, showProgress, stop); };
     co_return co_await inBackground(self, std::move(generate));
 }
 

@@ -140,8 +140,8 @@ void SyncViewModel::endSynchronizationWithError(
     const FlowError error = FlowError::from(failure);
     if (error.isCancellation) {
         setErrorMessage(std::nullopt);
-        setSyncPhase(duringVerification ? SyncOperationPhase::verificationStopped
-                                        : SyncOperationPhase::synchronizationStopped);
+        setSyncPhase(
+            duringVerification ? SyncOperationPhase::verificationStopped : SyncOperationPhase::synchronizationStopped);
         appendProgressLine(duringVerification ? "Synchronization completed, but verification was stopped by the user."
                                               : "Synchronization was stopped by the user.");
         setProgressTitle(duringVerification ? "Verification stopped" : "Synchronization stopped");
@@ -149,8 +149,8 @@ void SyncViewModel::endSynchronizationWithError(
         const std::string message = duringVerification
             ? "Synchronization completed, but verification failed. " + error.message
             : error.message;
-        setSyncPhase(duringVerification ? SyncOperationPhase::verificationFailed
-                                        : SyncOperationPhase::synchronizationFailed);
+        setSyncPhase(
+            duringVerification ? SyncOperationPhase::verificationFailed : SyncOperationPhase::synchronizationFailed);
         setErrorMessage(message);
         appendProgressLine(message);
         setProgressTitle(duringVerification ? "Verification failed" : "Synchronization failed");

@@ -20,8 +20,8 @@ std::string sourceIndexStatusText(bool isIndexingSource, const std::string& prog
         return progressTitle;
     if (!summary)
         return "Creates or updates library.json in the source folder";
-    std::string text = count(summary->indexedAlbumCount) + " releases" + kSeparator
-        + count(summary->indexedTrackCount) + " tracks";
+    std::string text
+        = count(summary->indexedAlbumCount) + " releases" + kSeparator + count(summary->indexedTrackCount) + " tracks";
     if (summary->skippedFolderCount >= 1)
         text += kSeparator + count(summary->skippedFolderCount) + " folders skipped";
     return text;

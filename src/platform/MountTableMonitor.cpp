@@ -3,7 +3,6 @@
 #include "SystemCall.h"
 
 #include <QSocketNotifier>
-
 #include <array>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,8 +39,7 @@ void MountTableMonitor::readMountTable()
 {
     std::array<char, 16384> chunk{};
     ::lseek(m_descriptor, 0, SEEK_SET);
-    while (retryOnInterrupt([&] { return ::read(m_descriptor, chunk.data(), chunk.size()); }) > 0) {
-    }
+    while (retryOnInterrupt([&] { return ::read(m_descriptor, chunk.data(), chunk.size()); }) > 0) { }
 }
 
 } // namespace vellora

@@ -5,7 +5,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
-
 #include <unistd.h>
 
 namespace vellora {
@@ -32,8 +31,8 @@ SleepInhibitor::SleepInhibitor(const std::string& applicationName, const std::st
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
         QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
         QStringLiteral("Inhibit"));
-    call << QStringLiteral("sleep:idle") << QString::fromStdString(applicationName)
-         << QString::fromStdString(reason) << QStringLiteral("block");
+    call << QStringLiteral("sleep:idle") << QString::fromStdString(applicationName) << QString::fromStdString(reason)
+         << QStringLiteral("block");
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [lock = m_lock](QDBusPendingCallWatcher* answer) {
         answer->deleteLater();

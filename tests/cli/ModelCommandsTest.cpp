@@ -1,9 +1,9 @@
 #include "ModelCommands.h"
+
 #include "ModelFixture.h"
 #include "platform/ChildProcess.h"
 
 #include <QTest>
-
 #include <csignal>
 #include <sstream>
 
@@ -96,8 +96,9 @@ private slots:
         QVERIFY(lines.front().starts_with("Local rsync"));
         QVERIFY(LineReader(lines).next(equalTo(">f+++++++++|Artist/Album A/01 First.flac")));
         const std::vector<std::string> counts(lines.end() - 6, lines.end());
-        QCOMPARE(counts, (std::vector<std::string>{"New files: 5", "Modified files: 0", "New folders: 4",
-                             "Files to delete: 0", "Folders to delete: 0", "System cleanup: 0"}));
+        QCOMPARE(counts,
+            (std::vector<std::string>{"New files: 5", "Modified files: 0", "New folders: 4", "Files to delete: 0",
+                "Folders to delete: 0", "System cleanup: 0"}));
 
         session.answers = {"n"};
         QCOMPARE(session.run({"sync"}), int(stoppedOrUsage));
@@ -150,7 +151,8 @@ private slots:
         QCOMPARE(session.run({"index"}), int(completed));
         QCOMPARE(linesOf(session.out.str()),
             (std::vector<std::string>{"\u2014 Scanning source music library \u2014",
-                "Library index created \u00B7 2 releases \u00B7 3 tracks", "1 folder skipped \u00B7 missing Release MBID"}));
+                "Library index created \u00B7 2 releases \u00B7 3 tracks",
+                "1 folder skipped \u00B7 missing Release MBID"}));
         QVERIFY(session.err.str().find("Indexing album 1 / 3\u2026\n") != std::string::npos);
     }
 
@@ -164,7 +166,8 @@ private slots:
         fs::rename(makeSlowRsync(folder.path(), "dry-run", 1, 3600), folder.path() / "rsync");
         const auto runProgram = [&](std::vector<std::string> arguments) {
             ChildProcess::Options options;
-            options.environment = {{"HOME", folder.path().string()}, {"XDG_CONFIG_HOME", (folder.path() / "settings").string()}};
+            options.environment
+                = {{"HOME", folder.path().string()}, {"XDG_CONFIG_HOME", (folder.path() / "settings").string()}};
             return ChildProcess::start(program.string(), arguments, options);
         };
         for (const auto& [command, path] :

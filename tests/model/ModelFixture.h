@@ -6,7 +6,6 @@
 #include "model/SyncViewModel.h"
 
 #include <QTest>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -54,8 +53,7 @@ inline bool waitUntilIdle(const SyncViewModel& model, std::chrono::milliseconds 
 inline bool readLocalRsync(SyncViewModel& model)
 {
     model.refreshLocalRsyncStatus();
-    return QTest::qWaitFor(
-        [&] { return model.localRsyncStatus().status != LocalRsyncStatus::Case::checking; }, 30000);
+    return QTest::qWaitFor([&] { return model.localRsyncStatus().status != LocalRsyncStatus::Case::checking; }, 30000);
 }
 
 /// A small real library: two identified albums (three tracks), a folder without identifiers and
@@ -64,8 +62,8 @@ inline std::string makeLibrary(const std::filesystem::path& root)
 {
     const auto track = [&](const std::string& relative, std::vector<std::string> tags) {
         std::filesystem::create_directories((root / relative).parent_path());
-        makeAudio(root / relative, {"-ac", "1", "-ar", "8000", "-c:a", "flac"}, tags,
-            "sine=frequency=440:duration=0.1");
+        makeAudio(
+            root / relative, {"-ac", "1", "-ar", "8000", "-c:a", "flac"}, tags, "sine=frequency=440:duration=0.1");
     };
     track("Artist/Album A/01 First.flac", {"TITLE=First", "ALBUM=Album A", "MUSICBRAINZ_ALBUMID=release-a"});
     track("Artist/Album A/02 Second.flac", {"TITLE=Second", "ALBUM=Album A", "MUSICBRAINZ_ALBUMID=release-a"});
@@ -118,8 +116,8 @@ inline auto containing(std::string text)
 /// A stand-in rsync that runs the real one, but first sleeps on the `occurrence`-th run of one
 /// kind ("version", "dry-run", "invalidation", "mirror", "publication"), writing its process id
 /// to `pidFile` once it waits. A stop ends the sleep at once.
-inline std::filesystem::path makeSlowRsync(const std::filesystem::path& folder, const std::string& kind,
-    int occurrence = 1, int seconds = 60)
+inline std::filesystem::path makeSlowRsync(
+    const std::filesystem::path& folder, const std::string& kind, int occurrence = 1, int seconds = 60)
 {
     const auto script = folder / "slow-rsync";
     const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
@@ -133,8 +131,9 @@ inline std::filesystem::path makeSlowRsync(const std::filesystem::path& folder, 
         "  *) kind=publication ;;\n"
         "esac\n"
         "if [ \"$kind\" = '"
-            + kind + "' ]; then\n"
-                     "  count=$(( $(cat '"
+            + kind
+            + "' ]; then\n"
+              "  count=$(( $(cat '"
             + (folder / "runs").string() + "' 2>/dev/null || echo 0) + 1 ))\n  echo $count > '"
             + (folder / "runs").string() + "'\n  if [ $count -eq " + std::to_string(occurrence)
             + " ]; then\n"

@@ -2,7 +2,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-
 #include <atomic>
 #include <thread>
 
@@ -28,7 +27,8 @@ class StopTest : public QObject {
             source = makeLibrary(folder.path() / "Music");
             destination = folder.makeFolder("Mirror");
             fs::create_directories(destination / "Artist/Album A");
-            fs::copy_file(fs::path(source) / "Artist/Album A/01 First.flac", destination / "Artist/Album A/01 First.flac");
+            fs::copy_file(
+                fs::path(source) / "Artist/Album A/01 First.flac", destination / "Artist/Album A/01 First.flac");
             keptTrack = readFile(destination / "Artist/Album A/01 First.flac");
             writeFile(destination / "library.json", "previous index");
         }

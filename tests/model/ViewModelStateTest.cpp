@@ -4,7 +4,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-
 #include <sys/mount.h>
 
 namespace vellora {
@@ -45,13 +44,12 @@ private slots:
         QTest::addColumn<LocalRsyncStatus>("status");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("isProblem");
-        const auto judged = [](RsyncVersion version, bool iconv) {
-            return LocalRsyncStatus::judging(rsyncInfo(version, iconv));
-        };
-        QTest::newRow("3.2.6 with iconv") << judged({3, 2, 6}, true)
-                                          << "Local   rsync  version 3.2.6  protocol version 31" << false;
-        QTest::newRow("3.2.5 with iconv") << judged({3, 2, 5}, true)
-                                          << "Local   rsync 3.2.5 \u2014 requires 3.2.6 or newer" << true;
+        const auto judged
+            = [](RsyncVersion version, bool iconv) { return LocalRsyncStatus::judging(rsyncInfo(version, iconv)); };
+        QTest::newRow("3.2.6 with iconv")
+            << judged({3, 2, 6}, true) << "Local   rsync  version 3.2.6  protocol version 31" << false;
+        QTest::newRow("3.2.5 with iconv")
+            << judged({3, 2, 5}, true) << "Local   rsync 3.2.5 \u2014 requires 3.2.6 or newer" << true;
         QTest::newRow("3.2.3") << judged({3, 2, 3}, false) << "Local   rsync 3.2.3 \u2014 requires 3.2.6 or newer"
                                << true;
         QTest::newRow("3.2.7 without iconv")
@@ -74,7 +72,8 @@ private slots:
         QCOMPARE(texts::remoteRsyncStatusText(RemoteRsyncStatus::available("NAS", rsyncInfo({3, 2, 7}, true))),
             std::optional<std::string>("Remote  rsync  version 3.2.7  protocol version 31 \u00B7 NAS"));
         const auto failed = RemoteRsyncStatus::failed("NAS", "Could not reach the server.");
-        QCOMPARE(texts::remoteRsyncStatusText(failed), std::optional<std::string>("Remote  rsync unavailable \u00B7 NAS"));
+        QCOMPARE(
+            texts::remoteRsyncStatusText(failed), std::optional<std::string>("Remote  rsync unavailable \u00B7 NAS"));
         QCOMPARE(texts::remoteRsyncStatusHelp(failed), std::string("Could not reach the server."));
         QCOMPARE(texts::remoteRsyncStatusText(RemoteRsyncStatus::notApplicable()), std::optional<std::string>());
         QCOMPARE(texts::remoteRsyncStatusHelp(RemoteRsyncStatus::notApplicable()),
@@ -88,7 +87,8 @@ private slots:
         QTest::addColumn<qint64>("total");
         QTest::addColumn<QString>("text");
         QTest::newRow("mirroring") << SyncOperationPhase::synchronizing << qint64{3} << qint64{10} << "3 / 10 files";
-        QTest::newRow("no grouping") << SyncOperationPhase::preparing << qint64{0} << qint64{12345} << "0 / 12345 files";
+        QTest::newRow("no grouping") << SyncOperationPhase::preparing << qint64{0} << qint64{12345}
+                                     << "0 / 12345 files";
         QTest::newRow("verifying") << SyncOperationPhase::verifying << qint64{10} << qint64{10} << "10 files completed";
         QTest::newRow("completed") << SyncOperationPhase::completed << qint64{10} << qint64{10} << "10 files completed";
         QTest::newRow("nothing announced") << SyncOperationPhase::synchronizing << qint64{0} << qint64{0} << QString();
@@ -232,8 +232,8 @@ private slots:
         model.localVolumesDidChange();
         QVERIFY(!model.hasChecked());
         QCOMPARE(model.errorMessage(),
-            std::optional<std::string>("The local destination folder is not available: "
-                + (m_folder->path() / "Drive/Mirror").string()
+            std::optional<std::string>(
+                "The local destination folder is not available: " + (m_folder->path() / "Drive/Mirror").string()
                 + "/ Connect the external drive or choose another destination."));
         QVERIFY(model.destinationMenuProfiles().empty());
     }
