@@ -1,0 +1,149 @@
+// Synchronizes a library of N small files through the view model, as the window does, and
+// reports the main thread's longest stall while the output streams (a 1 ms timer that should
+// tick on time), next to the wall time of the mirror run and of a plain `rsync -a --delete` of
+// the same trees run alone.
+#include "engine/BundledRsync.h"
+#include "model/SyncViewModel.h"
+#include "platform/ChildProcess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vellora;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void makeLibrary(const fs::path& root, int files)
+{
+    const std::string contents(8192, 'x');
+    for (int index = 0; index < files; ++index) {
+        const fs::path folder = root / ("Artist " + std::to_string(index / 200)) / ("Album " + std::to_string(index / 10));
+        fs::create_directories(folder);
+        std::ofstream(folder / ("Track " + std::to_string(index) + ".dat"), std::ios::binary) << contents;
+    }
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double plainRsync(const fs::path& source, const fs::path& destination)
+{
+    const auto start = Clock::now();
+    auto rsync = ChildProcess::start(
+        BundledRsync::executableURL().value().string(), {"-a", "--delete", source.string() + "/", destination.string() + "/"});
+    rsync.readOutputToEnd();
+    if (rsync.reap() != 0)
+        throw std::runtime_error("plain rsync failed");
+    return secondsSince(start);
+}
+
+struct ModelRun {
+    double longestStallMs = 0;
+    double mirrorSeconds = 0;
+    std::size_t lines = 0;
+};
+
+void waitUntilIdle(const SyncViewModel& model)
+{
+    if (!QTest::qWaitFor([&] { return !model.isBusy(); }, 600000))
+        throw std::runtime_error("the flow did not end");
+}
+
+ModelRun synchronize(SyncViewModel& model, const fs::path& destination)
+{
+    fs::create_directories(destination);
+    model.chooseLocalDestination(destination.string());
+    model.startCheck();
+    waitUntilIdle(model);
+    if (!model.hasChecked())
+        throw std::runtime_error("check failed: " + model.errorMessage().value_or(""));
+
+    ModelRun run;
+    Clock::time_point mirrorStart;
+    const auto phases = QObject::connect(&model, &SyncViewModel::fieldChanged, [&](SyncViewModel::Field field) {
+        if (field != SyncViewModel::Field::syncPhase)
+            return;
+        if (model.syncPhase() == SyncOperationPhase::synchronizing)
+            mirrorStart = Clock::now();
+        if (model.syncPhase() == SyncOperationPhase::publishingIndex)
+            run.mirrorSeconds = secondsSince(mirrorStart);
+    });
+    // A timer due every millisecond: any lateness is time the main thread was busy elsewhere.
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QElapsedTimer sinceTick;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double gap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6 - 1.0;
+        run.longestStallMs = std::max(run.longestStallMs, gap);
+        sinceTick.restart();
+    });
+    sinceTick.start();
+    ticker.start();
+    model.startSynchronization();
+    waitUntilIdle(model);
+    ticker.stop();
+    QObject::disconnect(phases);
+    if (model.syncPhase() != SyncOperationPhase::completed)
+        throw std::runtime_error("synchronization did not complete: " + model.progressTitle());
+    run.lines = model.progressLines().size();
+    return run;
+}
+
+template <typename Value> Value median(std::vector<Value> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const int files = argc > 1 ? std::stoi(argv[1]) : 20000;
+    const int rounds = argc > 2 ? std::stoi(argv[2]) : 3;
+    const fs::path root = fs::temp_directory_path() / "vellora-stall-benchmark";
+    fs::remove_all(root);
+    makeLibrary(root / "Music", files);
+
+    SyncViewModelServices services = SyncViewModelServices::inFolder(root / "settings", BundledRsync::executableURL());
+    services.watchesVolumes = false;
+    services.beginKeepAwake = nullptr;
+    SyncViewModel model(std::move(services));
+    model.refreshLocalRsyncStatus();
+    if (!QTest::qWaitFor(
+            [&] { return model.localRsyncStatus().status == LocalRsyncStatus::Case::available; }, 30000))
+        throw std::runtime_error("the packaged rsync is not usable");
+    model.chooseSource((root / "Music").string());
+
+    std::vector<double> stalls, mirrors, plains;
+    std::size_t lines = 0;
+    for (int round = 0; round < rounds; ++round) {
+        plains.push_back(plainRsync(root / "Music", root / ("plain-" + std::to_string(round))));
+        const ModelRun run = synchronize(model, root / ("mirror-" + std::to_string(round)));
+        stalls.push_back(run.longestStallMs);
+        mirrors.push_back(run.mirrorSeconds);
+        lines = run.lines;
+    }
+    std::printf("%d files, %zu log lines, %d rounds\n", files, lines, rounds);
+    std::printf("longest main-thread stall during the synchronization: median %.1f ms, worst %.1f ms\n",
+        median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+    std::printf("mirror run %.2f s, plain rsync -a --delete %.2f s (medians): %+.1f %%\n", median(mirrors),
+        median(plains), (median(mirrors) / median(plains) - 1.0) * 100.0);
+    fs::remove_all(root);
+    return 0;
+}
