@@ -35,7 +35,7 @@ MountTableMonitor::~MountTableMonitor()
 }
 
 // The change flag stays raised until the table is read again from its start.
-void MountTableMonitor::readMountTable()
+void MountTableMonitor::readMountTable() const
 {
     std::array<char, 16384> chunk{};
     ::lseek(m_descriptor, 0, SEEK_SET);

@@ -22,7 +22,7 @@ signals:
     void mountTableChanged();
 
 private:
-    void readMountTable();
+    void readMountTable() const;
 
     int m_descriptor = -1;
     QSocketNotifier* m_notifier = nullptr;

@@ -1,7 +1,9 @@
+#include "ModelCommands.h"
 #include "ModelFixture.h"
 #include "TestServer.h"
 
 #include <QTest>
+#include <sstream>
 
 namespace vellora {
 
@@ -139,6 +141,29 @@ private slots:
         QCOMPARE(m_model->progressTitle(), std::string("Check stopped"));
         QCOMPARE(m_model->remoteRsyncStatus().status, RemoteRsyncStatus::Case::failed);
         QVERIFY(m_model->remoteRsyncStatusIsFailure());
+    }
+
+    void headlessCommandsAddTheServerAndSynchronize()
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        SyncViewModel model(servicesIn(m_folder, m_keepAwake));
+        cli::ModelCommands commands(model, out, err, [this](const std::string&, bool) { return m_server.password; });
+        const auto run = [&](std::vector<std::string> arguments) {
+            std::optional<int> status;
+            QCoro::connect(commands.run(std::move(arguments)), &model, [&](int code) { status = code; });
+            return QTest::qWaitFor([&] { return status.has_value(); }, 120000) ? *status : -1;
+        };
+        QCOMPARE(run({"remote", "add", "--name", "Headless", "--host", "127.0.0.1", "--user", m_server.user, "--folder",
+                     (m_server.home / "Headless").string(), "--port", std::to_string(m_server.port)}),
+            int(cli::completed));
+        QVERIFY(out.str().starts_with("Destination: Headless \u00B7 " + m_server.user + "@127.0.0.1:"));
+        QCOMPARE(run({"sync", "--yes"}), int(cli::completed));
+        QVERIFY(out.str().find("Remote rsync") != std::string::npos);
+        QVERIFY(out.str().ends_with("New index published: Done\n"));
+        QVERIFY(fs::exists(m_server.home / "Headless/Artist/Album B/01 Only.flac"));
+        QCOMPARE(run({"status"}), int(cli::completed));
+        QVERIFY(out.str().find("Remote  rsync  version") != std::string::npos);
     }
 
     void cleanupTestCase() { m_model.reset(); }
