@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -28,7 +27,8 @@ void makeLibrary(const fs::path& root, int files)
 {
     const std::string contents(8192, 'x');
     for (int index = 0; index < files; ++index) {
-        const fs::path folder = root / ("Artist " + std::to_string(index / 200)) / ("Album " + std::to_string(index / 10));
+        const fs::path folder
+            = root / ("Artist " + std::to_string(index / 200)) / ("Album " + std::to_string(index / 10));
         fs::create_directories(folder);
         std::ofstream(folder / ("Track " + std::to_string(index) + ".dat"), std::ios::binary) << contents;
     }
@@ -42,8 +42,8 @@ double secondsSince(Clock::time_point start)
 double plainRsync(const fs::path& source, const fs::path& destination)
 {
     const auto start = Clock::now();
-    auto rsync = ChildProcess::start(
-        BundledRsync::executableURL().value().string(), {"-a", "--delete", source.string() + "/", destination.string() + "/"});
+    auto rsync = ChildProcess::start(BundledRsync::executableURL().value().string(),
+        {"-a", "--delete", source.string() + "/", destination.string() + "/"});
     rsync.readOutputToEnd();
     if (rsync.reap() != 0)
         throw std::runtime_error("plain rsync failed");
@@ -125,8 +125,7 @@ int main(int argc, char** argv)
     services.beginKeepAwake = nullptr;
     SyncViewModel model(std::move(services));
     model.refreshLocalRsyncStatus();
-    if (!QTest::qWaitFor(
-            [&] { return model.localRsyncStatus().status == LocalRsyncStatus::Case::available; }, 30000))
+    if (!QTest::qWaitFor([&] { return model.localRsyncStatus().status == LocalRsyncStatus::Case::available; }, 30000))
         throw std::runtime_error("the packaged rsync is not usable");
     model.chooseSource((root / "Music").string());
 
@@ -140,8 +139,8 @@ int main(int argc, char** argv)
         lines = run.lines;
     }
     std::printf("%d files, %zu log lines, %d rounds\n", files, lines, rounds);
-    std::printf("longest main-thread stall during the synchronization: median %.1f ms, worst %.1f ms\n",
-        median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+    std::printf("longest main-thread stall during the synchronization: median %.1f ms, worst %.1f ms\n", median(stalls),
+        *std::max_element(stalls.begin(), stalls.end()));
     std::printf("mirror run %.2f s, plain rsync -a --delete %.2f s (medians): %+.1f %%\n", median(mirrors),
         median(plains), (median(mirrors) / median(plains) - 1.0) * 100.0);
     fs::remove_all(root);
