@@ -177,6 +177,8 @@ QCoro::Task<bool> ModelCommands::runFlow(void (SyncViewModel::*start)())
             const auto& lines = m_model.progressLines();
             for (auto index = first; index < first + count; ++index)
                 m_out << lines[static_cast<std::size_t>(index)] << '\n';
+            if (m_showsCounter)
+                printCounter();
             m_out.flush();
         });
     const auto lastLines = m_model.progressLines().size();
@@ -192,6 +194,15 @@ QCoro::Task<bool> ModelCommands::runFlow(void (SyncViewModel::*start)())
     }
     QObject::disconnect(printer);
     co_return started;
+}
+
+// After each batch of lines, so the counter follows the items it counts.
+void ModelCommands::printCounter()
+{
+    const auto text = m_model.syncProgressText();
+    if (text && text != m_shownCounter && m_model.syncCompletedFileCount() > 0)
+        m_out << *text << '\n';
+    m_shownCounter = text;
 }
 
 void ModelCommands::printSummary(
@@ -230,18 +241,9 @@ QCoro::Task<int> ModelCommands::synchronize(bool confirmed)
             co_return stoppedOrUsage;
         }
     }
-    std::optional<std::string> shownCounter;
-    const auto counter
-        = QObject::connect(&m_model, &SyncViewModel::fieldChanged, &m_model, [&](SyncViewModel::Field field) {
-              if (field != SyncViewModel::Field::syncCompletedFileCount)
-                  return;
-              const auto text = m_model.syncProgressText();
-              if (text && text != shownCounter)
-                  m_out << *text << '\n';
-              shownCounter = text;
-          });
+    m_showsCounter = true;
     const bool started = co_await runFlow(&SyncViewModel::startSynchronization);
-    QObject::disconnect(counter);
+    m_showsCounter = false;
     if (!started)
         co_return failed;
     printSummary(m_model.syncCompletedSummary(), m_model.libraryIndexSyncSummary(), true);

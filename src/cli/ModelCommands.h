@@ -41,12 +41,16 @@ private:
     bool canCheckOrExplain();
     void printSummary(
         const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index, bool completedWording);
+    void printCounter();
     int usageError(const std::string& problem);
 
     SyncViewModel& m_model;
     std::ostream& m_out;
     std::ostream& m_err;
     Ask m_ask;
+    /// Whether the synchronization's "C / T files" counter follows the log.
+    bool m_showsCounter = false;
+    std::optional<std::string> m_shownCounter;
 };
 
 } // namespace vellora::cli
