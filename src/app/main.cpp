@@ -1,20 +1,42 @@
-#include "config/SyncConfigurationStore.h"
-#include "engine/BundledRsync.h"
+// Vellora Sync: the application entry and its one window.
+#include "BuildSettings.h"
+#include "ContentView.h"
 
+#include <QApplication>
+#include <QIcon>
+#include <cstdlib>
 #include <iostream>
 
-// Until the window exists, the application shows what it would open with.
-int main()
+namespace {
+
+bool hasDisplay()
+{
+    const auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
 {
     using namespace vellora;
-    const SyncConfiguration configuration = SyncConfigurationStore().load();
-    const auto rsync = BundledRsync::executableURL();
+    if (!hasDisplay()) {
+        std::cerr << "Vellora Sync needs a display; without one, run it under Xvfb: "
+                     "xvfb-run build/release/bin/vellora-sync\n";
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellora Sync"));
+    QApplication::setApplicationVersion(QString::fromUtf8(BuildSettings::version));
+    QApplication::setDesktopFileName(QStringLiteral("vellora-sync"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vellora-sync.svg")));
 
-    std::cout << "Vellora Sync " << VELLORA_VERSION << "\n"
-              << "The window is not built yet; this is the configuration it will open with.\n"
-              << "Source: " << (configuration.sourcePath.empty() ? "none chosen" : configuration.sourcePath) << "\n"
-              << "Destination: " << configuration.destination.name << " "
-              << configuration.destination.locationDescription() << "\n"
-              << "rsync: " << (rsync ? rsync->string() : "not found") << "\n";
-    return 0;
+    ContentView window(std::make_unique<SyncViewModel>(), QUrl(QString::fromUtf8(BuildSettings::helpPage)));
+    window.setWindowTitle(QStringLiteral("Vellora Sync"));
+    window.resize(900, 900);
+    window.show();
+    return QApplication::exec();
 }

@@ -172,6 +172,7 @@ void SyncViewModel::stop()
 void SyncViewModel::replaceProgressLines(std::vector<std::string> lines)
 {
     m_progressLines = std::move(lines);
+    emit progressLinesReplaced();
     emit fieldChanged(Field::progressLines);
 }
 

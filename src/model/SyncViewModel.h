@@ -142,9 +142,10 @@ public:
 
 signals:
     void fieldChanged(vellora::SyncViewModel::Field field);
-    /// `progressLines` grew by `count` lines from `first`; when the lines are replaced instead,
-    /// only fieldChanged(progressLines) is sent.
+    /// `progressLines` grew by `count` lines from `first`.
     void progressLinesAppended(qsizetype first, qsizetype count);
+    /// `progressLines` was replaced by the lines of a new operation.
+    void progressLinesReplaced();
     /// A check, synchronization or index creation has ended, whatever its outcome.
     void operationFinished();
 

@@ -1,0 +1,560 @@
+#include "ContentView.h"
+
+#include "views/ActivityIndicator.h"
+#include "views/AppDesign.h"
+#include "views/AppRailButton.h"
+#include "views/AppSectionHeader.h"
+#include "views/AppSymbol.h"
+#include "views/AppThinProgressBar.h"
+#include "views/DestinationPopover.h"
+#include "views/DestinationTitle.h"
+#include "views/ElidedLabel.h"
+#include "views/ProgressLogModel.h"
+#include "views/RemoteLocationSetupView.h"
+#include "views/SummaryRowsView.h"
+#include "views/SyncProgressView.h"
+#include "views/SyncThirdPartyLicensesView.h"
+
+#include <QBoxLayout>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace vellora {
+
+namespace {
+
+using AppDesign::TextStyle;
+using Field = SyncViewModel::Field;
+
+QString text(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
+
+void colourText(QWidget* widget, const QColor& colour)
+{
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::WindowText, colour);
+    widget->setPalette(colours);
+}
+
+QLabel* styledLabel(const QString& content, TextStyle style, bool semibold = false, bool monospaced = false)
+{
+    auto* label = new QLabel(content);
+    QFont font = AppDesign::font(style, monospaced);
+    if (semibold)
+        font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    return label;
+}
+
+ElidedLabel* detailLine(Qt::TextElideMode mode, bool selectable)
+{
+    auto* label = new ElidedLabel(mode);
+    label->setFont(AppDesign::font(TextStyle::caption, true));
+    colourText(label, AppDesign::secondary(label->palette()));
+    if (selectable)
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+/// A symbol followed by a text, as the preview's one-line states show them.
+QWidget* symbolRow(const QString& symbol, const QColor& colour, QLabel* label)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* image = new QLabel;
+    image->setPixmap(AppSymbol::pixmap(symbol, colour, 15));
+    layout->addWidget(image, 0, Qt::AlignTop);
+    colourText(label, colour);
+    label->setWordWrap(true);
+    layout->addWidget(label, 1);
+    return row;
+}
+
+QVBoxLayout* column(int spacing)
+{
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+/// A row of the page: the rail button, then its column of text.
+QWidget* railRow(AppRailButton* rail, QLayout* texts, Qt::Alignment alignment)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(AppDesign::railSpacing);
+    layout->addWidget(rail, 0, alignment);
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+std::optional<std::string> nativeFolderPicker(QWidget* parent, const QString& title, bool mayCreateFolders)
+{
+    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+    if (!mayCreateFolders)
+        options |= QFileDialog::ReadOnly;
+    const QString folder = QFileDialog::getExistingDirectory(parent, title, QString(), options);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder.toStdString();
+}
+
+/// The progress sheet: only its Close button, never Escape, may end it while work runs.
+class ProgressSheet : public QDialog {
+public:
+    ProgressSheet(std::function<bool()> mayClose, QWidget* parent)
+        : QDialog(parent)
+        , m_mayClose(std::move(mayClose))
+    {
+    }
+
+    void reject() override
+    {
+        if (m_mayClose())
+            QDialog::reject();
+    }
+
+private:
+    std::function<bool()> m_mayClose;
+};
+
+QPixmap roundedAppIcon(qreal devicePixelRatio)
+{
+    const int size = AppDesign::appIconSize;
+    QPixmap icon = QIcon(QStringLiteral(":/icons/vellora-sync.svg")).pixmap(QSize(size, size), devicePixelRatio);
+    QPixmap rounded(icon.size());
+    rounded.setDevicePixelRatio(icon.devicePixelRatio());
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(0, 0, size, size), AppDesign::appIconCornerRadius, AppDesign::appIconCornerRadius);
+    painter.setClipPath(corners);
+    painter.drawPixmap(0, 0, icon);
+    return rounded;
+}
+
+} // namespace
+
+ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QWidget* parent)
+    : QWidget(parent)
+    , m_model(std::move(model))
+    , m_helpPage(std::move(helpPage))
+    , m_chooseFolder([this](const QString& title, bool mayCreateFolders) {
+        return nativeFolderPicker(this, title, mayCreateFolders);
+    })
+    , m_refreshedDestination(m_model->configuration().destination.id)
+{
+    setMinimumSize(760, 320);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(
+        AppDesign::pageMargin, AppDesign::pageMargin, AppDesign::pageMargin, AppDesign::pageMargin + 12);
+    layout->setSpacing(0);
+    layout->addWidget(buildHeader());
+    layout->addSpacing(47);
+    layout->addWidget(buildRows());
+    layout->addSpacing(24);
+    layout->addStretch();
+    layout->addWidget(buildStatusLines());
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    m_log = new ProgressLogModel(m_model->progressLines(), this);
+    auto* sheet = new ProgressSheet([this] { return !m_model->isBusy(); }, this);
+    sheet->setWindowTitle(tr("Progress"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setMinimumSize(700, 420);
+    sheet->resize(800, 520);
+    m_progressSheet = sheet;
+    m_progressView = new SyncProgressView([this] { m_model->stop(); }, [this] { m_model->setShowProgress(false); });
+    m_progressView->setLog(m_log);
+    auto* sheetLayout = new QVBoxLayout(sheet);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    sheetLayout->addWidget(m_progressView);
+    connect(sheet, &QDialog::rejected, this, [this] { m_model->setShowProgress(false); });
+
+    connect(m_model.get(), &SyncViewModel::fieldChanged, this, &ContentView::render);
+    connect(m_model.get(), &SyncViewModel::progressLinesAppended, m_log, &ProgressLogModel::linesAppended);
+    connect(m_model.get(), &SyncViewModel::progressLinesReplaced, m_log, &ProgressLogModel::reload);
+    render(Field::configuration);
+}
+
+ContentView::~ContentView() = default;
+
+QWidget* ContentView::buildHeader()
+{
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(AppDesign::railSpacing);
+
+    auto* help = new QToolButton;
+    help->setObjectName(QStringLiteral("help"));
+    help->setAutoRaise(true);
+    help->setFixedSize(AppDesign::railWidth, AppDesign::railHeight);
+    help->setIconSize(QSize(AppDesign::appIconSize, AppDesign::appIconSize));
+    help->setIcon(roundedAppIcon(devicePixelRatioF()));
+    help->setCursor(Qt::PointingHandCursor);
+    help->setToolTip(tr("Open Vellora Sync Help, Support & Privacy"));
+    help->setAccessibleName(tr("Vellora Sync Help, Support & Privacy"));
+    help->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(help, &QToolButton::clicked, this, [this] { QDesktopServices::openUrl(m_helpPage); });
+    row->addWidget(help);
+
+    row->addWidget(styledLabel(tr("Vellora Sync"), TextStyle::largeTitle, true));
+    row->addStretch();
+    auto* licenses = new QPushButton(tr("Third-Party Licenses\u2026"));
+    licenses->setObjectName(QStringLiteral("licenses"));
+    licenses->setFlat(true);
+    licenses->setCursor(Qt::PointingHandCursor);
+    QFont link = licenses->font();
+    link.setUnderline(true);
+    licenses->setFont(link);
+    QPalette linkColour = licenses->palette();
+    linkColour.setColor(QPalette::ButtonText, palette().color(QPalette::Link));
+    licenses->setPalette(linkColour);
+    connect(licenses, &QPushButton::clicked, this, &ContentView::presentLicenses);
+    row->addWidget(licenses);
+    return header;
+}
+
+QWidget* ContentView::buildRows()
+{
+    auto* rows = new QWidget;
+    auto* layout = new QVBoxLayout(rows);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(AppDesign::sectionSpacing);
+
+    m_sourceRail = new AppRailButton(QStringLiteral("arrow.left"), tr("Choose Source"));
+    m_sourcePath = detailLine(Qt::ElideMiddle, true);
+    auto* source = column(AppDesign::sectionContentSpacing);
+    source->addWidget(new AppSectionHeader(tr("Source")));
+    source->addWidget(styledLabel(tr("Music Library"), TextStyle::title3, true));
+    source->addWidget(m_sourcePath);
+    layout->addWidget(railRow(m_sourceRail, source, Qt::AlignVCenter));
+    connect(m_sourceRail, &AppRailButton::clicked, this, &ContentView::chooseSourceFolder);
+
+    m_indexRail = new AppRailButton(QStringLiteral("doc.text.magnifyingglass"), tr("Create Index in Source Library"));
+    m_indexStatus = detailLine(Qt::ElideRight, false);
+    auto* index = column(AppDesign::sectionContentSpacing);
+    index->addWidget(new AppSectionHeader(tr("Library Index")));
+    index->addWidget(styledLabel(tr("Create index in source library"), TextStyle::title3, true));
+    index->addWidget(m_indexStatus);
+    layout->addWidget(railRow(m_indexRail, index, Qt::AlignVCenter));
+    connect(m_indexRail, &AppRailButton::clicked, m_model.get(), &SyncViewModel::createSourceIndex);
+
+    m_destinationRail = new AppRailButton(QStringLiteral("arrow.right"), tr("Choose Destination"));
+    m_destinationTitle = styledLabel(QString(), TextStyle::title3, true);
+    m_destinationLocation = detailLine(Qt::ElideMiddle, true);
+    auto* destination = column(AppDesign::sectionContentSpacing);
+    destination->addWidget(new AppSectionHeader(tr("Destination")));
+    destination->addWidget(m_destinationTitle);
+    destination->addWidget(m_destinationLocation);
+    layout->addWidget(railRow(m_destinationRail, destination, Qt::AlignVCenter));
+    connect(m_destinationRail, &AppRailButton::clicked, this, &ContentView::showDestinationPicker);
+
+    m_checkRail = new AppRailButton(QStringLiteral("arrow.triangle.2.circlepath"), tr("Check Synchronization"));
+    auto* checkingText = styledLabel(tr("Checking for changes\u2026"), TextStyle::body);
+    colourText(checkingText, AppDesign::secondary(palette()));
+    m_checking = new QWidget;
+    auto* checkingRow = new QHBoxLayout(m_checking);
+    checkingRow->setContentsMargins(0, 0, 0, 0);
+    checkingRow->setSpacing(8);
+    checkingRow->addWidget(new ActivityIndicator);
+    checkingRow->addWidget(checkingText, 1);
+    m_previewErrorText = new QLabel;
+    m_previewErrorText->setObjectName(QStringLiteral("previewError"));
+    m_previewError
+        = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure(palette()), m_previewErrorText);
+    m_ready = styledLabel(tr("Ready to check for changes"), TextStyle::body);
+    colourText(m_ready, AppDesign::secondary(palette()));
+    m_upToDate = symbolRow(QStringLiteral("checkmark.circle.fill"), AppDesign::secondary(palette()),
+        new QLabel(tr("Music files are up to date")));
+    m_previewSummary = new SummaryRowsView;
+    m_previewSummary->setObjectName(QStringLiteral("previewSummary"));
+    auto* preview = column(12);
+    preview->addWidget(new AppSectionHeader(tr("Sync Preview")));
+    for (QWidget* state : {m_checking, m_previewError, static_cast<QWidget*>(m_ready), m_upToDate,
+             static_cast<QWidget*>(m_previewSummary)})
+        preview->addWidget(state);
+    layout->addWidget(railRow(m_checkRail, preview, Qt::AlignTop));
+    connect(m_checkRail, &AppRailButton::clicked, m_model.get(), &SyncViewModel::startCheck);
+
+    m_syncRail = new AppRailButton(QStringLiteral("arrow.triangle.2.circlepath"), tr("Start Synchronization"));
+    m_syncCounter = styledLabel(QString(), TextStyle::caption, false, true);
+    m_syncCounter->setObjectName(QStringLiteral("syncCounter"));
+    m_syncBar = new AppThinProgressBar;
+    m_phaseTitle = styledLabel(QString(), TextStyle::caption);
+    m_phaseTitle->setObjectName(QStringLiteral("phaseTitle"));
+    colourText(m_phaseTitle, AppDesign::secondary(palette()));
+    m_completedSummary = new SummaryRowsView;
+    m_completedSummary->setObjectName(QStringLiteral("completedSummary"));
+    auto* sync = column(10);
+    auto* syncHeader = new QHBoxLayout;
+    syncHeader->addWidget(new AppSectionHeader(tr("Sync")), 0, Qt::AlignBaseline);
+    syncHeader->addStretch();
+    syncHeader->addWidget(m_syncCounter, 0, Qt::AlignBaseline);
+    sync->addLayout(syncHeader);
+    sync->addWidget(m_syncBar);
+    sync->addWidget(m_phaseTitle);
+    sync->addSpacing(2);
+    sync->addWidget(m_completedSummary);
+    layout->addWidget(railRow(m_syncRail, sync, Qt::AlignTop));
+    connect(m_syncRail, &AppRailButton::clicked, this, [this] { m_model->setShowSyncConfirmation(true); });
+    return rows;
+}
+
+QWidget* ContentView::buildStatusLines()
+{
+    auto* lines = new QWidget;
+    auto* layout = column(3);
+    lines->setLayout(layout);
+    m_localStatus = styledLabel(QString(), TextStyle::caption2, false, true);
+    m_localStatus->setObjectName(QStringLiteral("localRsyncStatus"));
+    m_localStatus->setToolTip(tr("Vellora Sync uses this external local rsync executable."));
+    m_remoteStatus = styledLabel(QString(), TextStyle::caption2, false, true);
+    m_remoteStatus->setObjectName(QStringLiteral("remoteRsyncStatus"));
+    layout->addWidget(m_localStatus);
+    layout->addWidget(m_remoteStatus);
+    return lines;
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_hasAppeared)
+        return;
+    m_hasAppeared = true;
+    m_model->refreshLocalRsyncStatus();
+    m_model->refreshRemoteRsyncStatus();
+}
+
+void ContentView::render(SyncViewModel::Field field)
+{
+    if (field == Field::progressLines) {
+        renderProgressSheet();
+        return;
+    }
+    if (field == Field::configuration && m_model->configuration().destination.id != m_refreshedDestination) {
+        // A new destination: its status is asked for again, and the last request is dropped.
+        m_refreshedDestination = m_model->configuration().destination.id;
+        if (m_hasAppeared)
+            m_model->refreshRemoteRsyncStatus();
+    }
+    if (field == Field::localVolumeRevision && m_popover) {
+        m_popover->close();
+        showDestinationPicker();
+    }
+    if (field == Field::showSyncConfirmation)
+        presentSyncConfirmation();
+    renderRails();
+    renderColumns();
+    renderPreview();
+    renderSync();
+    renderStatusLines();
+    renderProgressSheet();
+}
+
+void ContentView::renderRails()
+{
+    const SyncViewModel& model = *m_model;
+    m_sourceRail->setEnabled(!model.isBusy());
+    m_indexRail->setEnabled(model.canCreateSourceIndex());
+    m_indexRail->setActive(model.isIndexingSource());
+    m_destinationRail->setEnabled(!model.isBusy());
+    m_checkRail->setEnabled(model.canCheck());
+    m_checkRail->setActive(model.isChecking());
+    m_syncRail->setEnabled(model.canStartSynchronization());
+    m_syncRail->setActive(model.isSyncing());
+}
+
+void ContentView::renderColumns()
+{
+    const SyncConfiguration& configuration = m_model->configuration();
+    m_sourcePath->setFullText(text(configuration.sourcePath));
+    m_indexStatus->setFullText(text(m_model->sourceIndexStatusText()));
+    m_destinationTitle->setText(text(destinationTitle(configuration.destination)));
+    m_destinationLocation->setFullText(text(configuration.destination.locationDescription()));
+}
+
+void ContentView::renderPreview()
+{
+    const SyncViewModel& model = *m_model;
+    enum class State { checking, failed, ready, upToDate, summary };
+    State state = State::summary;
+    if (model.isChecking())
+        state = State::checking;
+    else if (model.errorMessage() && model.syncPhase() == SyncOperationPhase::idle)
+        state = State::failed;
+    else if (!model.hasChecked())
+        state = State::ready;
+    else if (!model.preview().hasChanges())
+        state = State::upToDate;
+    m_checking->setVisible(state == State::checking);
+    m_previewError->setVisible(state == State::failed);
+    m_ready->setVisible(state == State::ready);
+    m_upToDate->setVisible(state == State::upToDate);
+    m_previewSummary->setVisible(state == State::summary);
+    if (state == State::failed)
+        m_previewErrorText->setText(text(*model.errorMessage()));
+    if (state == State::summary)
+        m_previewSummary->show(
+            summaryRows(model.preview().summary(), std::nullopt, SummaryWording::preview, SummaryRowsView::localeCount),
+            onlineOnlyNotice(model.onlineOnlyModifiedFileCount(), SummaryRowsView::localeCount));
+}
+
+void ContentView::renderSync()
+{
+    const SyncViewModel& model = *m_model;
+    const auto counter = model.syncProgressText();
+    m_syncCounter->setText(counter ? text(*counter) : QStringLiteral("\u2014"));
+    colourText(m_syncCounter, counter ? AppDesign::secondary(palette()) : AppDesign::tertiary(palette()));
+    m_syncBar->setFraction(model.syncProgress().value_or(0.0));
+    const auto title = model.syncPhaseTitle();
+    m_phaseTitle->setVisible(title.has_value());
+    m_phaseTitle->setText(title ? text(*title) : QString());
+    const auto completed = model.completedSyncSummary();
+    m_completedSummary->setVisible(completed.has_value());
+    if (completed)
+        m_completedSummary->show(summaryRows(
+            *completed, model.completedLibraryIndexSummary(), SummaryWording::completed, SummaryRowsView::localeCount));
+}
+
+void ContentView::renderStatusLines()
+{
+    const SyncViewModel& model = *m_model;
+    m_localStatus->setText(text(model.localRsyncStatusText()));
+    colourText(m_localStatus,
+        model.localRsyncStatusIsProblem() ? AppDesign::failure(palette()) : AppDesign::secondary(palette()));
+    const auto remote = model.remoteRsyncStatusText();
+    m_remoteStatus->setVisible(remote.has_value());
+    m_remoteStatus->setText(remote ? text(*remote) : QString());
+    m_remoteStatus->setToolTip(text(model.remoteRsyncStatusHelp()));
+    colourText(m_remoteStatus,
+        model.remoteRsyncStatusIsFailure() ? AppDesign::failure(palette()) : AppDesign::secondary(palette()));
+}
+
+void ContentView::renderProgressSheet()
+{
+    const SyncViewModel& model = *m_model;
+    const auto label = model.syncProgressText();
+    m_progressView->show(text(model.progressTitle()), model.isBusy(),
+        model.isSyncing() ? model.syncProgress() : std::nullopt, label ? std::optional(text(*label)) : std::nullopt);
+    if (model.showProgress() && !m_progressSheet->isVisible())
+        m_progressSheet->open();
+    else if (!model.showProgress() && m_progressSheet->isVisible())
+        m_progressSheet->hide();
+}
+
+void ContentView::chooseSourceFolder()
+{
+    if (const auto folder = m_chooseFolder(tr("Choose Music Source Folder"), false))
+        m_model->chooseSource(*folder);
+}
+
+void ContentView::chooseDestinationFolder()
+{
+    if (const auto folder = m_chooseFolder(tr("Choose Destination Folder"), true))
+        m_model->chooseLocalDestination(*folder);
+}
+
+void ContentView::showDestinationPicker()
+{
+    DestinationPopover::Actions actions{
+        .select = [this](const DestinationProfile& profile) { m_model->selectDestination(profile); },
+        .addRemoteLocation = [this] { presentRemoteLocationSetup(); },
+        .chooseExternalDrive = [this] { chooseDestinationFolder(); },
+        .removeCurrentRemoteLocation = [this] { presentRemoveConfirmation(); },
+    };
+    m_popover = new DestinationPopover(
+        m_model->destinationMenuProfiles(), m_model->configuration().destination, std::move(actions), this);
+    m_popover->adjustSize();
+    m_popover->move(m_destinationRail->mapToGlobal(QPoint(0, m_destinationRail->height())));
+    m_popover->show();
+}
+
+void ContentView::presentSyncConfirmation()
+{
+    if (!m_model->showSyncConfirmation() || m_syncConfirmation)
+        return;
+    auto* box = new QMessageBox(QMessageBox::NoIcon, tr("Start synchronization?"),
+        text(m_model->syncConfirmationMessage()), QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(QString());
+    QPushButton* sync = box->addButton(tr("Sync"), QMessageBox::AcceptRole);
+    box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(sync);
+    box->setEscapeButton(box->buttons().last());
+    connect(box, &QMessageBox::finished, this, [this, box, sync] {
+        const bool confirmed = box->clickedButton() == sync;
+        m_model->setShowSyncConfirmation(false);
+        if (confirmed)
+            m_model->startSynchronization();
+    });
+    m_syncConfirmation = box;
+    box->open();
+}
+
+void ContentView::presentRemoveConfirmation()
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Remove remote location?"),
+        tr("This removes the saved location from Vellora Sync. It does not delete music or SSH keys from the server."),
+        QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* remove = box->addButton(tr("Remove"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, remove] {
+        if (box->clickedButton() == remove)
+            m_model->removeCurrentRemoteDestination();
+    });
+    m_removeConfirmation = box;
+    box->open();
+}
+
+void ContentView::presentRemoteLocationSetup()
+{
+    auto* sheet = new RemoteLocationSetupView(
+        [this](DestinationProfile profile, std::string password) {
+            return m_model->connectRemoteLocation(std::move(profile), std::move(password));
+        },
+        this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_remoteSetup = sheet;
+    sheet->open();
+}
+
+void ContentView::presentLicenses()
+{
+    auto* sheet = new SyncThirdPartyLicensesView(QStringLiteral(":/licenses"), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_licenses = sheet;
+    sheet->open();
+}
+
+} // namespace vellora

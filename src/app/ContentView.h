@@ -1,0 +1,113 @@
+#pragma once
+
+#include "model/SyncViewModel.h"
+#include "views/DestinationPopover.h"
+#include "views/RemoteLocationSetupView.h"
+#include "views/SyncThirdPartyLicensesView.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QToolButton;
+
+namespace vellora {
+
+class AppRailButton;
+class AppThinProgressBar;
+class ElidedLabel;
+class ProgressLogModel;
+class SummaryRowsView;
+class SyncProgressView;
+
+/// The main window's page: the header, the five rows with their rail buttons, the rsync status
+/// lines, and the popover, dialogs and sheets they open. Everything it shows comes from the
+/// view model it owns; it keeps only which of its popups are open.
+class ContentView : public QWidget {
+    Q_OBJECT
+
+public:
+    /// Asks for a folder; none when the user cancels.
+    using FolderPicker = std::function<std::optional<std::string>(const QString& title, bool mayCreateFolders)>;
+
+    ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    SyncViewModel& model() { return *m_model; }
+    /// The native folder dialog unless replaced (the tests answer directly).
+    void setFolderPicker(FolderPicker picker) { m_chooseFolder = std::move(picker); }
+
+    void chooseSourceFolder();
+    void chooseDestinationFolder();
+    void showDestinationPicker();
+
+    SyncProgressView* progressView() const { return m_progressView; }
+    DestinationPopover* destinationPopover() const { return m_popover; }
+    RemoteLocationSetupView* remoteLocationSetup() const { return m_remoteSetup; }
+    QMessageBox* syncConfirmation() const { return m_syncConfirmation; }
+    QMessageBox* removeRemoteConfirmation() const { return m_removeConfirmation; }
+    SyncThirdPartyLicensesView* licensesSheet() const { return m_licenses; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildRows();
+    QWidget* buildStatusLines();
+    void render(SyncViewModel::Field field);
+    void renderRails();
+    void renderColumns();
+    void renderPreview();
+    void renderSync();
+    void renderStatusLines();
+    void renderProgressSheet();
+    void presentSyncConfirmation();
+    void presentRemoveConfirmation();
+    void presentRemoteLocationSetup();
+    void presentLicenses();
+
+    std::unique_ptr<SyncViewModel> m_model;
+    QUrl m_helpPage;
+    FolderPicker m_chooseFolder;
+    Uuid m_refreshedDestination;
+    bool m_hasAppeared = false;
+
+    AppRailButton* m_sourceRail = nullptr;
+    AppRailButton* m_indexRail = nullptr;
+    AppRailButton* m_destinationRail = nullptr;
+    AppRailButton* m_checkRail = nullptr;
+    AppRailButton* m_syncRail = nullptr;
+    ElidedLabel* m_sourcePath = nullptr;
+    ElidedLabel* m_indexStatus = nullptr;
+    QLabel* m_destinationTitle = nullptr;
+    ElidedLabel* m_destinationLocation = nullptr;
+    QWidget* m_checking = nullptr;
+    QWidget* m_previewError = nullptr;
+    QLabel* m_previewErrorText = nullptr;
+    QLabel* m_ready = nullptr;
+    QWidget* m_upToDate = nullptr;
+    SummaryRowsView* m_previewSummary = nullptr;
+    QLabel* m_syncCounter = nullptr;
+    AppThinProgressBar* m_syncBar = nullptr;
+    QLabel* m_phaseTitle = nullptr;
+    SummaryRowsView* m_completedSummary = nullptr;
+    QLabel* m_localStatus = nullptr;
+    QLabel* m_remoteStatus = nullptr;
+
+    ProgressLogModel* m_log = nullptr;
+    QDialog* m_progressSheet = nullptr;
+    SyncProgressView* m_progressView = nullptr;
+    QPointer<DestinationPopover> m_popover;
+    QPointer<RemoteLocationSetupView> m_remoteSetup;
+    QPointer<QMessageBox> m_syncConfirmation;
+    QPointer<QMessageBox> m_removeConfirmation;
+    QPointer<SyncThirdPartyLicensesView> m_licenses;
+};
+
+} // namespace vellora

@@ -1,0 +1,201 @@
+// vellora-sync-screenshots <folder>: drives the real window through its main states on
+// temporary folders and writes a PNG of each, and of every sheet, popover and dialog, so the
+// interface can be looked at without a display (it runs on Qt's offscreen platform).
+#include "ContentView.h"
+#include "engine/BundledRsync.h"
+#include "views/DestinationPopover.h"
+#include "views/RemoteLocationSetupView.h"
+#include "views/SyncProgressView.h"
+#include "views/SyncThirdPartyLicensesView.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+using namespace vellora;
+namespace fs = std::filesystem;
+
+struct Shooter {
+    fs::path folder;
+    int written = 0;
+
+    void save(QWidget* widget, const std::string& name)
+    {
+        QApplication::processEvents();
+        const fs::path file = folder / (name + ".png");
+        if (!widget->grab().save(QString::fromStdString(file.string())))
+            throw std::runtime_error("cannot write " + file.string());
+        std::cout << file.string() << '\n';
+        ++written;
+    }
+};
+
+/// Lets the event loop run until `done` holds or `milliseconds` have passed.
+template <typename Predicate> bool waitFor(Predicate done, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void writeFile(const fs::path& path, const std::string& contents)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+/// A FLAC file of metadata only, as the index reads it: stream properties and tags.
+std::string flacTrack(const std::vector<std::string>& tags)
+{
+    std::string file = "fLaC";
+    const auto bigEndian = [&file](std::uint64_t value, int bytes) {
+        for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+            file += static_cast<char>((value >> shift) & 0xFF);
+    };
+    const auto littleEndian = [&file](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            file += static_cast<char>((value >> shift) & 0xFF);
+    };
+    bigEndian(0x00, 1); // STREAMINFO, not last
+    bigEndian(34, 3);
+    bigEndian(4096, 2);
+    bigEndian(4096, 2);
+    bigEndian(0, 6);
+    const std::uint64_t sampleRate = 44100, channels = 2, bitsPerSample = 16, samples = 44100 * 200;
+    bigEndian(sampleRate << 44 | (channels - 1) << 41 | (bitsPerSample - 1) << 36 | samples, 8);
+    file.append(16, '\0');
+    std::string comments;
+    std::swap(file, comments);
+    littleEndian(7);
+    file += "example";
+    littleEndian(static_cast<std::uint32_t>(tags.size()));
+    for (const std::string& tag : tags) {
+        littleEndian(static_cast<std::uint32_t>(tag.size()));
+        file += tag;
+    }
+    std::swap(file, comments);
+    bigEndian(0x84, 1); // VORBIS_COMMENT, last
+    bigEndian(comments.size(), 3);
+    return file + comments;
+}
+
+void waitUntilIdle(SyncViewModel& model)
+{
+    if (!waitFor([&] { return !model.isBusy(); }, 120000))
+        throw std::runtime_error("the operation did not end");
+}
+
+std::unique_ptr<ContentView> window(const fs::path& settings, std::optional<fs::path> rsync)
+{
+    SyncViewModelServices services = SyncViewModelServices::inFolder(settings, std::move(rsync));
+    services.watchesVolumes = false;
+    auto view = std::make_unique<ContentView>(
+        std::make_unique<SyncViewModel>(std::move(services)), QUrl(QStringLiteral("https://example.org")));
+    view->resize(900, 960);
+    view->show();
+    if (!waitFor([&] { return view->model().localRsyncStatus().status != LocalRsyncStatus::Case::checking; }, 30000))
+        throw std::runtime_error("the rsync version was not read");
+    return view;
+}
+
+void shoot(Shooter& shooter, const fs::path& work)
+{
+    const fs::path source = work / "Music";
+    for (int album = 1; album <= 3; ++album)
+        for (int track = 1; track <= 4; ++track)
+            writeFile(source / "Artist" / ("Album " + std::to_string(album)) / ("0" + std::to_string(track) + ".flac"),
+                flacTrack({"TITLE=Track " + std::to_string(track), "ALBUM=Album " + std::to_string(album),
+                    "MUSICBRAINZ_ALBUMID=release-" + std::to_string(album)}));
+    fs::create_directories(work / "Mirror");
+    writeFile(work / "Mirror/Old Album/01.flac", "gone from the source");
+
+    auto empty = window(work / "empty-settings", BundledRsync::executableURL());
+    shooter.save(empty.get(), "main-empty");
+    empty->showDestinationPicker();
+    shooter.save(empty->destinationPopover(), "popover-destination");
+    empty->destinationPopover()->close();
+    empty.reset();
+
+    auto view = window(work / "settings", BundledRsync::executableURL());
+    SyncViewModel& model = view->model();
+    model.chooseSource(source.string());
+    model.chooseLocalDestination((work / "Mirror").string());
+    model.startCheck();
+    waitUntilIdle(model);
+    model.setShowProgress(false);
+    shooter.save(view.get(), "main-checked");
+    model.setShowSyncConfirmation(true);
+    shooter.save(view->syncConfirmation(), "dialog-start-synchronization");
+    view->syncConfirmation()->buttons().front()->click();
+    waitUntilIdle(model);
+    shooter.save(view->progressView()->window(), "sheet-progress");
+    model.setShowProgress(false);
+    shooter.save(view.get(), "main-synchronized");
+
+    view->showDestinationPicker();
+    view->destinationPopover()->entries().at(view->destinationPopover()->entries().size() - 2)->click();
+    waitFor([] { return false; }, 50);
+    view->showDestinationPicker();
+    for (auto* entry : view->destinationPopover()->entries())
+        if (entry->text().startsWith(QStringLiteral("Add Remote")))
+            entry->click();
+    waitFor([&] { return view->remoteLocationSetup() != nullptr; }, 5000);
+    shooter.save(view->remoteLocationSetup(), "sheet-remote-location");
+    view->remoteLocationSetup()->reject();
+
+    SyncThirdPartyLicensesView licenses;
+    licenses.resize(680, 560);
+    licenses.show();
+    shooter.save(&licenses, "sheet-licenses");
+    view.reset();
+
+    // A check whose rsync fails, as a missing or broken destination makes it fail.
+    const fs::path failing = work / "failing-rsync";
+    writeFile(failing,
+        "#!/bin/sh\ncase \" $* \" in *' --dry-run '*) echo 'rsync: change_dir \"/Mirror\" failed: Input/output error "
+        "(5)' "
+        ">&2; exit 23 ;; esac\nexec '"
+            + BundledRsync::executableURL().value_or("/usr/bin/rsync").string() + "' \"$@\"\n");
+    fs::permissions(failing, fs::perms::owner_all);
+    auto failed = window(work / "settings", failing);
+    failed->model().startCheck();
+    waitUntilIdle(failed->model());
+    failed->model().setShowProgress(false);
+    shooter.save(failed.get(), "main-failed");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "Usage: vellora-sync-screenshots <folder>\n";
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    Shooter shooter{fs::absolute(argv[1])};
+    fs::create_directories(shooter.folder);
+    const fs::path work = fs::temp_directory_path() / ("vellora-screenshots-" + std::to_string(::getpid()));
+    try {
+        shoot(shooter, work);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        fs::remove_all(work);
+        return 1;
+    }
+    fs::remove_all(work);
+    return 0;
+}

@@ -1,0 +1,19 @@
+#include "AppSectionHeader.h"
+
+#include "AppDesign.h"
+
+namespace vellora {
+
+AppSectionHeader::AppSectionHeader(const QString& title, QWidget* parent)
+    : QLabel(title.toUpper(), parent)
+{
+    QFont headerFont = AppDesign::font(AppDesign::TextStyle::caption2);
+    headerFont.setWeight(QFont::DemiBold);
+    headerFont.setLetterSpacing(QFont::AbsoluteSpacing, AppDesign::sectionHeaderTracking);
+    setFont(headerFont);
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, AppDesign::secondary(colours));
+    setPalette(colours);
+}
+
+} // namespace vellora

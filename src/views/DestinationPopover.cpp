@@ -1,0 +1,87 @@
+#include "DestinationPopover.h"
+
+#include "AppDesign.h"
+#include "AppSymbol.h"
+#include "DestinationTitle.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+
+namespace vellora {
+
+namespace {
+QFrame* divider()
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+} // namespace
+
+DestinationPopover::DestinationPopover(const std::vector<DestinationProfile>& profiles,
+    const DestinationProfile& current, Actions actions, QWidget* parent)
+    : QFrame(parent, Qt::Popup)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::StyledPanel);
+    setMinimumWidth(270);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(3);
+    const QColor text = palette().color(QPalette::WindowText);
+    for (const DestinationProfile& profile : profiles) {
+        QPushButton* entry = addEntry(QString::fromStdString(destinationTitle(profile)), text, profile == current);
+        connect(entry, &QPushButton::clicked, this, [this, profile, select = actions.select] {
+            close();
+            select(profile);
+        });
+    }
+    if (!profiles.empty())
+        column->addWidget(divider());
+    connect(addEntry(tr("Add Remote Location\u2026"), text, false), &QPushButton::clicked, this,
+        [this, action = actions.addRemoteLocation] { dismissThen(action); });
+    connect(addEntry(tr("External Drive\u2026"), text, false), &QPushButton::clicked, this,
+        [this, action = actions.chooseExternalDrive] { dismissThen(action); });
+    if (current.kind == DestinationKind::remote) {
+        column->addWidget(divider());
+        connect(addEntry(tr("Remove Current Remote Location\u2026"), AppDesign::failure(palette()), false),
+            &QPushButton::clicked, this, [this, action = actions.removeCurrentRemoteLocation] { dismissThen(action); });
+    }
+}
+
+QPushButton* DestinationPopover::addEntry(const QString& text, const QColor& colour, bool checked)
+{
+    auto* entry = new QPushButton(text);
+    entry->setFlat(true);
+    entry->setCursor(Qt::PointingHandCursor);
+    entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; color: %1; }")
+                             .arg(colour.name(QColor::HexArgb)));
+    if (checked) {
+        entry->setIcon(AppSymbol::pixmap(QStringLiteral("checkmark"), AppDesign::accent(palette()), 14));
+        entry->setLayoutDirection(Qt::RightToLeft);
+        entry->setAccessibleDescription(tr("Selected"));
+    }
+    layout()->addWidget(entry);
+    return entry;
+}
+
+QList<QPushButton*> DestinationPopover::entries() const
+{
+    return findChildren<QPushButton*>();
+}
+
+void DestinationPopover::dismissThen(std::function<void()> action)
+{
+    close();
+    QTimer::singleShot(0, parentWidget(), std::move(action));
+}
+
+void DestinationPopover::hideEvent(QHideEvent* event)
+{
+    emit closed();
+    QFrame::hideEvent(event);
+}
+
+} // namespace vellora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLabel>
+
+namespace vellora {
+
+/// A one-line label that shortens its text with "…" to fit its width; the whole text stays
+/// available as `fullText()` and in the tooltip.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
+
+    void setFullText(const QString& text);
+    const QString& fullText() const { return m_fullText; }
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+
+    Qt::TextElideMode m_mode;
+    QString m_fullText;
+};
+
+} // namespace vellora

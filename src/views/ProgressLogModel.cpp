@@ -1,0 +1,42 @@
+#include "ProgressLogModel.h"
+
+namespace vellora {
+
+ProgressLogModel::ProgressLogModel(const std::vector<std::string>& lines, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_lines(lines)
+    , m_rowCount(static_cast<int>(lines.size()))
+{
+}
+
+int ProgressLogModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+QVariant ProgressLogModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rowCount)
+        return {};
+    return QString::fromStdString(m_lines[static_cast<std::size_t>(index.row())]);
+}
+
+void ProgressLogModel::reload()
+{
+    beginResetModel();
+    m_rowCount = static_cast<int>(m_lines.size());
+    endResetModel();
+}
+
+void ProgressLogModel::linesAppended(qsizetype first, qsizetype count)
+{
+    if (count < 1 || first != m_rowCount) {
+        reload();
+        return;
+    }
+    beginInsertRows({}, m_rowCount, m_rowCount + static_cast<int>(count) - 1);
+    m_rowCount += static_cast<int>(count);
+    endInsertRows();
+}
+
+} // namespace vellora

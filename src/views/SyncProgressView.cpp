@@ -1,0 +1,101 @@
+#include "SyncProgressView.h"
+
+#include "ActivityIndicator.h"
+#include "AppDesign.h"
+#include "AppThinProgressBar.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <cmath>
+
+namespace vellora {
+
+SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent)
+    , m_activity(new ActivityIndicator)
+    , m_title(new QLabel)
+    , m_stop(new QPushButton(tr("Stop")))
+    , m_close(new QPushButton(tr("Close")))
+    , m_progressBlock(new QWidget)
+    , m_progressLabel(new QLabel)
+    , m_progressBar(new AppThinProgressBar)
+    , m_log(new QListView)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(m_activity);
+    m_title->setFont(AppDesign::font(AppDesign::TextStyle::headline));
+    header->addWidget(m_title);
+    header->addStretch();
+    header->addWidget(m_stop);
+    header->addWidget(m_close);
+    column->addLayout(header);
+    connect(m_stop, &QPushButton::clicked, this, [onStop = std::move(onStop)] { onStop(); });
+    connect(m_close, &QPushButton::clicked, this, [onClose = std::move(onClose)] { onClose(); });
+
+    auto* block = new QVBoxLayout(m_progressBlock);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(6);
+    m_progressLabel->setAlignment(Qt::AlignRight);
+    m_progressLabel->setFont(AppDesign::font(AppDesign::TextStyle::caption, true));
+    QPalette secondaryText = m_progressLabel->palette();
+    secondaryText.setColor(QPalette::WindowText, AppDesign::secondary(secondaryText));
+    m_progressLabel->setPalette(secondaryText);
+    block->addWidget(m_progressLabel);
+    block->addWidget(m_progressBar);
+    column->addWidget(m_progressBlock);
+
+    // Uniform heights let the view lay out only what is in view, however long the log grows.
+    m_log->setUniformItemSizes(true);
+    m_log->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_log->setFont(AppDesign::font(AppDesign::TextStyle::caption, true));
+    m_log->setSpacing(1);
+    QPalette logColours = m_log->palette();
+    logColours.setColor(QPalette::Text, AppDesign::secondary(logColours));
+    QColor fill = logColours.color(QPalette::WindowText);
+    fill.setAlphaF(0.05F);
+    logColours.setColor(QPalette::Base, fill);
+    m_log->setPalette(logColours);
+    m_log->setStyleSheet(QStringLiteral("QListView { border: none; border-radius: 8px; padding: 12px; }"));
+    column->addWidget(m_log, 1);
+}
+
+void SyncProgressView::setLog(QAbstractItemModel* lines)
+{
+    m_log->setModel(lines);
+    connect(lines, &QAbstractItemModel::rowsInserted, m_log, [this] { m_log->scrollToBottom(); });
+    connect(lines, &QAbstractItemModel::modelReset, m_log, [this] {
+        if (m_log->model()->rowCount() > 0)
+            m_log->scrollToBottom();
+    });
+}
+
+void SyncProgressView::show(
+    const QString& title, bool isRunning, std::optional<double> progress, const std::optional<QString>& progressLabel)
+{
+    m_title->setText(title);
+    m_activity->setVisible(isRunning && !progress);
+    m_stop->setVisible(isRunning);
+    m_close->setVisible(!isRunning);
+    m_progressBlock->setVisible(isRunning && progress.has_value());
+    if (progress) {
+        m_progressLabel->setText(progressText(*progress, progressLabel));
+        m_progressBar->setFraction(*progress);
+    }
+}
+
+QString SyncProgressView::progressText(double progress, const std::optional<QString>& progressLabel)
+{
+    if (progressLabel)
+        return *progressLabel;
+    return QString::number(static_cast<long long>(std::trunc(progress * 100.0))) + QStringLiteral("%");
+}
+
+} // namespace vellora

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QAbstractItemModel;
+class QLabel;
+class QListView;
+class QPushButton;
+
+namespace vellora {
+
+class ActivityIndicator;
+class AppThinProgressBar;
+
+/// The progress sheet's content: the operation's title with Stop or Close, a progress bar while
+/// a synchronization reports progress, and the log, which lays out only the lines in view and
+/// follows the last line whenever the count changes. It holds no state of its own.
+class SyncProgressView : public QWidget {
+    Q_OBJECT
+
+public:
+    SyncProgressView(std::function<void()> onStop, std::function<void()> onClose, QWidget* parent = nullptr);
+
+    /// Everything but the lines, which come from the model given to setLog.
+    void show(const QString& title, bool isRunning, std::optional<double> progress,
+        const std::optional<QString>& progressLabel);
+    void setLog(QAbstractItemModel* lines);
+
+    /// The label above the bar: the given one, or the whole percentage.
+    static QString progressText(double progress, const std::optional<QString>& progressLabel);
+
+    QLabel* titleLabel() const { return m_title; }
+    QPushButton* stopButton() const { return m_stop; }
+    QPushButton* closeButton() const { return m_close; }
+    ActivityIndicator* activityIndicator() const { return m_activity; }
+    QWidget* progressBlock() const { return m_progressBlock; }
+    QLabel* progressLabel() const { return m_progressLabel; }
+    AppThinProgressBar* progressBar() const { return m_progressBar; }
+    QListView* log() const { return m_log; }
+
+private:
+    ActivityIndicator* m_activity;
+    QLabel* m_title;
+    QPushButton* m_stop;
+    QPushButton* m_close;
+    QWidget* m_progressBlock;
+    QLabel* m_progressLabel;
+    AppThinProgressBar* m_progressBar;
+    QListView* m_log;
+};
+
+} // namespace vellora
