@@ -137,16 +137,16 @@ void shoot(Shooter& shooter, const fs::path& work)
     shooter.save(view.get(), "main-checked");
     model.setShowSyncConfirmation(true);
     shooter.save(view->syncConfirmation(), "dialog-start-synchronization");
-    view->syncConfirmation()->buttons().front()->click();
+    for (QAbstractButton* button : view->syncConfirmation()->buttons())
+        if (button->text() == QStringLiteral("Sync"))
+            button->click();
     waitUntilIdle(model);
     shooter.save(view->progressView()->window(), "sheet-progress");
     model.setShowProgress(false);
     shooter.save(view.get(), "main-synchronized");
 
     view->showDestinationPicker();
-    view->destinationPopover()->entries().at(view->destinationPopover()->entries().size() - 2)->click();
-    waitFor([] { return false; }, 50);
-    view->showDestinationPicker();
+    shooter.save(view->destinationPopover(), "popover-destination-chosen");
     for (auto* entry : view->destinationPopover()->entries())
         if (entry->text().startsWith(QStringLiteral("Add Remote")))
             entry->click();

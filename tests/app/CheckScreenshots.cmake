@@ -1,0 +1,14 @@
+# Runs the screenshots command into a fresh folder and checks that each picture is there.
+file(REMOVE_RECURSE ${FOLDER})
+execute_process(COMMAND ${PROGRAM} ${FOLDER} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "vellora-sync-screenshots exited with ${status}")
+endif()
+foreach(picture main-empty main-checked main-synchronized main-failed popover-destination
+                popover-destination-chosen dialog-start-synchronization sheet-progress
+                sheet-remote-location sheet-licenses)
+  file(SIZE ${FOLDER}/${picture}.png size)
+  if(size LESS 2000)
+    message(FATAL_ERROR "${picture}.png is missing or empty")
+  endif()
+endforeach()

@@ -1,0 +1,257 @@
+#include "ModelFixture.h"
+#include "app/ContentView.h"
+#include "views/AppDesign.h"
+#include "views/AppRailButton.h"
+#include "views/ElidedLabel.h"
+#include "views/SummaryRowsView.h"
+#include "views/SyncProgressView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+namespace vellora {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+/// The main window over the real view model, rsync and temporary folders; the folder pickers
+/// answer directly.
+class ContentViewTest : public QObject {
+    Q_OBJECT
+
+    struct Window {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        std::vector<fs::path> pickedFolders;
+        std::unique_ptr<ContentView> view;
+
+        explicit Window(std::optional<fs::path> rsync = BundledRsync::executableURL())
+        {
+            view = std::make_unique<ContentView>(
+                std::make_unique<SyncViewModel>(servicesIn(folder, keepAwake, std::move(rsync))), QUrl("https://example.org"));
+            view->setFolderPicker([this](const QString&, bool) -> std::optional<std::string> {
+                if (pickedFolders.empty())
+                    return std::nullopt;
+                const fs::path next = pickedFolders.front();
+                pickedFolders.erase(pickedFolders.begin());
+                return next.string();
+            });
+            view->resize(900, 960);
+            view->show();
+        }
+
+        SyncViewModel& model() { return view->model(); }
+
+        AppRailButton* rail(const char* toolTip) const
+        {
+            for (auto* button : view->findChildren<AppRailButton*>())
+                if (button->toolTip() == toolTip)
+                    return button;
+            return nullptr;
+        }
+
+        template <typename Widget> Widget* named(const char* name) const { return view->findChild<Widget*>(name); }
+
+        QPushButton* popoverEntry(const QString& text) const
+        {
+            for (auto* entry : view->destinationPopover()->entries())
+                if (entry->text() == text)
+                    return entry;
+            return nullptr;
+        }
+
+        bool shows(const QString& text) const
+        {
+            for (auto* label : view->findChildren<QLabel*>())
+                if (label->isVisible() && label->text() == text)
+                    return true;
+            return false;
+        }
+    };
+
+    static QAbstractButton* button(QMessageBox* box, const QString& text)
+    {
+        for (auto* candidate : box->buttons())
+            if (candidate->text() == text)
+                return candidate;
+        return nullptr;
+    }
+
+    static bool symbolIsDimmed(const AppRailButton* rail)
+    {
+        return rail->symbol().colour(rail->palette()) != AppDesign::accent(rail->palette());
+    }
+
+private slots:
+    void anEmptyWindowOffersOnlyTheChoices()
+    {
+        Window window;
+        QTRY_VERIFY(window.model().localRsyncStatus().status == LocalRsyncStatus::Case::available);
+        QVERIFY(window.rail("Choose Source")->isEnabled());
+        QVERIFY(window.rail("Choose Destination")->isEnabled());
+        for (const char* rail : {"Create Index in Source Library", "Check Synchronization", "Start Synchronization"}) {
+            QVERIFY2(!window.rail(rail)->isEnabled(), rail);
+            QVERIFY2(symbolIsDimmed(window.rail(rail)), rail);
+        }
+        QVERIFY(window.shows("Choose Destination"));
+        QVERIFY(window.shows("Ready to check for changes"));
+        QCOMPARE(window.named<QLabel>("syncCounter")->text(), QString("\u2014"));
+        QVERIFY(!window.named<QLabel>("phaseTitle")->isVisible());
+        QVERIFY(window.named<QLabel>("localRsyncStatus")->text().startsWith("Local   rsync  version"));
+        QVERIFY(!window.named<QLabel>("remoteRsyncStatus")->isVisible());
+        for (auto* line : window.view->findChildren<ElidedLabel*>())
+            if (line->fullText().isEmpty() == false)
+                QVERIFY2(line->fullText().startsWith("Creates or updates"), qPrintable(line->fullText()));
+    }
+
+    void checkAndSynchronizeClickedThroughTheWindow()
+    {
+        Window window;
+        const fs::path music = makeLibrary(window.folder.path() / "Music");
+        const fs::path mirror = window.folder.makeFolder("Mirror");
+        writeFile(mirror / "stale.flac", "old");
+        window.pickedFolders = {music, mirror};
+        QTRY_VERIFY(window.model().localRsyncStatus().status == LocalRsyncStatus::Case::available);
+
+        window.rail("Choose Source")->click();
+        QCOMPARE(window.model().configuration().sourcePath, music.string());
+        QVERIFY(window.rail("Create Index in Source Library")->isEnabled());
+        window.rail("Choose Destination")->click();
+        QVERIFY(window.view->destinationPopover());
+        QCOMPARE(window.view->destinationPopover()->entries().front()->text(), QString("Add Remote Location\u2026"));
+        window.popoverEntry("External Drive\u2026")->click();
+        QTRY_COMPARE(window.model().configuration().destination.path, mirror.string() + "/");
+        QVERIFY(window.shows("Local Folder"));
+
+        window.rail("Check Synchronization")->click();
+        QVERIFY(window.model().isChecking());
+        QVERIFY(!window.rail("Choose Source")->isEnabled() && symbolIsDimmed(window.rail("Choose Source")));
+        QVERIFY(!window.rail("Choose Destination")->isEnabled());
+        QVERIFY(!window.rail("Check Synchronization")->isEnabled());
+        QVERIFY(!symbolIsDimmed(window.rail("Check Synchronization")));
+        QVERIFY(window.shows("Checking for changes\u2026"));
+        QVERIFY(window.view->progressView()->isVisible());
+        QVERIFY(waitUntilIdle(window.model()));
+
+        const QStringList preview = window.named<SummaryRowsView>("previewSummary")->texts();
+        QCOMPARE(preview.mid(0, 6), (QStringList{"New files: 5", "Modified files: 0", "New folders: 4",
+                                        "Files to delete: 1", "Folders to delete: 0", "System cleanup: 0"}));
+        SyncProgressView* sheet = window.view->progressView();
+        QCOMPARE(sheet->titleLabel()->text(), QString("Check completed"));
+        QVERIFY(sheet->closeButton()->isVisible());
+        QVERIFY(sheet->log()->model()->rowCount() > 3);
+        sheet->closeButton()->click();
+        QVERIFY(!window.model().showProgress());
+        QTRY_VERIFY(!sheet->isVisible());
+
+        window.rail("Start Synchronization")->click();
+        QMessageBox* confirmation = window.view->syncConfirmation();
+        QVERIFY(confirmation && confirmation->isVisible());
+        QCOMPARE(confirmation->text(), QString("The destination will be updated to match the source.\n\n"
+                                               "1 file(s) and 0 folder(s) will be deleted from the destination."));
+        button(confirmation, "Sync")->click();
+        QVERIFY(window.model().isSyncing());
+        QVERIFY(waitUntilIdle(window.model()));
+        QCOMPARE(window.named<QLabel>("phaseTitle")->text(), QString("Synchronization completed and verified"));
+        QCOMPARE(window.named<QLabel>("syncCounter")->text(), QString("6 files completed"));
+        const QStringList completed = window.named<SummaryRowsView>("completedSummary")->texts();
+        QCOMPARE(completed.front(), QString("Library index generated: Done"));
+        QVERIFY(completed.contains("MusicBrainz-ready albums: 2 / 3"));
+        QVERIFY(completed.contains("Deleted files: 1"));
+        QCOMPARE(completed.back(), QString("New index published: Done"));
+        QVERIFY(!window.rail("Start Synchronization")->isEnabled());
+        QVERIFY(fs::exists(mirror / "library.json"));
+        sheet->closeButton()->click();
+        QVERIFY(!window.model().showProgress());
+    }
+
+    void failuresShowWhereTheyBelong()
+    {
+        TemporaryFolder scripts;
+        const auto script = scripts.path() / "failing-rsync";
+        writeFile(script, "#!/bin/sh\ncase \" $* \" in *' --version '*) exec '"
+                + BundledRsync::executableURL()->string()
+                + "' \"$@\" ;; esac\necho 'rsync: connection unexpectedly closed' >&2\nexit 12\n");
+        fs::permissions(script, fs::perms::owner_all);
+        Window window(script);
+        QTRY_VERIFY(window.model().localRsyncStatus().status == LocalRsyncStatus::Case::available);
+        window.model().chooseSource(window.folder.makeFolder("Music").string());
+        window.model().chooseLocalDestination(window.folder.makeFolder("Mirror").string());
+        window.rail("Check Synchronization")->click();
+        QVERIFY(waitUntilIdle(window.model()));
+        QLabel* error = window.named<QLabel>("previewError");
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text().toStdString(), *window.model().errorMessage());
+        QCOMPARE(error->palette().color(QPalette::WindowText), AppDesign::failure(error->palette()));
+    }
+
+    void destinationPopoverEntries()
+    {
+        Window window;
+        window.model().chooseLocalDestination(window.folder.makeFolder("Mirror").string());
+        DestinationProfile nas{.id = Uuid::generate(),
+            .name = "NAS",
+            .kind = DestinationKind::remote,
+            .user = "alice",
+            .host = "nas.local",
+            .path = "/srv/music/"};
+        window.model().saveRemoteDestination(nas);
+        QVERIFY(window.shows("NAS"));
+        QCOMPARE(window.named<QLabel>("remoteRsyncStatus")->text(), QString("Remote  detecting rsync\u2026 \u00B7 NAS"));
+
+        window.view->showDestinationPicker();
+        QStringList texts;
+        for (auto* entry : window.view->destinationPopover()->entries())
+            texts << entry->text();
+        QCOMPARE(texts, (QStringList{"NAS", "Add Remote Location\u2026", "External Drive\u2026",
+                            "Remove Current Remote Location\u2026"}));
+        QCOMPARE(window.popoverEntry("NAS")->accessibleDescription(), QString("Selected"));
+        window.popoverEntry("NAS")->click();
+        QTRY_VERIFY(!window.view->destinationPopover());
+        QCOMPARE(window.model().configuration().destination, nas);
+
+        window.view->showDestinationPicker();
+        window.popoverEntry("Remove Current Remote Location\u2026")->click();
+        QTRY_VERIFY(window.view->removeRemoteConfirmation());
+        QMessageBox* confirmation = window.view->removeRemoteConfirmation();
+        QCOMPARE(confirmation->text(), QString("This removes the saved location from Vellora Sync. It does not delete "
+                                               "music or SSH keys from the server."));
+        button(confirmation, "Remove")->click();
+        QTRY_COMPARE(window.model().configuration().destination, DestinationProfile::defaultDestination());
+        QVERIFY(window.model().remoteDestinations().empty());
+        QVERIFY(window.shows("Choose Destination"));
+    }
+
+    void sheetsOpenFromTheirControls()
+    {
+        Window window;
+        window.named<QPushButton>("licenses")->click();
+        QTRY_VERIFY(window.view->licensesSheet() && window.view->licensesSheet()->isVisible());
+        window.view->licensesSheet()->reject();
+
+        window.view->showDestinationPicker();
+        window.popoverEntry("Add Remote Location\u2026")->click();
+        QTRY_VERIFY(window.view->remoteLocationSetup());
+        RemoteLocationSetupView* sheet = window.view->remoteLocationSetup();
+        sheet->nameField()->setText("Bad host");
+        sheet->hostField()->setText("-oProxyCommand=evil");
+        sheet->userField()->setText("music");
+        sheet->folderField()->setText("/srv/music");
+        sheet->passwordField()->setText("secret");
+        sheet->connectButton()->click();
+        QTRY_VERIFY(sheet->errorLabel()->isVisible());
+        QCOMPARE(sheet->passwordField()->text(), QString());
+        QVERIFY(sheet->isVisible());
+        QVERIFY(window.model().remoteDestinations().empty());
+        sheet->cancelButton()->click();
+        QTRY_VERIFY(!window.view->remoteLocationSetup());
+    }
+};
+
+} // namespace vellora
+
+QTEST_MAIN(vellora::ContentViewTest)
+#include "ContentViewTest.moc"

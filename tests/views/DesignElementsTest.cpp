@@ -1,0 +1,133 @@
+#include "views/AppDesign.h"
+#include "views/AppRailButton.h"
+#include "views/AppSectionHeader.h"
+#include "views/AppThinProgressBar.h"
+#include "views/DestinationTitle.h"
+#include "views/SummaryRowsView.h"
+
+#include <QTest>
+
+namespace vellora {
+
+/// The small elements the main window is made of.
+class DesignElementsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sectionHeadersAreUpperCase()
+    {
+        QCOMPARE(AppSectionHeader("Sync Preview").text(), QString("SYNC PREVIEW"));
+    }
+
+    void thinProgressBarHoldsItsValueToTheRange()
+    {
+        AppThinProgressBar bar;
+        bar.setFraction(1.7);
+        QCOMPARE(bar.fraction(), 1.0);
+        bar.setFraction(-0.2);
+        QCOMPARE(bar.fraction(), 0.0);
+        bar.setFraction(0.375);
+        QCOMPARE(bar.fraction(), 0.375);
+        QVERIFY(bar.minimumHeight() >= AppDesign::progressBarHeight);
+    }
+
+    void railSymbolsStayHighlightedWhileTheirOperationRuns()
+    {
+        AppRailButton button("arrow.triangle.2.circlepath", "Check Synchronization");
+        const QPalette palette = button.palette();
+        button.setEnabled(false);
+        button.setActive(true);
+        QCOMPARE(button.symbol().colour(palette), AppDesign::accent(palette));
+        button.setActive(false);
+        QVERIFY(qAbs(button.symbol().colour(palette).alphaF() - 0.28F) < 0.01F);
+        button.setEnabled(true);
+        QCOMPARE(button.symbol().colour(palette), AppDesign::accent(palette));
+        QCOMPARE(button.toolTip(), QString("Check Synchronization"));
+        QCOMPARE(button.accessibleName(), QString("Check Synchronization"));
+    }
+
+    void pressingShrinksTheSymbolAndReleasingRestoresIt()
+    {
+        AppRailButton button("arrow.left", "Choose Source");
+        button.show();
+        QTest::mousePress(&button, Qt::LeftButton);
+        QTRY_COMPARE(button.pressScale(), AppRailButtonStyle::pressedScale);
+        QTest::mouseRelease(&button, Qt::LeftButton);
+        QTRY_COMPARE(button.pressScale(), 1.0);
+    }
+
+    void destinationTitles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("macOS volume") << "/Volumes/Music Drive/Library/" << "Music Drive";
+        QTest::newRow("Linux media") << "/media/alice/MUSIC/Library/" << "MUSIC";
+        QTest::newRow("udisks run media") << "/run/media/alice/Backup/" << "Backup";
+        QTest::newRow("home folder") << "/home/alice/Backup/" << "Local Folder";
+        QTest::newRow("Volumes last") << "/Volumes/" << "Local Folder";
+        QTest::newRow("media without a drive") << "/media/alice/" << "Local Folder";
+        QTest::newRow("media deeper down") << "/srv/media/alice/Drive/" << "Local Folder";
+    }
+
+    void destinationTitles()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        DestinationProfile profile{.id = Uuid::generate(), .name = "Local folder", .path = path.toStdString()};
+        QCOMPARE(QString::fromStdString(destinationTitle(profile)), title);
+    }
+
+    void placeholderAndRemoteTitles()
+    {
+        QCOMPARE(destinationTitle(DestinationProfile::defaultDestination()), std::string("Choose Destination"));
+        DestinationProfile remote{.id = Uuid::generate(),
+            .name = "NAS",
+            .kind = DestinationKind::remote,
+            .user = "alice",
+            .host = "nas.local",
+            .path = "/Volumes/x/"};
+        QCOMPARE(destinationTitle(remote), std::string("NAS"));
+    }
+
+    void summaryRowsInBothWordingsWithTheOnlineOnlyNotice()
+    {
+        SummaryRowsView view;
+        const SyncSummary counts{1234, 1, 2, 3, 4, 5};
+        view.show(summaryRows(counts, std::nullopt, SummaryWording::preview, SummaryRowsView::localeCount),
+            onlineOnlyNotice(1, SummaryRowsView::localeCount));
+        QStringList texts = view.texts();
+        QCOMPARE(texts.size(), 7);
+        QCOMPARE(texts[0], QString("New files: ") + QLocale().toString(1234));
+        QCOMPARE(texts[3], QString("Files to delete: 3"));
+        QCOMPARE(texts[4], QString("Folders to delete: 4"));
+        QVERIFY(texts[6].startsWith("1 modified file is online-only. Dropbox may report a different modification date"));
+
+        view.show(summaryRows(counts, LibraryIndexSyncSummary{true, true, false, 12, 15}, SummaryWording::completed,
+                      SummaryRowsView::localeCount),
+            onlineOnlyNotice(0, SummaryRowsView::localeCount));
+        texts = view.texts();
+        QCOMPARE(texts.size(), 10);
+        QCOMPARE(texts[0], QString("Library index generated: Done"));
+        QCOMPARE(texts[1], QString("MusicBrainz-ready albums: 12 / 15"));
+        QCOMPARE(texts[2], QString("Previous index removed: Done"));
+        QCOMPARE(texts[6], QString("Deleted files: 3"));
+        QCOMPARE(texts[9], QString("New index published: Not completed"));
+
+        view.show(summaryRows(counts, LibraryIndexSyncSummary{}, SummaryWording::completed, SummaryRowsView::localeCount));
+        QVERIFY(!view.texts().join('\n').contains("MusicBrainz-ready albums"));
+    }
+
+    void onlineOnlyNoticeInThePlural()
+    {
+        const auto notice = onlineOnlyNotice(2, [](std::int64_t count) { return std::to_string(count); });
+        QCOMPARE(notice,
+            std::optional<std::string>("2 modified files are online-only. Dropbox may report different modification "
+                                       "dates, so these files may be downloaded and transferred again even if their "
+                                       "contents have not changed."));
+    }
+};
+
+} // namespace vellora
+
+QTEST_MAIN(vellora::DesignElementsTest)
+#include "DesignElementsTest.moc"
