@@ -5,9 +5,10 @@
 #include "AppThinProgressBar.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
+#include <QTableView>
 #include <cmath>
 
 namespace vellora {
@@ -21,7 +22,7 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     , m_progressBlock(new QWidget)
     , m_progressLabel(new QLabel)
     , m_progressBar(new AppThinProgressBar)
-    , m_log(new QListView)
+    , m_log(new QTableView)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -50,20 +51,27 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     block->addWidget(m_progressBar);
     column->addWidget(m_progressBlock);
 
-    // Uniform heights let the view lay out only what is in view, however long the log grows.
-    m_log->setUniformItemSizes(true);
+    // Rows of one fixed height: the view lays out only what is in view, so a new batch costs
+    // the same however long the log has grown.
+    m_log->setFont(AppDesign::font(AppDesign::TextStyle::caption, true));
+    m_log->horizontalHeader()->hide();
+    m_log->horizontalHeader()->setStretchLastSection(true);
+    m_log->verticalHeader()->hide();
+    m_log->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_log->verticalHeader()->setDefaultSectionSize(QFontMetrics(m_log->font()).height() + 3);
+    m_log->setShowGrid(false);
+    m_log->setWordWrap(false);
+    m_log->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_log->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_log->setFont(AppDesign::font(AppDesign::TextStyle::caption, true));
-    m_log->setSpacing(1);
     QPalette logColours = m_log->palette();
     logColours.setColor(QPalette::Text, AppDesign::secondary(logColours));
     QColor fill = logColours.color(QPalette::WindowText);
     fill.setAlphaF(0.05F);
     logColours.setColor(QPalette::Base, fill);
     m_log->setPalette(logColours);
-    m_log->setStyleSheet(QStringLiteral("QListView { border: none; border-radius: 8px; padding: 12px; }"));
+    m_log->setStyleSheet(QStringLiteral("QTableView { border: none; border-radius: 8px; padding: 12px; }"));
     column->addWidget(m_log, 1);
 }
 

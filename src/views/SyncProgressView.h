@@ -6,7 +6,7 @@
 
 class QAbstractItemModel;
 class QLabel;
-class QListView;
+class QTableView;
 class QPushButton;
 
 namespace vellora {
@@ -38,7 +38,7 @@ public:
     QWidget* progressBlock() const { return m_progressBlock; }
     QLabel* progressLabel() const { return m_progressLabel; }
     AppThinProgressBar* progressBar() const { return m_progressBar; }
-    QListView* log() const { return m_log; }
+    QTableView* log() const { return m_log; }
 
 private:
     ActivityIndicator* m_activity;
@@ -48,7 +48,7 @@ private:
     QWidget* m_progressBlock;
     QLabel* m_progressLabel;
     AppThinProgressBar* m_progressBar;
-    QListView* m_log;
+    QTableView* m_log;
 };
 
 } // namespace vellora

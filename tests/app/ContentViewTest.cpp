@@ -1,5 +1,6 @@
-#include "ModelFixture.h"
 #include "app/ContentView.h"
+
+#include "ModelFixture.h"
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"
 #include "views/ElidedLabel.h"
@@ -8,8 +9,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 namespace vellora {
@@ -31,7 +32,8 @@ class ContentViewTest : public QObject {
         explicit Window(std::optional<fs::path> rsync = BundledRsync::executableURL())
         {
             view = std::make_unique<ContentView>(
-                std::make_unique<SyncViewModel>(servicesIn(folder, keepAwake, std::move(rsync))), QUrl("https://example.org"));
+                std::make_unique<SyncViewModel>(servicesIn(folder, keepAwake, std::move(rsync))),
+                QUrl("https://example.org"));
             view->setFolderPicker([this](const QString&, bool) -> std::optional<std::string> {
                 if (pickedFolders.empty())
                     return std::nullopt;
@@ -137,8 +139,9 @@ private slots:
         QVERIFY(waitUntilIdle(window.model()));
 
         const QStringList preview = window.named<SummaryRowsView>("previewSummary")->texts();
-        QCOMPARE(preview.mid(0, 6), (QStringList{"New files: 5", "Modified files: 0", "New folders: 4",
-                                        "Files to delete: 1", "Folders to delete: 0", "System cleanup: 0"}));
+        QCOMPARE(preview.mid(0, 6),
+            (QStringList{"New files: 5", "Modified files: 0", "New folders: 4", "Files to delete: 1",
+                "Folders to delete: 0", "System cleanup: 0"}));
         SyncProgressView* sheet = window.view->progressView();
         QCOMPARE(sheet->titleLabel()->text(), QString("Check completed"));
         QVERIFY(sheet->closeButton()->isVisible());
@@ -150,8 +153,9 @@ private slots:
         window.rail("Start Synchronization")->click();
         QMessageBox* confirmation = window.view->syncConfirmation();
         QVERIFY(confirmation && confirmation->isVisible());
-        QCOMPARE(confirmation->text(), QString("The destination will be updated to match the source.\n\n"
-                                               "1 file(s) and 0 folder(s) will be deleted from the destination."));
+        QCOMPARE(confirmation->text(),
+            QString("The destination will be updated to match the source.\n\n"
+                    "1 file(s) and 0 folder(s) will be deleted from the destination."));
         button(confirmation, "Sync")->click();
         QVERIFY(window.model().isSyncing());
         QVERIFY(waitUntilIdle(window.model()));
@@ -172,8 +176,8 @@ private slots:
     {
         TemporaryFolder scripts;
         const auto script = scripts.path() / "failing-rsync";
-        writeFile(script, "#!/bin/sh\ncase \" $* \" in *' --version '*) exec '"
-                + BundledRsync::executableURL()->string()
+        writeFile(script,
+            "#!/bin/sh\ncase \" $* \" in *' --version '*) exec '" + BundledRsync::executableURL()->string()
                 + "' \"$@\" ;; esac\necho 'rsync: connection unexpectedly closed' >&2\nexit 12\n");
         fs::permissions(script, fs::perms::owner_all);
         Window window(script);
@@ -200,14 +204,16 @@ private slots:
             .path = "/srv/music/"};
         window.model().saveRemoteDestination(nas);
         QVERIFY(window.shows("NAS"));
-        QCOMPARE(window.named<QLabel>("remoteRsyncStatus")->text(), QString("Remote  detecting rsync\u2026 \u00B7 NAS"));
+        QCOMPARE(
+            window.named<QLabel>("remoteRsyncStatus")->text(), QString("Remote  detecting rsync\u2026 \u00B7 NAS"));
 
         window.view->showDestinationPicker();
         QStringList texts;
         for (auto* entry : window.view->destinationPopover()->entries())
             texts << entry->text();
-        QCOMPARE(texts, (QStringList{"NAS", "Add Remote Location\u2026", "External Drive\u2026",
-                            "Remove Current Remote Location\u2026"}));
+        QCOMPARE(texts,
+            (QStringList{
+                "NAS", "Add Remote Location\u2026", "External Drive\u2026", "Remove Current Remote Location\u2026"}));
         QCOMPARE(window.popoverEntry("NAS")->accessibleDescription(), QString("Selected"));
         window.popoverEntry("NAS")->click();
         QTRY_VERIFY(!window.view->destinationPopover());
@@ -217,8 +223,9 @@ private slots:
         window.popoverEntry("Remove Current Remote Location\u2026")->click();
         QTRY_VERIFY(window.view->removeRemoteConfirmation());
         QMessageBox* confirmation = window.view->removeRemoteConfirmation();
-        QCOMPARE(confirmation->text(), QString("This removes the saved location from Vellora Sync. It does not delete "
-                                               "music or SSH keys from the server."));
+        QCOMPARE(confirmation->text(),
+            QString("This removes the saved location from Vellora Sync. It does not delete "
+                    "music or SSH keys from the server."));
         button(confirmation, "Remove")->click();
         QTRY_COMPARE(window.model().configuration().destination, DestinationProfile::defaultDestination());
         QVERIFY(window.model().remoteDestinations().empty());

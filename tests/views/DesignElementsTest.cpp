@@ -14,10 +14,7 @@ class DesignElementsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void sectionHeadersAreUpperCase()
-    {
-        QCOMPARE(AppSectionHeader("Sync Preview").text(), QString("SYNC PREVIEW"));
-    }
+    void sectionHeadersAreUpperCase() { QCOMPARE(AppSectionHeader("Sync Preview").text(), QString("SYNC PREVIEW")); }
 
     void thinProgressBarHoldsItsValueToTheRange()
     {
@@ -60,13 +57,20 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("macOS volume") << "/Volumes/Music Drive/Library/" << "Music Drive";
-        QTest::newRow("Linux media") << "/media/alice/MUSIC/Library/" << "MUSIC";
-        QTest::newRow("udisks run media") << "/run/media/alice/Backup/" << "Backup";
-        QTest::newRow("home folder") << "/home/alice/Backup/" << "Local Folder";
-        QTest::newRow("Volumes last") << "/Volumes/" << "Local Folder";
-        QTest::newRow("media without a drive") << "/media/alice/" << "Local Folder";
-        QTest::newRow("media deeper down") << "/srv/media/alice/Drive/" << "Local Folder";
+        QTest::newRow("macOS volume") << "/Volumes/Music Drive/Library/"
+                                      << "Music Drive";
+        QTest::newRow("Linux media") << "/media/alice/MUSIC/Library/"
+                                     << "MUSIC";
+        QTest::newRow("udisks run media") << "/run/media/alice/Backup/"
+                                          << "Backup";
+        QTest::newRow("home folder") << "/home/alice/Backup/"
+                                     << "Local Folder";
+        QTest::newRow("Volumes last") << "/Volumes/"
+                                      << "Local Folder";
+        QTest::newRow("media without a drive") << "/media/alice/"
+                                               << "Local Folder";
+        QTest::newRow("media deeper down") << "/srv/media/alice/Drive/"
+                                           << "Local Folder";
     }
 
     void destinationTitles()
@@ -100,7 +104,8 @@ private slots:
         QCOMPARE(texts[0], QString("New files: ") + QLocale().toString(1234));
         QCOMPARE(texts[3], QString("Files to delete: 3"));
         QCOMPARE(texts[4], QString("Folders to delete: 4"));
-        QVERIFY(texts[6].startsWith("1 modified file is online-only. Dropbox may report a different modification date"));
+        QVERIFY(
+            texts[6].startsWith("1 modified file is online-only. Dropbox may report a different modification date"));
 
         view.show(summaryRows(counts, LibraryIndexSyncSummary{true, true, false, 12, 15}, SummaryWording::completed,
                       SummaryRowsView::localeCount),
@@ -113,7 +118,8 @@ private slots:
         QCOMPARE(texts[6], QString("Deleted files: 3"));
         QCOMPARE(texts[9], QString("New index published: Not completed"));
 
-        view.show(summaryRows(counts, LibraryIndexSyncSummary{}, SummaryWording::completed, SummaryRowsView::localeCount));
+        view.show(
+            summaryRows(counts, LibraryIndexSyncSummary{}, SummaryWording::completed, SummaryRowsView::localeCount));
         QVERIFY(!view.texts().join('\n').contains("MusicBrainz-ready albums"));
     }
 

@@ -4,9 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
 #include <qcoro/qcorotimer.h>
-
 #include <stdexcept>
 
 namespace vellora {

@@ -6,9 +6,9 @@
 #include "views/SyncThirdPartyLicensesView.h"
 
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 namespace vellora {
