@@ -24,8 +24,7 @@ int main(int argc, char** argv)
 {
     using namespace vellora;
     if (!hasDisplay()) {
-        std::cerr << "Vellora Sync needs a display; without one, run it under Xvfb: "
-                     "xvfb-run build/release/bin/vellora-sync\n";
+        std::cerr << "Vellora Sync needs a display; without one, run it under Xvfb: xvfb-run -a " << argv[0] << '\n';
         return 1;
     }
     QApplication application(argc, argv);
