@@ -489,7 +489,7 @@ void ContentView::showDestinationPicker()
         .removeCurrentRemoteLocation = [this] { presentRemoveConfirmation(); },
     };
     m_popover = new DestinationPopover(
-        m_model->destinationMenuProfiles(), m_model->configuration().destination, std::move(actions), this);
+        m_model->destinationMenuProfiles(), m_model->configuration().destination, actions, this);
     m_popover->adjustSize();
     m_popover->move(m_destinationRail->mapToGlobal(QPoint(0, m_destinationRail->height())));
     m_popover->show();

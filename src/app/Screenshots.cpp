@@ -72,7 +72,7 @@ std::string flacTrack(const std::vector<std::string>& tags)
     bigEndian(4096, 2);
     bigEndian(4096, 2);
     bigEndian(0, 6);
-    const std::uint64_t sampleRate = 44100, channels = 2, bitsPerSample = 16, samples = 44100 * 200;
+    const std::uint64_t sampleRate = 44100, channels = 2, bitsPerSample = 16, samples = std::uint64_t{44100} * 200;
     bigEndian(sampleRate << 44 | (channels - 1) << 41 | (bitsPerSample - 1) << 36 | samples, 8);
     file.append(16, '\0');
     std::string comments;

@@ -17,9 +17,9 @@ QColor AppRailSymbol::colour(const QPalette& palette) const
     return dimmed;
 }
 
-AppRailButton::AppRailButton(const QString& symbolName, const QString& toolTip, QWidget* parent)
+AppRailButton::AppRailButton(QString symbolName, const QString& toolTip, QWidget* parent)
     : QAbstractButton(parent)
-    , m_symbolName(symbolName)
+    , m_symbolName(std::move(symbolName))
     , m_press(new QVariantAnimation(this))
 {
     setToolTip(toolTip);

@@ -28,7 +28,7 @@ class AppRailButton : public QAbstractButton {
     Q_OBJECT
 
 public:
-    AppRailButton(const QString& symbolName, const QString& toolTip, QWidget* parent = nullptr);
+    AppRailButton(QString symbolName, const QString& toolTip, QWidget* parent = nullptr);
 
     /// The operation behind the button is running; its symbol then stays highlighted.
     void setActive(bool active);

@@ -21,7 +21,7 @@ QFrame* divider()
 } // namespace
 
 DestinationPopover::DestinationPopover(const std::vector<DestinationProfile>& profiles,
-    const DestinationProfile& current, Actions actions, QWidget* parent)
+    const DestinationProfile& current, const Actions& actions, QWidget* parent)
     : QFrame(parent, Qt::Popup)
 {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -24,7 +24,7 @@ public:
     };
 
     DestinationPopover(const std::vector<DestinationProfile>& profiles, const DestinationProfile& current,
-        Actions actions, QWidget* parent = nullptr);
+        const Actions& actions, QWidget* parent = nullptr);
 
     /// Every clickable entry, top to bottom.
     QList<QPushButton*> entries() const;

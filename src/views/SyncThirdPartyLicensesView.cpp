@@ -76,7 +76,7 @@ SyncThirdPartyLicensesView::SyncThirdPartyLicensesView(const QString& resourceFo
 
 QString SyncThirdPartyLicensesView::licenseText(const QString& path)
 {
-    const QString unavailable = tr("License text unavailable.");
+    QString unavailable = tr("License text unavailable.");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return unavailable;

@@ -190,6 +190,32 @@ private slots:
         QVERIFY(error->isVisible());
         QCOMPARE(error->text().toStdString(), *window.model().errorMessage());
         QCOMPARE(error->palette().color(QPalette::WindowText), AppDesign::failure(error->palette()));
+        QVERIFY(!window.rail("Start Synchronization")->isEnabled());
+        QVERIFY(window.rail("Check Synchronization")->isEnabled());
+    }
+
+    void aFailedSynchronizationShowsInTheSyncRowOnly()
+    {
+        TemporaryFolder scripts;
+        const auto script = scripts.path() / "mirror-fails";
+        writeFile(script,
+            "#!/bin/sh\ncase \" $* \" in *' --no-inc-recursive '*) echo 'rsync: write failed' >&2; exit 11 ;; "
+            "esac\nexec '"
+                + BundledRsync::executableURL()->string() + "' \"$@\"\n");
+        fs::permissions(script, fs::perms::owner_all);
+        Window window(script);
+        QTRY_VERIFY(window.model().localRsyncStatus().status == LocalRsyncStatus::Case::available);
+        window.model().chooseSource(window.folder.makeFolder("Music").string());
+        window.model().chooseLocalDestination(window.folder.makeFolder("Mirror").string());
+        window.model().startCheck();
+        QVERIFY(waitUntilIdle(window.model()));
+        window.model().startSynchronization();
+        QVERIFY(waitUntilIdle(window.model()));
+        QVERIFY(window.model().errorMessage());
+        QVERIFY(!window.named<QLabel>("previewError")->isVisible());
+        QCOMPARE(window.named<QLabel>("phaseTitle")->text(), QString("Synchronization failed"));
+        QVERIFY(
+            window.named<SummaryRowsView>("completedSummary")->texts().contains("New index published: Not completed"));
     }
 
     void destinationPopoverEntries()
