@@ -49,6 +49,10 @@ std::string SummaryRowsView::localeCount(std::int64_t count)
 
 void SummaryRowsView::show(const std::vector<SummaryRow>& rows, const std::optional<std::string>& notice)
 {
+    // The window renders on every change of the model; the rows are rebuilt only when they differ.
+    if (m_shown && m_shown->first == rows && m_shown->second == notice)
+        return;
+    m_shown.emplace(rows, notice);
     while (QLayoutItem* item = m_grid->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -29,6 +29,7 @@ private:
     QGridLayout* m_grid;
     QWidget* m_notice;
     QLabel* m_noticeText;
+    std::optional<std::pair<std::vector<SummaryRow>, std::optional<std::string>>> m_shown;
 };
 
 } // namespace vellora
