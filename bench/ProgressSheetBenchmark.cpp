@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -41,8 +40,9 @@ int main(int argc, char** argv)
     while (written < totalLines) {
         std::vector<std::string> batch;
         for (int index = 0; index < linesPerBatch && written < totalLines; ++index, ++written)
-            batch.push_back(">f+++++++++|Artist " + std::to_string(written / 200) + "/Album " + std::to_string(written / 10)
-                + "/" + std::to_string(written % 10) + " A track with a fairly long title.flac");
+            batch.push_back(">f+++++++++|Artist " + std::to_string(written / 200) + "/Album "
+                + std::to_string(written / 10) + "/" + std::to_string(written % 10)
+                + " A track with a fairly long title.flac");
         QElapsedTimer timer;
         timer.start();
         model.appendProgressLines(std::move(batch), false);
@@ -68,6 +68,7 @@ int main(int argc, char** argv)
                 "%.2f ms; peak memory %.0f MB; last line in view: %s\n",
         totalLines, linesPerBatch, sorted[sorted.size() / 2], sorted.back(), settleMilliseconds,
         static_cast<double>(usage.ru_maxrss) / 1024.0,
-        view.log()->visualRect(log.index(log.rowCount() - 1)).intersects(view.log()->viewport()->rect()) ? "yes" : "no");
+        view.log()->visualRect(log.index(log.rowCount() - 1)).intersects(view.log()->viewport()->rect()) ? "yes"
+                                                                                                         : "no");
     return 0;
 }
