@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -56,10 +57,14 @@ struct ModelRun {
     std::size_t lines = 0;
 };
 
-void waitUntilIdle(const SyncViewModel& model)
+/// Runs the event loop until the flow ends. (QTest's waiting sleeps 10 ms between rounds,
+/// which would show up here as stalls of its own.)
+void waitUntilIdle(SyncViewModel& model)
 {
-    if (!QTest::qWaitFor([&] { return !model.isBusy(); }, 600000))
-        throw std::runtime_error("the flow did not end");
+    QEventLoop loop;
+    QObject::connect(&model, &SyncViewModel::operationFinished, &loop, &QEventLoop::quit);
+    if (model.isBusy())
+        loop.exec();
 }
 
 ModelRun synchronize(SyncViewModel& model, const fs::path& destination)
