@@ -16,7 +16,8 @@ int ProgressLogModel::rowCount(const QModelIndex& parent) const
 
 QVariant ProgressLogModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rowCount)
+    // The tooltip shows a line too long for the width of the sheet in full.
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || index.row() >= m_rowCount)
         return {};
     return QString::fromStdString(m_lines[static_cast<std::size_t>(index.row())]);
 }

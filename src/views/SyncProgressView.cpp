@@ -61,6 +61,7 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     m_log->verticalHeader()->setDefaultSectionSize(QFontMetrics(m_log->font()).height() + 3);
     m_log->setShowGrid(false);
     m_log->setWordWrap(false);
+    m_log->setTextElideMode(Qt::ElideMiddle);
     m_log->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_log->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -114,6 +114,7 @@ private slots:
         log.linesAppended(501, 1);
         QTRY_COMPARE(scroll->value(), scroll->maximum());
         QCOMPARE(log.data(log.index(501), Qt::DisplayRole).toString(), QString("line 501"));
+        QCOMPARE(log.data(log.index(501), Qt::ToolTipRole).toString(), QString("line 501"));
 
         lines.clear();
         log.reload();
