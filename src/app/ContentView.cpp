@@ -18,6 +18,7 @@
 #include <QBoxLayout>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -60,7 +61,7 @@ ElidedLabel* detailLine(Qt::TextElideMode mode, bool selectable)
 {
     auto* label = new ElidedLabel(mode);
     label->setFont(AppDesign::font(TextStyle::caption, true));
-    colourText(label, AppDesign::secondary(label->palette()));
+    AppDesign::showAsSecondary(label);
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -76,7 +77,6 @@ QWidget* symbolRow(const QString& symbol, const QColor& colour, QLabel* label)
     auto* image = new QLabel;
     image->setPixmap(AppSymbol::pixmap(symbol, colour, 15));
     layout->addWidget(image, 0, Qt::AlignTop);
-    colourText(label, colour);
     label->setWordWrap(true);
     layout->addWidget(label, 1);
     return row;
@@ -225,17 +225,12 @@ QWidget* ContentView::buildHeader()
 
     row->addWidget(styledLabel(tr("Vellora Sync"), TextStyle::largeTitle, true));
     row->addStretch();
-    auto* licenses = new QPushButton(tr("Third-Party Licenses\u2026"));
+    // A text link, drawn in the palette's link colour whatever the theme.
+    auto* licenses = new QLabel(QStringLiteral("<a href=\"licenses\">%1</a>").arg(tr("Third-Party Licenses\u2026")));
     licenses->setObjectName(QStringLiteral("licenses"));
-    licenses->setFlat(true);
-    licenses->setCursor(Qt::PointingHandCursor);
-    QFont link = licenses->font();
-    link.setUnderline(true);
-    licenses->setFont(link);
-    QPalette linkColour = licenses->palette();
-    linkColour.setColor(QPalette::ButtonText, palette().color(QPalette::Link));
-    licenses->setPalette(linkColour);
-    connect(licenses, &QPushButton::clicked, this, &ContentView::presentLicenses);
+    licenses->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    licenses->setAccessibleName(tr("Third-Party Licenses"));
+    connect(licenses, &QLabel::linkActivated, this, &ContentView::presentLicenses);
     row->addWidget(licenses);
     return header;
 }
@@ -277,7 +272,7 @@ QWidget* ContentView::buildRows()
 
     m_checkRail = new AppRailButton(QStringLiteral("arrow.triangle.2.circlepath"), tr("Check Synchronization"));
     auto* checkingText = styledLabel(tr("Checking for changes\u2026"), TextStyle::body);
-    colourText(checkingText, AppDesign::secondary(palette()));
+    AppDesign::showAsSecondary(checkingText);
     m_checking = new QWidget;
     auto* checkingRow = new QHBoxLayout(m_checking);
     checkingRow->setContentsMargins(0, 0, 0, 0);
@@ -289,9 +284,10 @@ QWidget* ContentView::buildRows()
     m_previewError
         = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure(palette()), m_previewErrorText);
     m_ready = styledLabel(tr("Ready to check for changes"), TextStyle::body);
-    colourText(m_ready, AppDesign::secondary(palette()));
-    m_upToDate = symbolRow(QStringLiteral("checkmark.circle.fill"), AppDesign::secondary(palette()),
-        new QLabel(tr("Music files are up to date")));
+    AppDesign::showAsSecondary(m_ready);
+    auto* upToDateText = new QLabel(tr("Music files are up to date"));
+    AppDesign::showAsSecondary(upToDateText);
+    m_upToDate = symbolRow(QStringLiteral("checkmark.circle.fill"), AppDesign::secondary(palette()), upToDateText);
     m_previewSummary = new SummaryRowsView;
     m_previewSummary->setObjectName(QStringLiteral("previewSummary"));
     auto* preview = column(12);
@@ -308,7 +304,7 @@ QWidget* ContentView::buildRows()
     m_syncBar = new AppThinProgressBar;
     m_phaseTitle = styledLabel(QString(), TextStyle::caption);
     m_phaseTitle->setObjectName(QStringLiteral("phaseTitle"));
-    colourText(m_phaseTitle, AppDesign::secondary(palette()));
+    AppDesign::showAsSecondary(m_phaseTitle);
     m_completedSummary = new SummaryRowsView;
     m_completedSummary->setObjectName(QStringLiteral("completedSummary"));
     auto* sync = column(10);
@@ -339,6 +335,14 @@ QWidget* ContentView::buildStatusLines()
     layout->addWidget(m_localStatus);
     layout->addWidget(m_remoteStatus);
     return lines;
+}
+
+// Colours worked out from the palette follow a switch between light and dark.
+void ContentView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_localStatus)
+        render(Field::configuration);
 }
 
 void ContentView::showEvent(QShowEvent* event)
@@ -417,8 +421,10 @@ void ContentView::renderPreview()
     m_ready->setVisible(state == State::ready);
     m_upToDate->setVisible(state == State::upToDate);
     m_previewSummary->setVisible(state == State::summary);
-    if (state == State::failed)
+    if (state == State::failed) {
         m_previewErrorText->setText(text(*model.errorMessage()));
+        colourText(m_previewErrorText, AppDesign::failure(palette()));
+    }
     if (state == State::summary)
         m_previewSummary->show(
             summaryRows(model.preview().summary(), std::nullopt, SummaryWording::preview, SummaryRowsView::localeCount),

@@ -3,6 +3,7 @@
 // interface can be looked at without a display (it runs on Qt's offscreen platform).
 #include "ContentView.h"
 #include "engine/BundledRsync.h"
+#include "views/AppDesign.h"
 #include "views/DestinationPopover.h"
 #include "views/RemoteLocationSetupView.h"
 #include "views/SyncProgressView.h"
@@ -144,6 +145,10 @@ void shoot(Shooter& shooter, const fs::path& work)
     shooter.save(view->progressView()->window(), "sheet-progress");
     model.setShowProgress(false);
     shooter.save(view.get(), "main-synchronized");
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(AppDesign::palette(true));
+    shooter.save(view.get(), "main-synchronized-dark");
+    QApplication::setPalette(light);
 
     view->showDestinationPicker();
     shooter.save(view->destinationPopover(), "popover-destination-chosen");

@@ -1,6 +1,8 @@
 // Vellora Sync: the application entry and its one window.
 #include "BuildSettings.h"
 #include "ContentView.h"
+#include "platform/ColorSchemeMonitor.h"
+#include "views/AppDesign.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -32,6 +34,15 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QString::fromUtf8(BuildSettings::version));
     QApplication::setDesktopFileName(QStringLiteral("vellora-sync"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vellora-sync.svg")));
+
+    // The desktop's light or dark preference, now and whenever it changes.
+    auto* colourScheme = new ColorSchemeMonitor(&application);
+    QObject::connect(colourScheme, &ColorSchemeMonitor::schemeChanged, [](ColorSchemeMonitor::Scheme scheme) {
+        if (scheme == ColorSchemeMonitor::Scheme::noPreference)
+            return;
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(AppDesign::palette(scheme == ColorSchemeMonitor::Scheme::dark));
+    });
 
     ContentView window(std::make_unique<SyncViewModel>(), QUrl(QString::fromUtf8(BuildSettings::helpPage)));
     window.setWindowTitle(QStringLiteral("Vellora Sync"));

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QStyle>
+#include <QWidget>
 
 namespace vellora::AppDesign {
 
@@ -39,6 +41,36 @@ QFont font(TextStyle style, bool monospaced)
     }
     font.setPointSizeF(base * scale);
     return font;
+}
+
+void showAsSecondary(QWidget* widget)
+{
+    widget->setForegroundRole(QPalette::PlaceholderText);
+}
+
+QPalette palette(bool dark)
+{
+    if (!dark)
+        return QApplication::style()->standardPalette();
+    QPalette colours;
+    const QColor window(36, 36, 38), base(28, 28, 30), text(235, 235, 240), disabled(120, 120, 125);
+    colours.setColor(QPalette::Window, window);
+    colours.setColor(QPalette::WindowText, text);
+    colours.setColor(QPalette::Base, base);
+    colours.setColor(QPalette::AlternateBase, window);
+    colours.setColor(QPalette::Text, text);
+    colours.setColor(QPalette::Button, QColor(52, 52, 56));
+    colours.setColor(QPalette::ButtonText, text);
+    colours.setColor(QPalette::ToolTipBase, base);
+    colours.setColor(QPalette::ToolTipText, text);
+    colours.setColor(QPalette::PlaceholderText, QColor(160, 160, 168));
+    colours.setColor(QPalette::Highlight, QColor(64, 156, 255));
+    colours.setColor(QPalette::HighlightedText, Qt::white);
+    colours.setColor(QPalette::Link, QColor(100, 170, 255));
+    colours.setColor(QPalette::BrightText, Qt::white);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        colours.setColor(QPalette::Disabled, role, disabled);
+    return colours;
 }
 
 QColor accent(const QPalette& palette)

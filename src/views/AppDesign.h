@@ -4,6 +4,7 @@
 #include <QFont>
 
 class QPalette;
+class QWidget;
 
 /// The window's layout constants, in points, and how the design's text styles and colours map
 /// onto the Qt style's fonts and the palette, so the window follows the system's light or dark
@@ -26,6 +27,12 @@ inline constexpr int progressBarHeight = 4;
 /// The text styles, scaled from the application's font.
 enum class TextStyle { largeTitle, title2, title3, headline, body, callout, footnote, caption, caption2 };
 QFont font(TextStyle style, bool monospaced = false);
+
+/// Draws the widget's text in the palette's secondary shade, following palette changes.
+void showAsSecondary(QWidget* widget);
+
+/// The window's colours for a dark or a light desktop, on the Fusion style.
+QPalette palette(bool dark);
 
 QColor accent(const QPalette& palette);
 QColor secondary(const QPalette& palette);

@@ -11,9 +11,7 @@ AppSectionHeader::AppSectionHeader(const QString& title, QWidget* parent)
     headerFont.setWeight(QFont::DemiBold);
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, AppDesign::sectionHeaderTracking);
     setFont(headerFont);
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, AppDesign::secondary(colours));
-    setPalette(colours);
+    AppDesign::showAsSecondary(this);
 }
 
 } // namespace vellora

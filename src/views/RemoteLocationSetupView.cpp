@@ -18,9 +18,7 @@ QLabel* secondaryLabel(const QString& text, AppDesign::TextStyle style)
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     label->setFont(AppDesign::font(style));
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, AppDesign::secondary(colours));
-    label->setPalette(colours);
+    AppDesign::showAsSecondary(label);
     return label;
 }
 

@@ -34,9 +34,7 @@ SummaryRowsView::SummaryRowsView(QWidget* parent)
     notice->addWidget(symbol, 0, Qt::AlignTop);
     m_noticeText->setWordWrap(true);
     m_noticeText->setFont(AppDesign::font(AppDesign::TextStyle::callout));
-    QPalette colours = m_noticeText->palette();
-    colours.setColor(QPalette::WindowText, AppDesign::secondary(colours));
-    m_noticeText->setPalette(colours);
+    AppDesign::showAsSecondary(m_noticeText);
     notice->addWidget(m_noticeText, 1);
     column->addWidget(m_notice);
     m_notice->hide();
@@ -62,9 +60,7 @@ void SummaryRowsView::show(const std::vector<SummaryRow>& rows, const std::optio
         auto* label = new QLabel(QString::fromStdString(summaryRow.label));
         auto* value = new QLabel(QString::fromStdString(summaryRow.value));
         value->setFont(AppDesign::font(AppDesign::TextStyle::body, true));
-        QPalette colours = value->palette();
-        colours.setColor(QPalette::WindowText, AppDesign::secondary(colours));
-        value->setPalette(colours);
+        AppDesign::showAsSecondary(value);
         m_grid->addWidget(label, row, 0);
         m_grid->addWidget(value, row, 1);
         ++row;

@@ -5,6 +5,7 @@
 #include "AppThinProgressBar.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -44,9 +45,7 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     block->setSpacing(6);
     m_progressLabel->setAlignment(Qt::AlignRight);
     m_progressLabel->setFont(AppDesign::font(AppDesign::TextStyle::caption, true));
-    QPalette secondaryText = m_progressLabel->palette();
-    secondaryText.setColor(QPalette::WindowText, AppDesign::secondary(secondaryText));
-    m_progressLabel->setPalette(secondaryText);
+    AppDesign::showAsSecondary(m_progressLabel);
     block->addWidget(m_progressLabel);
     block->addWidget(m_progressBar);
     column->addWidget(m_progressBlock);
@@ -66,14 +65,26 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     m_log->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette logColours = m_log->palette();
+    colourLog();
+    m_log->setStyleSheet(QStringLiteral("QTableView { border: none; border-radius: 8px; padding: 12px; }"));
+    column->addWidget(m_log, 1);
+}
+
+void SyncProgressView::colourLog()
+{
+    QPalette logColours = palette();
     logColours.setColor(QPalette::Text, AppDesign::secondary(logColours));
     QColor fill = logColours.color(QPalette::WindowText);
     fill.setAlphaF(0.05F);
     logColours.setColor(QPalette::Base, fill);
     m_log->setPalette(logColours);
-    m_log->setStyleSheet(QStringLiteral("QTableView { border: none; border-radius: 8px; padding: 12px; }"));
-    column->addWidget(m_log, 1);
+}
+
+void SyncProgressView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colourLog();
 }
 
 void SyncProgressView::setLog(QAbstractItemModel* lines)

@@ -40,7 +40,12 @@ public:
     AppThinProgressBar* progressBar() const { return m_progressBar; }
     QTableView* log() const { return m_log; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void colourLog();
+
     ActivityIndicator* m_activity;
     QLabel* m_title;
     QPushButton* m_stop;

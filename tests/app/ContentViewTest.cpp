@@ -261,7 +261,7 @@ private slots:
     void sheetsOpenFromTheirControls()
     {
         Window window;
-        window.named<QPushButton>("licenses")->click();
+        emit window.named<QLabel>("licenses")->linkActivated("licenses");
         QTRY_VERIFY(window.view->licensesSheet() && window.view->licensesSheet()->isVisible());
         window.view->licensesSheet()->reject();
 
