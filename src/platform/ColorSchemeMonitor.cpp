@@ -9,11 +9,11 @@
 namespace vellora {
 
 namespace {
-const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
-const QString kColorScheme = QStringLiteral("color-scheme");
+constexpr QLatin1StringView kPortal("org.freedesktop.portal.Desktop");
+constexpr QLatin1StringView kPath("/org/freedesktop/portal/desktop");
+constexpr QLatin1StringView kSettings("org.freedesktop.portal.Settings");
+constexpr QLatin1StringView kAppearance("org.freedesktop.appearance");
+constexpr QLatin1StringView kColorScheme("color-scheme");
 
 /// The portal wraps the value in one or two variants, depending on its version.
 unsigned unwrapped(QVariant value)

@@ -25,7 +25,7 @@ signals:
 private slots:
     void settingChanged(const QDBusMessage& change);
 
-private:
+private: // NOLINT(readability-redundant-access-specifiers): moc needs the slots section apart
     void apply(unsigned value);
 
     Scheme m_scheme = Scheme::noPreference;
