@@ -214,6 +214,30 @@ void SyncViewModel::publishTrackerProgress()
     assign(m_syncProgress, m_progressTracker.progress(), Field::syncProgress);
 }
 
+bool SyncViewModel::refusesConfiguration()
+{
+    try {
+        m_services.configurationValidator.validate(m_configuration);
+        return false;
+    } catch (const SyncConfigurationValidator::ValidationError& error) {
+        setErrorMessage(error.message());
+        return true;
+    }
+}
+
+std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>> SyncViewModel::beginRsyncOperation(
+    bool tracksCompletedItems)
+{
+    replaceProgressLines({});
+    setProgressTitle("Checking rsync requirements\u2026");
+    setShowProgress(true);
+    auto engine = makeEngine(m_configuration);
+    m_activeEngine = engine;
+    auto buffer = std::make_shared<RsyncLineBuffer>();
+    startLineFlushLoop(buffer, tracksCompletedItems);
+    return {std::move(engine), std::move(buffer)};
+}
+
 void SyncViewModel::startLineFlushLoop(std::shared_ptr<RsyncLineBuffer> buffer, bool tracksCompletedItems)
 {
     m_lineFlushTimer.disconnect(this);

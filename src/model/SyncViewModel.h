@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vellora {
@@ -169,6 +170,12 @@ private:
     void publishTrackerProgress();
     void saveConfiguration() const;
 
+    /// Validates the configuration; a refusal becomes the error message and nothing starts.
+    bool refusesConfiguration();
+    /// What a check and a synchronization do as they start: an empty sheet with its first title,
+    /// the active engine, and the line buffer with its flush loop.
+    std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>> beginRsyncOperation(
+        bool tracksCompletedItems);
     void startLineFlushLoop(std::shared_ptr<RsyncLineBuffer> buffer, bool tracksCompletedItems);
     void cancelLineFlushLoop();
     void takeBuffer(RsyncLineBuffer& buffer, bool tracksCompletedItems);

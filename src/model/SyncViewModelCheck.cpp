@@ -9,14 +9,8 @@ namespace vellora {
 
 void SyncViewModel::startCheck()
 {
-    if (!canCheck())
+    if (!canCheck() || refusesConfiguration())
         return;
-    try {
-        m_services.configurationValidator.validate(m_configuration);
-    } catch (const SyncConfigurationValidator::ValidationError& error) {
-        setErrorMessage(error.message());
-        return;
-    }
     assign(m_isChecking, true, Field::isChecking);
     setErrorMessage(std::nullopt);
     assign(m_hasChecked, false, Field::hasChecked);
@@ -24,13 +18,7 @@ void SyncViewModel::startCheck()
     assign(m_onlineOnlyModifiedFileCount, std::int64_t{0}, Field::onlineOnlyModifiedFileCount);
     resetSyncProgress();
     setSyncPhase(SyncOperationPhase::idle);
-    replaceProgressLines({});
-    setProgressTitle("Checking rsync requirements\u2026");
-    setShowProgress(true);
-    auto engine = makeEngine(m_configuration);
-    m_activeEngine = engine;
-    auto buffer = std::make_shared<RsyncLineBuffer>();
-    startLineFlushLoop(buffer, false);
+    auto [engine, buffer] = beginRsyncOperation(false);
     runCheck(std::move(engine), std::move(buffer));
 }
 

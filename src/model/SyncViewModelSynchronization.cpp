@@ -22,14 +22,8 @@ QCoro::Task<std::string> runStep(const QPointer<QObject>& self, const std::share
 
 void SyncViewModel::startSynchronization()
 {
-    if (!canStartSynchronization())
+    if (!canStartSynchronization() || refusesConfiguration())
         return;
-    try {
-        m_services.configurationValidator.validate(m_configuration);
-    } catch (const SyncConfigurationValidator::ValidationError& error) {
-        setErrorMessage(error.message());
-        return;
-    }
     assign(m_isSyncing, true, Field::isSyncing);
     m_progressTracker = RsyncProgressTracker(m_preview);
     assign(m_syncCompletedSummary, m_progressTracker.completedSummary(), Field::syncCompletedSummary);
@@ -41,13 +35,7 @@ void SyncViewModel::startSynchronization()
     setErrorMessage(std::nullopt);
     if (!m_sleepActivity && m_services.beginKeepAwake)
         m_sleepActivity = m_services.beginKeepAwake(kKeepAwakeReason);
-    replaceProgressLines({});
-    setProgressTitle("Checking rsync requirements\u2026");
-    setShowProgress(true);
-    auto engine = makeEngine(m_configuration);
-    m_activeEngine = engine;
-    auto buffer = std::make_shared<RsyncLineBuffer>();
-    startLineFlushLoop(buffer, true);
+    auto [engine, buffer] = beginRsyncOperation(true);
     runSynchronization(std::move(engine), std::move(buffer));
 }
 

@@ -1,9 +1,10 @@
 #include "platform/ColorSchemeMonitor.h"
 
+#include "PrivateBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QProcess>
 #include <QTest>
 
 namespace vellora {
@@ -29,22 +30,15 @@ public slots:
 class ColorSchemeMonitorTest : public QObject {
     Q_OBJECT
 
-    QProcess m_bus;
+    testing::PrivateBus m_bus;
     FakeSettingsPortal m_portal;
-    QString m_address;
 
 private slots:
     void initTestCase()
     {
-        m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!m_bus.waitForStarted(5000))
+        if (!m_bus.isRunning())
             QSKIP("dbus-daemon is not installed");
-        QVERIFY(m_bus.waitForReadyRead(5000));
-        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
-        QDBusConnection portal = QDBusConnection::connectToBus(m_address, "fake-portal");
-        QVERIFY(portal.registerService("org.freedesktop.portal.Desktop"));
-        QVERIFY(portal.registerObject("/org/freedesktop/portal/desktop", &m_portal, QDBusConnection::ExportAllSlots));
+        QVERIFY(m_bus.serve("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", &m_portal));
     }
 
     void followsTheDesktopsPreference()
@@ -56,14 +50,8 @@ private slots:
             "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged");
         changed << QString("org.freedesktop.appearance") << QString("color-scheme")
                 << QVariant::fromValue(QDBusVariant(2U));
-        QVERIFY(QDBusConnection::connectToBus(m_address, "fake-portal").send(changed));
+        QVERIFY(m_bus.connectionOf("org.freedesktop.portal.Desktop").send(changed));
         QTRY_COMPARE(monitor.scheme(), ColorSchemeMonitor::Scheme::light);
-    }
-
-    void cleanupTestCase()
-    {
-        m_bus.terminate();
-        m_bus.waitForFinished(5000);
     }
 };
 

@@ -1,8 +1,9 @@
 #include "platform/SleepInhibitor.h"
 
+#include "PrivateBus.h"
+
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
-#include <QProcess>
 #include <QTest>
 #include <fcntl.h>
 #include <poll.h>
@@ -50,21 +51,15 @@ public slots:
 class SleepInhibitorTest : public QObject {
     Q_OBJECT
 
-    QProcess m_bus;
+    testing::PrivateBus m_bus;
     FakeLoginManager m_logind;
 
 private slots:
     void initTestCase()
     {
-        m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!m_bus.waitForStarted(5000))
+        if (!m_bus.isRunning())
             QSKIP("dbus-daemon is not installed");
-        QVERIFY(m_bus.waitForReadyRead(5000));
-        const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
-        QDBusConnection logind = QDBusConnection::connectToBus(address, "fake-logind");
-        QVERIFY(logind.registerService("org.freedesktop.login1"));
-        QVERIFY(logind.registerObject("/org/freedesktop/login1", &m_logind, QDBusConnection::ExportAllSlots));
+        QVERIFY(m_bus.serve("org.freedesktop.login1", "/org/freedesktop/login1", &m_logind));
     }
 
     void holdsTheLockForItsLifetime()
@@ -88,12 +83,6 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return !m_logind.lastRequest.isEmpty(); }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return m_logind.lockIsReleased(); }, 5000));
-    }
-
-    void cleanupTestCase()
-    {
-        m_bus.terminate();
-        m_bus.waitForFinished(5000);
     }
 };
 
