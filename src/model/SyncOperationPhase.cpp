@@ -2,11 +2,6 @@
 
 namespace vellora {
 
-bool isRunning(SyncOperationPhase phase)
-{
-    return phase >= SyncOperationPhase::preparing && phase <= SyncOperationPhase::verifying;
-}
-
 bool isFinished(SyncOperationPhase phase)
 {
     return phase >= SyncOperationPhase::completed;

@@ -22,9 +22,6 @@ enum class SyncOperationPhase {
     verificationFailed,
 };
 
-/// From preparing to verifying.
-bool isRunning(SyncOperationPhase phase);
-
 /// From completed on.
 bool isFinished(SyncOperationPhase phase);
 

@@ -15,9 +15,6 @@ public:
     explicit MountTableMonitor(QObject* parent = nullptr);
     ~MountTableMonitor() override;
 
-    /// False where the mount table cannot be opened; nothing is reported then.
-    bool isWatching() const { return m_descriptor >= 0; }
-
 signals:
     void mountTableChanged();
 

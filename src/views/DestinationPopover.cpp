@@ -78,10 +78,4 @@ void DestinationPopover::dismissThen(std::function<void()> action)
     QTimer::singleShot(0, parentWidget(), std::move(action));
 }
 
-void DestinationPopover::hideEvent(QHideEvent* event)
-{
-    emit closed();
-    QFrame::hideEvent(event);
-}
-
 } // namespace vellora

@@ -29,12 +29,6 @@ public:
     /// Every clickable entry, top to bottom.
     QList<QPushButton*> entries() const;
 
-signals:
-    void closed();
-
-protected:
-    void hideEvent(QHideEvent* event) override;
-
 private:
     /// Closes first, then acts on the next turn of the event loop, so a folder picker, sheet or
     /// dialog opens once the popover is gone.

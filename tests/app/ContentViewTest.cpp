@@ -175,11 +175,7 @@ private slots:
     void failuresShowWhereTheyBelong()
     {
         TemporaryFolder scripts;
-        const auto script = scripts.path() / "failing-rsync";
-        writeFile(script,
-            "#!/bin/sh\ncase \" $* \" in *' --version '*) exec '" + BundledRsync::executableURL()->string()
-                + "' \"$@\" ;; esac\necho 'rsync: connection unexpectedly closed' >&2\nexit 12\n");
-        fs::permissions(script, fs::perms::owner_all);
+        const auto script = makeFailingRsync(scripts.path(), " --dry-run ", 12);
         Window window(script);
         QTRY_VERIFY(window.model().localRsyncStatus().status == LocalRsyncStatus::Case::available);
         window.model().chooseSource(window.folder.makeFolder("Music").string());
@@ -197,12 +193,7 @@ private slots:
     void aFailedSynchronizationShowsInTheSyncRowOnly()
     {
         TemporaryFolder scripts;
-        const auto script = scripts.path() / "mirror-fails";
-        writeFile(script,
-            "#!/bin/sh\ncase \" $* \" in *' --no-inc-recursive '*) echo 'rsync: write failed' >&2; exit 11 ;; "
-            "esac\nexec '"
-                + BundledRsync::executableURL()->string() + "' \"$@\"\n");
-        fs::permissions(script, fs::perms::owner_all);
+        const auto script = makeFailingRsync(scripts.path(), " --no-inc-recursive ", 11);
         Window window(script);
         QTRY_VERIFY(window.model().localRsyncStatus().status == LocalRsyncStatus::Case::available);
         window.model().chooseSource(window.folder.makeFolder("Music").string());

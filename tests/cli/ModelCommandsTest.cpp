@@ -37,11 +37,7 @@ class ModelCommandsTest : public QObject {
                     answers.erase(answers.begin());
                 return answer;
             });
-            std::optional<int> status;
-            QCoro::connect(commands.run(std::move(arguments)), &model, [&](int code) { status = code; });
-            if (!QTest::qWaitFor([&] { return status.has_value(); }, 60000))
-                return -1;
-            return *status;
+            return runToEnd(commands.run(std::move(arguments)), &model);
         }
     };
 
@@ -127,13 +123,10 @@ private slots:
     {
         Session session;
         // The verification's dry run reports a file that the mirror never settles.
-        const auto script = session.folder.path() / "restless-rsync";
-        const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
-        writeFile(script,
-            "#!/bin/sh\ncase \" $* \" in *' --dry-run '*) if [ -e '" + (session.folder.path() / "checked").string()
-                + "' ]; then echo '>f.st...... |restless.flac'; exit 0; fi; touch '"
-                + (session.folder.path() / "checked").string() + "' ;; esac\nexec '" + real + "' \"$@\"\n");
-        fs::permissions(script, fs::perms::owner_all);
+        const std::string checked = (session.folder.path() / "checked").string();
+        const auto script = makeStandInRsync(session.folder.path(),
+            "case \" $* \" in *' --dry-run '*) if [ -e '" + checked
+                + "' ]; then echo '>f.st...... |restless.flac'; exit 0; fi; touch '" + checked + "' ;; esac");
         session.rsync = script;
         QCOMPARE(session.run({"source", session.folder.makeFolder("Music").string()}), int(completed));
         QCOMPARE(session.run({"destination", session.folder.makeFolder("Mirror").string()}), int(completed));

@@ -12,23 +12,6 @@ namespace fs = std::filesystem;
 class FailureTest : public QObject {
     Q_OBJECT
 
-    /// A stand-in rsync that fails its runs of one kind as a real one does, with status 23.
-    static fs::path makeFailingRsync(const fs::path& folder, const std::string& kind)
-    {
-        const auto script = folder / "failing-rsync";
-        const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
-        writeFile(script,
-            "#!/bin/sh\n"
-            "case \" $* \" in *' --version '*) exec '"
-                + real + "' \"$@\" ;; *'" + kind
-                + "'*) echo 'rsync: [sender] link_stat \"/gone\" failed: No such file or directory (2)' >&2; exit 23 "
-                  ";; esac\n"
-                  "exec '"
-                + real + "' \"$@\"\n");
-        fs::permissions(script, fs::perms::owner_all);
-        return script;
-    }
-
 private slots:
     void rsyncExitingNonZeroFailsTheCheckAndTheSynchronization()
     {
@@ -36,10 +19,8 @@ private slots:
         KeepAwakeProbe keepAwake;
         const std::string source = makeLibrary(folder.path() / "Music");
         const fs::path destination = folder.makeFolder("Mirror");
-        SyncViewModel checking(servicesIn(folder, keepAwake, makeFailingRsync(folder.path(), "--dry-run")));
-        QVERIFY(readLocalRsync(checking));
-        checking.chooseSource(source);
-        checking.chooseLocalDestination(destination.string());
+        SyncViewModel checking(servicesIn(folder, keepAwake, makeFailingRsync(folder.path(), " --dry-run ")));
+        QVERIFY(readyToCheck(checking, source, destination));
         checking.startCheck();
         QVERIFY(waitUntilIdle(checking));
         QCOMPARE(checking.progressTitle(), std::string("Check failed"));
@@ -48,7 +29,7 @@ private slots:
         QCOMPARE(checking.progressLines().back(), *checking.errorMessage());
         QVERIFY(!checking.hasChecked());
 
-        SyncViewModel syncing(servicesIn(folder, keepAwake, makeFailingRsync(folder.path(), "--no-inc-recursive")));
+        SyncViewModel syncing(servicesIn(folder, keepAwake, makeFailingRsync(folder.path(), " --no-inc-recursive ")));
         QVERIFY(readLocalRsync(syncing));
         syncing.startCheck();
         QVERIFY(waitUntilIdle(syncing));
@@ -69,17 +50,12 @@ private slots:
         KeepAwakeProbe keepAwake;
         const std::string source = makeLibrary(folder.path() / "Music");
         // The check's dry run works; the second one, the verification, fails.
-        const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
-        const auto script = folder.path() / "second-dry-run-fails";
-        writeFile(script,
-            "#!/bin/sh\ncase \" $* \" in *' --dry-run '*) if [ -e '" + (folder.path() / "checked").string()
-                + "' ]; then echo 'connection lost' >&2; exit 12; fi; touch '" + (folder.path() / "checked").string()
-                + "' ;; esac\nexec '" + real + "' \"$@\"\n");
-        fs::permissions(script, fs::perms::owner_all);
-        SyncViewModel model(servicesIn(folder, keepAwake, script));
-        QVERIFY(readLocalRsync(model));
-        model.chooseSource(source);
-        model.chooseLocalDestination(folder.makeFolder("Mirror").string());
+        const std::string checked = (folder.path() / "checked").string();
+        SyncViewModel model(servicesIn(folder, keepAwake,
+            makeStandInRsync(folder.path(),
+                "case \" $* \" in *' --dry-run '*) if [ -e '" + checked
+                    + "' ]; then echo 'connection lost' >&2; exit 12; fi; touch '" + checked + "' ;; esac")));
+        QVERIFY(readyToCheck(model, source, folder.makeFolder("Mirror")));
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
         model.startSynchronization();
@@ -98,9 +74,7 @@ private slots:
         KeepAwakeProbe keepAwake;
         const fs::path destination = folder.makeFolder("Drive/Mirror");
         SyncViewModel model(servicesIn(folder, keepAwake));
-        QVERIFY(readLocalRsync(model));
-        model.chooseSource(makeLibrary(folder.path() / "Music"));
-        model.chooseLocalDestination(destination.string());
+        QVERIFY(readyToCheck(model, makeLibrary(folder.path() / "Music"), destination));
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
         const auto logOfCheck = model.progressLines();

@@ -113,16 +113,39 @@ inline auto containing(std::string text)
     return [text = std::move(text)](const std::string& line) { return line.find(text) != std::string::npos; };
 }
 
+/// A stand-in rsync named `name` in `folder`: runs the shell `before` (where `$*` holds the
+/// arguments, so `case " $* " in *' --dry-run '*)` picks a kind of run), then the real rsync.
+/// `before` may end the run itself, to fail it or to report what the real one would not.
+inline std::filesystem::path makeStandInRsync(
+    const std::filesystem::path& folder, const std::string& before, const std::string& name = "stand-in-rsync")
+{
+    const auto script = folder / name;
+    const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
+    writeFile(script, "#!/bin/sh\n" + before + "\nexec '" + real + "' \"$@\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script;
+}
+
+/// A stand-in rsync that fails every run of one kind (`pattern` matched against the blank-joined
+/// arguments) with `status`, as a real one does, and runs the rest with the real one.
+inline std::filesystem::path makeFailingRsync(
+    const std::filesystem::path& folder, const std::string& pattern, int status = 23)
+{
+    return makeStandInRsync(folder,
+        "case \" $* \" in *'" + pattern
+            + "'*) echo 'rsync: [sender] link_stat \"/gone\" failed: No such file or directory (2)' >&2; exit "
+            + std::to_string(status) + " ;; esac",
+        "failing-rsync");
+}
+
 /// A stand-in rsync that runs the real one, but first sleeps on the `occurrence`-th run of one
 /// kind ("version", "dry-run", "invalidation", "mirror", "publication"), writing its process id
-/// to `pidFile` once it waits. A stop ends the sleep at once.
+/// to "slow.pid" in `folder` once it waits. A stop ends the sleep at once.
 inline std::filesystem::path makeSlowRsync(
     const std::filesystem::path& folder, const std::string& kind, int occurrence = 1, int seconds = 60)
 {
-    const auto script = folder / "slow-rsync";
-    const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
-    writeFile(script,
-        "#!/bin/sh\n"
+    const std::string runs = (folder / "runs").string();
+    return makeStandInRsync(folder,
         "case \" $* \" in\n"
         "  *' --version '*) kind=version ;;\n"
         "  *' --dry-run '*) kind=dry-run ;;\n"
@@ -131,13 +154,8 @@ inline std::filesystem::path makeSlowRsync(
         "  *) kind=publication ;;\n"
         "esac\n"
         "if [ \"$kind\" = '"
-            + kind
-            + "' ]; then\n"
-              "  count=$(( $(cat '"
-            + (folder / "runs").string() + "' 2>/dev/null || echo 0) + 1 ))\n  echo $count > '"
-            + (folder / "runs").string() + "'\n  if [ $count -eq " + std::to_string(occurrence)
-            + " ]; then\n"
-              "    sleep "
+            + kind + "' ]; then\n  count=$(( $(cat '" + runs + "' 2>/dev/null || echo 0) + 1 ))\n  echo $count > '"
+            + runs + "'\n  if [ $count -eq " + std::to_string(occurrence) + " ]; then\n    sleep "
             + std::to_string(seconds)
             + " </dev/null >/dev/null 2>&1 &\n"
               "    sleeper=$!\n"
@@ -147,11 +165,26 @@ inline std::filesystem::path makeSlowRsync(
             + "'\n"
               "    wait $sleeper\n"
               "  fi\n"
-              "fi\n"
-              "exec '"
-            + real + "' \"$@\"\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    return script;
+              "fi",
+        "slow-rsync");
+}
+
+/// Lets the event loop run until a command's coroutine ends; its exit status, or -1 when it did
+/// not end within `limit`.
+inline int runToEnd(
+    QCoro::Task<int> command, QObject* context, std::chrono::milliseconds limit = std::chrono::seconds(120))
+{
+    std::optional<int> status;
+    QCoro::connect(std::move(command), context, [&](int code) { status = code; });
+    return QTest::qWaitFor([&] { return status.has_value(); }, static_cast<int>(limit.count())) ? *status : -1;
+}
+
+/// Reads the packaged rsync's version and chooses the folders, as a user does before a check.
+inline bool readyToCheck(SyncViewModel& model, const std::string& source, const std::filesystem::path& destination)
+{
+    model.chooseSource(source);
+    model.chooseLocalDestination(destination.string());
+    return readLocalRsync(model);
 }
 
 /// Whether the process in `pidFile` still exists (a zombie counts as gone).

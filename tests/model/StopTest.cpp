@@ -52,9 +52,7 @@ private slots:
     {
         Setup setup;
         SyncViewModel model(servicesIn(setup.folder, setup.keepAwake, makeSlowRsync(setup.folder.path(), "dry-run")));
-        QVERIFY(readLocalRsync(model));
-        model.chooseSource(setup.source);
-        model.chooseLocalDestination(setup.destination.string());
+        QVERIFY(readyToCheck(model, setup.source, setup.destination));
         model.startCheck();
         QVERIFY(stopWhenSlowRunStarts(model, setup.pidFile()));
         QCOMPARE(model.progressTitle(), std::string("Stopping check\u2026"));
@@ -106,9 +104,7 @@ private slots:
         const int seconds = slowRun == "version" ? 2 : 60;
         SyncViewModel model(servicesIn(setup.folder, setup.keepAwake,
             makeSlowRsync(setup.folder.path(), slowRun.toStdString(), occurrence, seconds)));
-        QVERIFY(readLocalRsync(model));
-        model.chooseSource(setup.source);
-        model.chooseLocalDestination(setup.destination.string());
+        QVERIFY(readyToCheck(model, setup.source, setup.destination));
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
         QVERIFY(model.hasChecked());
@@ -149,9 +145,7 @@ private slots:
                 return LocalLibraryManifestGenerator::defaultFileReader(candidate, stop);
             });
         SyncViewModel model(std::move(services));
-        QVERIFY(readLocalRsync(model));
-        model.chooseSource(setup.source);
-        model.chooseLocalDestination(setup.destination.string());
+        QVERIFY(readyToCheck(model, setup.source, setup.destination));
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
         model.startSynchronization();

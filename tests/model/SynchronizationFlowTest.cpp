@@ -115,9 +115,7 @@ private slots:
         KeepAwakeProbe keepAwake;
         const fs::path source = folder.makeFolder("Empty");
         SyncViewModel model(servicesIn(folder, keepAwake));
-        QVERIFY(readLocalRsync(model));
-        model.chooseSource(source.string());
-        model.chooseLocalDestination(folder.makeFolder("Mirror").string());
+        QVERIFY(readyToCheck(model, source.string(), folder.makeFolder("Mirror")));
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
         QVERIFY(!model.preview().hasChanges());
@@ -136,9 +134,7 @@ private slots:
         TemporaryFolder folder;
         KeepAwakeProbe keepAwake;
         SyncViewModel model(servicesIn(folder, keepAwake));
-        QVERIFY(readLocalRsync(model));
-        model.chooseSource(folder.makeFolder("Music").string());
-        model.chooseLocalDestination(folder.makeFolder("Mirror").string());
+        QVERIFY(readyToCheck(model, folder.makeFolder("Music").string(), folder.makeFolder("Mirror")));
         model.startSynchronization();
         QVERIFY(!model.isSyncing());
         model.startCheck();

@@ -218,9 +218,7 @@ private slots:
     void volumeChangesInvalidateALocalCheck()
     {
         SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
-        QVERIFY(readLocalRsync(model));
-        model.chooseSource(m_folder->makeFolder("Music").string());
-        model.chooseLocalDestination(m_folder->makeFolder("Drive/Mirror").string());
+        QVERIFY(readyToCheck(model, m_folder->makeFolder("Music").string(), m_folder->makeFolder("Drive/Mirror")));
         model.startCheck();
         model.localVolumesDidChange();
         QVERIFY(model.isChecking());

@@ -149,11 +149,8 @@ private slots:
         std::ostringstream err;
         SyncViewModel model(servicesIn(m_folder, m_keepAwake));
         cli::ModelCommands commands(model, out, err, [this](const std::string&, bool) { return m_server.password; });
-        const auto run = [&](std::vector<std::string> arguments) {
-            std::optional<int> status;
-            QCoro::connect(commands.run(std::move(arguments)), &model, [&](int code) { status = code; });
-            return QTest::qWaitFor([&] { return status.has_value(); }, 120000) ? *status : -1;
-        };
+        const auto run
+            = [&](std::vector<std::string> arguments) { return runToEnd(commands.run(std::move(arguments)), &model); };
         QCOMPARE(run({"remote", "add", "--name", "Headless", "--host", "127.0.0.1", "--user", m_server.user, "--folder",
                      (m_server.home / "Headless").string(), "--port", std::to_string(m_server.port)}),
             int(cli::completed));
