@@ -48,7 +48,7 @@ void RsyncProcessState::cancel()
     // Signalled under the lock: the child is cleared before it is reaped, so its process
     // identifier cannot have been reused by another process here.
     if (m_process)
-        ::kill(*m_process, SIGTERM);
+        ChildProcess::signalGroup(*m_process, SIGTERM);
 }
 
 bool RsyncProcessState::cancellationRequested()

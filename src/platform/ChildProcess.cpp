@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include "ChildProcessWatchdog.h"
 #include "SystemCall.h"
 
 #include <algorithm>
@@ -32,7 +33,9 @@ private:
 
 /// posix_spawn's attributes: the child starts with no signal blocked and the usual signals at
 /// their default actions, whatever this process blocks or ignores (the command line blocks
-/// Ctrl-C to take it on a thread of its own), so a stop request always reaches it.
+/// Ctrl-C to take it on a thread of its own), so a stop request always reaches it. It leads a
+/// process group of its own, so a stop reaches whatever it starts too, and the terminal's
+/// Ctrl-C reaches the application alone, which decides what it stops.
 class SpawnAttributes {
 public:
     SpawnAttributes()
@@ -46,7 +49,9 @@ public:
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
             sigaddset(&defaults, signal);
         ::posix_spawnattr_setsigdefault(&m_attributes, &defaults);
-        ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        ::posix_spawnattr_setpgroup(&m_attributes, 0);
+        ::posix_spawnattr_setflags(
+            &m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
     ~SpawnAttributes() { ::posix_spawnattr_destroy(&m_attributes); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -152,9 +157,12 @@ ChildProcess ChildProcess::start(
     std::optional<Pipe> input;
     SpawnActions actions;
     // dup2 clears close-on-exec on the copies; every other descriptor of ours stays closed.
+    // A child outside the terminal's foreground group that read the terminal would be stopped.
     if (options.standardInput) {
         input.emplace(executable);
         ::posix_spawn_file_actions_adddup2(actions.get(), input->readEnd(), STDIN_FILENO);
+    } else {
+        ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
     ::posix_spawn_file_actions_adddup2(actions.get(), output.writeEnd(), STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(actions.get(), output.writeEnd(), STDERR_FILENO);
@@ -172,6 +180,7 @@ ChildProcess ChildProcess::start(
     output.closeWriteEnd();
     if (error != 0)
         throw systemError("posix_spawn", executable, error);
+    ChildProcessWatchdog::watch(pid);
     ChildProcess child(pid, output.releaseReadEnd());
     if (input) {
         input->closeReadEnd();
@@ -197,7 +206,9 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
+        ::kill(-m_pid, SIGKILL);
+        waitForExit();
+        ChildProcessWatchdog::forget(m_pid);
         int status = 0;
         retryOnInterrupt([&] { return ::waitpid(m_pid, &status, 0); });
     }
@@ -211,8 +222,16 @@ void ChildProcess::waitForExit() const
     retryOnInterrupt([&] { return ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT); });
 }
 
+void ChildProcess::signalGroup(pid_t child, int signal)
+{
+    ::kill(-child, signal);
+}
+
 int ChildProcess::reap()
 {
+    // Forgotten while the exited child still holds its identifier, which cannot be reused yet.
+    waitForExit();
+    ChildProcessWatchdog::forget(m_pid);
     int status = 0;
     const pid_t reaped = retryOnInterrupt([&] { return ::waitpid(m_pid, &status, 0); });
     m_pid = -1;

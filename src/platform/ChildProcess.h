@@ -9,15 +9,17 @@
 namespace vellora {
 
 /// A program started directly (never through a shell) with its standard output and standard
-/// error on one pipe, and its standard input and environment inherited. The destructor ends
-/// and reaps a child that is still there, so no run leaves a process behind.
+/// error on one pipe, its environment inherited and its standard input empty unless given. It
+/// leads a process group of its own, which the destructor ends and reaps when still there, and
+/// which the watchdog ends if the application dies first, so no run leaves a process behind.
 class ChildProcess {
 public:
     struct Options {
         /// Variables added to the inherited environment, replacing any of the same name. The
         /// environment, unlike the argument list, is not readable by other users.
         std::vector<std::pair<std::string, std::string>> environment;
-        /// Written to the child's standard input, which is then closed; none inherits ours. It is
+        /// Written to the child's standard input, which is then closed; without it the child reads
+        /// nothing, since a terminal it shared would stop it. It is
         /// written before any output is read, so it must be small enough for the pipe (64 KiB).
         std::optional<std::string> standardInput;
     };
@@ -42,6 +44,9 @@ public:
 
     /// Reaps the child: its exit status, or 128 plus the signal that ended it.
     int reap();
+
+    /// Sends `signal` to the process group that `child` leads: the child and what it started.
+    static void signalGroup(pid_t child, int signal);
 
     /// Reads the output pipe until every writer has closed it.
     std::string readOutputToEnd() const;

@@ -1,0 +1,158 @@
+#include "ExitStatus.h"
+#include "ModelFixture.h"
+#include "platform/ChildProcess.h"
+
+#include <QTest>
+#include <csignal>
+#include <sstream>
+
+namespace vellora {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// The living members of a process group, read from /proc (zombies are gone already).
+std::vector<pid_t> livingMembersOf(pid_t group)
+{
+    std::vector<pid_t> members;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string status = readFile(entry.path() / "stat");
+        const auto close = status.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(status.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        pid_t processGroup = 0;
+        fields >> state >> parent >> processGroup;
+        if (processGroup == group && state != 'Z')
+            members.push_back(std::stoi(name));
+    }
+    return members;
+}
+
+} // namespace
+
+/// The real command, killed the ways the field kills it while rsync copies: its rsync and
+/// everything that rsync started end with it, at once.
+class ChildLifetimeTest : public QObject {
+    Q_OBJECT
+
+    /// The command in a folder of its own, whose packaged rsync is a stand-in that, in the real
+    /// mirror, starts a long sleep beside itself and writes its process group to "mirror.pid".
+    struct Installation {
+        TemporaryFolder folder;
+        fs::path program = folder.path() / "vellora-sync-cli";
+        fs::path pidFile = folder.path() / "mirror.pid";
+
+        explicit Installation(const std::string& duringMirror = "")
+        {
+            fs::copy_file(fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli", program);
+            const auto rsync = makeStandInRsync(folder.path(),
+                "case \" $* \" in *' --no-inc-recursive '*) " + duringMirror + " sleep 3600 & echo $$ > '"
+                    + pidFile.string() + "'; wait ;; esac");
+            fs::rename(rsync, folder.path() / "rsync");
+            makeLibrary(folder.path() / "Music");
+            for (const auto& [command, path] :
+                {std::pair{"source", folder.path() / "Music"}, std::pair{"destination", folder.makeFolder("Mirror")}}) {
+                auto child = start({command, path.string()});
+                child.readOutputToEnd();
+                QCOMPARE(child.reap(), int(cli::completed));
+            }
+        }
+
+        ChildProcess start(const std::vector<std::string>& arguments) const
+        {
+            return ChildProcess::start(program.string(), arguments, options());
+        }
+
+        ChildProcess::Options options() const
+        {
+            ChildProcess::Options options;
+            options.environment
+                = {{"HOME", folder.path().string()}, {"XDG_CONFIG_HOME", (folder.path() / "settings").string()}};
+            return options;
+        }
+
+        /// The stand-in's process group once the mirror runs.
+        pid_t mirrorGroup() const
+        {
+            if (!QTest::qWaitFor([&] { return !readFile(pidFile).empty(); }, 60000))
+                return 0;
+            return std::stoi(readFile(pidFile));
+        }
+    };
+
+private slots:
+    void theMirrorEndsWithTheCommand_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("status");
+        QTest::newRow("SIGKILL") << SIGKILL << 128 + SIGKILL;
+        QTest::newRow("SIGHUP, the terminal closed") << SIGHUP << int(cli::stoppedOrUsage);
+        QTest::newRow("SIGTERM") << SIGTERM << int(cli::stoppedOrUsage);
+    }
+
+    void theMirrorEndsWithTheCommand()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, status);
+        Installation installation;
+        ChildProcess sync = installation.start({"sync", "--yes"});
+        const pid_t group = installation.mirrorGroup();
+        QVERIFY(group > 0);
+        QCOMPARE(livingMembersOf(group).size(), std::size_t(2));
+
+        ::kill(sync.pid(), signal);
+        QVERIFY(QTest::qWaitFor([&] { return livingMembersOf(group).empty(); }, 1000));
+        const std::string output = sync.readOutputToEnd();
+        QCOMPARE(sync.reap(), status);
+        if (status == int(cli::stoppedOrUsage))
+            QVERIFY2(output.find("Synchronization was stopped by the user.\n") != std::string::npos, output.c_str());
+    }
+
+    // An rsync that does not stop when asked: the second request ends the command at once, and
+    // its children with it.
+    void aSecondInterruptEndsTheCommandAtOnce()
+    {
+        Installation installation("trap '' TERM;");
+        ChildProcess sync = installation.start({"sync", "--yes"});
+        const pid_t group = installation.mirrorGroup();
+        QVERIFY(group > 0);
+        ::kill(sync.pid(), SIGINT);
+        QTest::qWait(300);
+        QCOMPARE(livingMembersOf(group).size(), std::size_t(2));
+        ::kill(sync.pid(), SIGINT);
+        QVERIFY(QTest::qWaitFor([&] { return livingMembersOf(group).empty(); }, 1000));
+        sync.readOutputToEnd();
+        QCOMPARE(sync.reap(), int(cli::stoppedOrUsage));
+    }
+
+    // `sync --yes | head -n 1`: the closed pipe stops the run as Ctrl-C does.
+    void aClosedOutputPipeStopsTheRun()
+    {
+        Installation installation;
+        const fs::path statusFile = installation.folder.path() / "status";
+        ChildProcess pipeline = ChildProcess::start("/bin/bash",
+            {"-c",
+                "'" + installation.program.string() + "' sync --yes | head -n 1; echo ${PIPESTATUS[0]} > '"
+                    + statusFile.string() + "'"},
+            installation.options());
+        pipeline.readOutputToEnd();
+        QCOMPARE(pipeline.reap(), 0);
+        QCOMPARE(readFile(statusFile), std::to_string(cli::stoppedOrUsage) + "\n");
+        if (fs::exists(installation.pidFile))
+            QVERIFY(livingMembersOf(std::stoi(readFile(installation.pidFile))).empty());
+        QVERIFY(!fs::exists(installation.folder.path() / "Mirror/Artist"));
+    }
+};
+
+} // namespace vellora
+
+QTEST_GUILESS_MAIN(vellora::ChildLifetimeTest)
+#include "ChildLifetimeTest.moc"
