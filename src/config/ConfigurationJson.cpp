@@ -13,6 +13,39 @@ const char* kindName(DestinationKind kind)
     return kind == DestinationKind::remote ? "remote" : "local";
 }
 
+void putVolume(Json& object, const char* key, const std::optional<VolumeIdentity>& volume)
+{
+    if (!volume)
+        return;
+    Json json;
+    json["mountPoint"] = volume->mountPoint;
+    json["type"] = volume->fileSystemType;
+    json["source"] = volume->source;
+    putOptional(json, "uuid", volume->uuid);
+    object[key] = std::move(json);
+}
+
+/// A record of the wrong shape is dropped rather than failing the whole configuration: the
+/// folder is then treated as one chosen before volumes were remembered.
+std::optional<VolumeIdentity> volumeFrom(const Json& object, const char* key)
+{
+    const Json* json = optional(object, key);
+    if (!json)
+        return std::nullopt;
+    try {
+        if (!json->is_object())
+            throw FormError{};
+        return VolumeIdentity{
+            .mountPoint = requiredString(*json, "mountPoint"),
+            .fileSystemType = requiredString(*json, "type"),
+            .source = requiredString(*json, "source"),
+            .uuid = optionalString(*json, "uuid"),
+        };
+    } catch (const FormError&) {
+        return std::nullopt;
+    }
+}
+
 Json profileJson(const DestinationProfile& profile)
 {
     Json json;
@@ -23,6 +56,7 @@ Json profileJson(const DestinationProfile& profile)
     putOptional(json, "host", profile.host);
     putOptional(json, "port", profile.port);
     json["path"] = profile.path;
+    putVolume(json, "volume", profile.volume);
     return json;
 }
 
@@ -50,6 +84,7 @@ DestinationProfile profileFrom(const Json& json)
         .host = optionalString(json, "host"),
         .port = optionalInteger(json, "port"),
         .path = requiredString(json, "path"),
+        .volume = volumeFrom(json, "volume"),
     };
 }
 
@@ -70,6 +105,7 @@ std::optional<std::string> encode(const SyncConfiguration& configuration)
     json["sourcePath"] = configuration.sourcePath;
     json["destination"] = profileJson(configuration.destination);
     json["sshKeyPath"] = configuration.sshKeyPath;
+    putVolume(json, "sourceVolume", configuration.sourceVolume);
     return compact(json);
 }
 
@@ -90,6 +126,7 @@ std::optional<SyncConfiguration> decodeConfiguration(const std::string& blob)
             .sourcePath = requiredString(json, "sourcePath"),
             .destination = profileFrom(required(json, "destination")),
             .sshKeyPath = requiredString(json, "sshKeyPath"),
+            .sourceVolume = volumeFrom(json, "sourceVolume"),
         };
     });
 }

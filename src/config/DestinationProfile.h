@@ -2,6 +2,7 @@
 
 #include "DestinationKind.h"
 #include "platform/Uuid.h"
+#include "platform/VolumeIdentity.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,9 @@ struct DestinationProfile {
     std::optional<std::string> host;
     std::optional<std::int64_t> port;
     std::string path;
+    /// For a local folder: the file system it was chosen on; none for a remote one, and for a
+    /// folder chosen before volumes were remembered.
+    std::optional<VolumeIdentity> volume;
 
     /// The SSH port: `port` when present, otherwise 22.
     std::int64_t effectivePort() const { return port.value_or(22); }

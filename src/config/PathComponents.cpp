@@ -9,12 +9,14 @@ namespace vellora {
 
 std::vector<std::string> resolvedPathComponents(const std::string& path)
 {
-    // A relative path, the empty one included, names a folder below the working folder.
+    // A relative path, the empty one included, names a folder below the working folder. Links
+    // are resolved before the ".." that follows them, as the kernel does: "lnk/.." is the
+    // parent of the link's target, not the folder that holds the link.
     std::error_code error;
-    const auto standardised = std::filesystem::absolute(path, error).lexically_normal();
-    auto resolved = std::filesystem::weakly_canonical(standardised, error);
+    const auto absolute = std::filesystem::absolute(path, error);
+    auto resolved = std::filesystem::weakly_canonical(absolute, error);
     if (error)
-        resolved = standardised;
+        resolved = absolute.lexically_normal();
     std::vector<std::string> components;
     for (const auto& component : resolved) {
         // A trailing "/" shows up as an empty last element; it adds no component.

@@ -5,8 +5,8 @@
 
 namespace vellora {
 
-/// The components of an absolute path after "." and ".." are removed and symbolic links are
-/// resolved as far as the path exists; the first component is "/".
+/// The components of an absolute path with symbolic links, "." and ".." resolved in order, as
+/// far as the path exists; the first component is "/".
 std::vector<std::string> resolvedPathComponents(const std::string& path);
 
 /// Whether two path components name the same folder on a case-insensitive file system:

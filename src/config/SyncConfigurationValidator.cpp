@@ -2,6 +2,7 @@
 
 #include "PathComponents.h"
 #include "SSHInvocation.h"
+#include "platform/FolderIdentity.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -38,6 +39,16 @@ std::string messageFor(ValidationError::Case errorCase, const std::string& path)
         return "Remote hostname is invalid. Use a DNS name, .local name, or IPv4 address.";
     case ValidationError::Case::invalidSSHKeyPath:
         return "SSH private-key path is invalid.";
+    case ValidationError::Case::sourceUnavailable:
+        return "The source folder is not available: " + path
+            + " Connect the external drive or choose another source folder.";
+    case ValidationError::Case::folderPathNotAbsolute:
+        return "Folder paths must be absolute, beginning with /: " + path + " Choose the folder again.";
+    case ValidationError::Case::sourceIsEmpty:
+        return "The source folder holds no files: " + path
+            + " A synchronization would delete every file at the destination. Connect the drive that holds your "
+              "library or choose another source folder; to empty the destination on purpose, run "
+              "\"vellora-sync-cli sync --allow-mass-delete\".";
     }
     return {};
 }
@@ -92,11 +103,44 @@ void SyncConfigurationValidator::validate(const SyncConfiguration& configuration
         validateRemote(configuration);
 }
 
+void SyncConfigurationValidator::validateForRun(const SyncConfiguration& configuration) const
+{
+    validate(configuration);
+    validateSourceInPlace(configuration);
+}
+
+void SyncConfigurationValidator::validateFoldersInPlace(const SyncConfiguration& configuration) const
+{
+    validateSourceInPlace(configuration);
+    if (configuration.destination.kind == DestinationKind::local)
+        validateLocal(configuration);
+}
+
+void SyncConfigurationValidator::validateSourceInPlace(const SyncConfiguration& configuration) const
+{
+    const std::string& sourcePath = configuration.sourcePath;
+    if (!sourcePath.starts_with('/'))
+        fail(ValidationError::Case::folderPathNotAbsolute, sourcePath);
+    if (!isFolderInPlace(sourcePath, configuration.sourceVolume))
+        fail(ValidationError::Case::sourceUnavailable, sourcePath);
+}
+
 bool SyncConfigurationValidator::isDestinationAvailable(const DestinationProfile& destination) const
 {
     if (destination.kind == DestinationKind::remote)
         return true;
-    return !destination.path.empty() && m_directoryExists(destination.path);
+    return !destination.path.empty() && isFolderInPlace(destination.path, destination.volume);
+}
+
+bool SyncConfigurationValidator::isFolderInPlace(
+    const std::string& folder, const std::optional<VolumeIdentity>& volume) const
+{
+    if (!m_directoryExists(folder))
+        return false;
+    if (!volume)
+        return !looksLikeLeftBehindMountPoint(folder);
+    const auto current = VolumeIdentity::ofFolder(folder);
+    return current && current->isSameVolume(*volume);
 }
 
 void SyncConfigurationValidator::validateLocal(const SyncConfiguration& configuration) const
@@ -104,6 +148,11 @@ void SyncConfigurationValidator::validateLocal(const SyncConfiguration& configur
     const std::string& destinationPath = configuration.destination.path;
     if (destinationPath.empty())
         fail(ValidationError::Case::localDestinationUnavailable);
+    // A relative path would be read against whatever folder the application started in, and one
+    // beginning with "-" as an option of rsync.
+    for (const std::string* path : {&configuration.sourcePath, &destinationPath})
+        if (!path->empty() && !path->starts_with('/'))
+            fail(ValidationError::Case::folderPathNotAbsolute, *path);
 
     const auto source = resolvedPathComponents(configuration.sourcePath);
     const auto destination = resolvedPathComponents(destinationPath);
@@ -113,7 +162,23 @@ void SyncConfigurationValidator::validateLocal(const SyncConfiguration& configur
         fail(ValidationError::Case::destinationInsideSource);
     if (destination.size() < source.size() && startsWith(source, destination))
         fail(ValidationError::Case::sourceInsideDestination);
-    if (!m_directoryExists(destinationPath))
+
+    // The same folder can be reached by paths that share nothing: bind mounts, a share mounted
+    // twice. The file system's own identity of each folder decides.
+    const auto sourceIdentity = FolderIdentity::of(configuration.sourcePath);
+    const auto destinationIdentity = FolderIdentity::of(destinationPath);
+    if (sourceIdentity && destinationIdentity) {
+        const bool destinationBelow = destinationIdentity->isReachableBelow(configuration.sourcePath);
+        const bool sourceBelow = sourceIdentity->isReachableBelow(destinationPath);
+        if (destinationBelow && sourceBelow)
+            fail(ValidationError::Case::sameSourceAndDestination);
+        if (destinationBelow)
+            fail(ValidationError::Case::destinationInsideSource);
+        if (sourceBelow)
+            fail(ValidationError::Case::sourceInsideDestination);
+    }
+
+    if (!isFolderInPlace(destinationPath, configuration.destination.volume))
         fail(ValidationError::Case::localDestinationUnavailable, destinationPath);
 }
 

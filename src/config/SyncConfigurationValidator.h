@@ -9,8 +9,9 @@
 namespace vellora {
 
 /// Decides whether a configuration may be handed to rsync: a local mirror must not run onto
-/// its own source, into it or over a folder that holds it; a remote one needs complete,
-/// well-formed fields. Callable from any thread.
+/// its own source, into it or over a folder that holds it, by any path (links, bind mounts), nor
+/// onto a drive that is not there; a remote one needs complete, well-formed fields. Callable
+/// from any thread.
 class SyncConfigurationValidator {
 public:
     class ValidationError : public std::exception {
@@ -26,12 +27,16 @@ public:
             invalidRemoteUsername,
             invalidRemoteHostname,
             invalidSSHKeyPath,
+            sourceUnavailable,
+            folderPathNotAbsolute,
+            sourceIsEmpty,
         };
 
         explicit ValidationError(Case errorCase, std::string path = {});
 
         Case errorCase() const { return m_case; }
-        /// The folder of localDestinationUnavailable; empty for every other case.
+        /// The folder of localDestinationUnavailable, sourceUnavailable, folderPathNotAbsolute and
+        /// sourceIsEmpty; empty for every other case.
         const std::string& path() const { return m_path; }
         const std::string& message() const { return m_message; }
         const char* what() const noexcept override { return m_message.c_str(); }
@@ -57,11 +62,24 @@ public:
     /// Throws the first ValidationError that applies.
     void validate(const SyncConfiguration& configuration) const;
 
-    /// True for a remote profile; for a local one, whether its folder exists.
+    /// What must hold before a check or synchronization starts: validate(), and a source folder
+    /// that is there, on the file system it was chosen on.
+    void validateForRun(const SyncConfiguration& configuration) const;
+
+    /// The local folders alone, as they are right before each rsync run: the source and a local
+    /// destination in place, and neither holding the other.
+    void validateFoldersInPlace(const SyncConfiguration& configuration) const;
+
+    /// True for a remote profile; for a local one, whether its folder exists on the file system
+    /// it was chosen on.
     bool isDestinationAvailable(const DestinationProfile& destination) const;
 
 private:
     void validateLocal(const SyncConfiguration& configuration) const;
+    void validateSourceInPlace(const SyncConfiguration& configuration) const;
+    /// Whether `folder` exists and, when `volume` is known, is still on it; without a record,
+    /// whether it does not look like a drive's left-behind mount point.
+    bool isFolderInPlace(const std::string& folder, const std::optional<VolumeIdentity>& volume) const;
     static void validateRemote(const SyncConfiguration& configuration);
 
     DirectoryExists m_directoryExists;

@@ -5,13 +5,18 @@
 #include "RsyncVersionParser.h"
 #include "SyncEngineError.h"
 #include "config/SSHInvocation.h"
+#include "config/SyncConfigurationValidator.h"
 #include "platform/ApplicationBundle.h"
+#include "platform/FolderIdentity.h"
 #include "platform/Text.h"
 #include "platform/Uuid.h"
 
 namespace vellora {
 
 namespace {
+
+/// rsync's exit status when --max-delete held deletions back.
+constexpr int kDeletionLimitReached = 25;
 
 /// A fresh empty folder in the temporary folder, deleted with everything in it on every exit.
 class EmptyTemporaryFolder {
@@ -35,6 +40,20 @@ private:
     std::filesystem::path m_path;
 };
 
+/// The configuration with its local folders as the kernel resolves them, so rsync works on
+/// exactly the folders that were validated.
+SyncConfiguration withRealFolderPaths(SyncConfiguration configuration)
+{
+    const auto real = [](std::string& folder) {
+        if (const auto resolved = realPath(folder))
+            folder = resolved->ends_with('/') ? *resolved : *resolved + "/";
+    };
+    real(configuration.sourcePath);
+    if (configuration.destination.kind == DestinationKind::local)
+        real(configuration.destination.path);
+    return configuration;
+}
+
 } // namespace
 
 SyncEngine::SyncEngine(SyncConfiguration configuration, std::optional<std::filesystem::path> rsyncExecutableURL)
@@ -50,21 +69,24 @@ const std::filesystem::path& SyncEngine::requireRsync() const
     return *m_rsyncExecutableURL;
 }
 
-std::string SyncEngine::runRsync(
-    bool dryRun, bool invalidatesLibraryIndex, bool publishesLibraryIndex, const OutputLinesHandler& onOutput)
+std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool publishesLibraryIndex,
+    const OutputLinesHandler& onOutput, std::optional<std::int64_t> maximumDeletions)
 {
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
     const auto& rsync = requireRsync();
+    // Drives come and go between runs: each run finds its folders where they were chosen.
+    SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
+    const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
 
     std::optional<EmptyTemporaryFolder> emptyFolder;
     std::vector<std::string> arguments;
     if (invalidatesLibraryIndex) {
         emptyFolder.emplace();
-        arguments = RsyncInvocation::indexInvalidationArguments(m_configuration, emptyFolder->path());
+        arguments = RsyncInvocation::indexInvalidationArguments(configuration, emptyFolder->path());
     } else if (publishesLibraryIndex) {
-        arguments = RsyncInvocation::indexPublicationArguments(m_configuration);
+        arguments = RsyncInvocation::indexPublicationArguments(configuration);
     } else {
-        arguments = RsyncInvocation::mirrorArguments(m_configuration, dryRun);
+        arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, maximumDeletions);
     }
 
     RsyncOutputState output(dryRun);
@@ -81,6 +103,8 @@ std::string SyncEngine::runRsync(
     auto snapshot = output.finish();
     if (snapshot.trailingLine)
         onOutput({*snapshot.trailingLine});
+    if (exitStatus == kDeletionLimitReached && maximumDeletions)
+        throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{});
     if (exitStatus != 0)
         throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(snapshot.recentOutput)});
     return std::move(snapshot.completeOutput);

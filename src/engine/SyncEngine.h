@@ -6,6 +6,7 @@
 #include "RsyncVersionInfo.h"
 #include "config/SyncConfiguration.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,9 +25,11 @@ public:
     /// Runs the mirror (dry or real), the index invalidation or the index publication; at
     /// most one of the two index flags is set, and invalidation wins if both are. Lines reach
     /// `onOutput` in order as rsync prints them. Returns the whole output of a dry run, and
-    /// the empty string otherwise.
-    std::string runRsync(
-        bool dryRun, bool invalidatesLibraryIndex, bool publishesLibraryIndex, const OutputLinesHandler& onOutput);
+    /// the empty string otherwise. A mirror given `maximumDeletions` deletes no more than that
+    /// and fails with SourceChangedSinceCheck when it would have. Every run first checks that
+    /// the local folders are still in place (SyncConfigurationValidator::ValidationError).
+    std::string runRsync(bool dryRun, bool invalidatesLibraryIndex, bool publishesLibraryIndex,
+        const OutputLinesHandler& onOutput, std::optional<std::int64_t> maximumDeletions = std::nullopt);
 
     /// The server's rsync version for a remote destination, already judged against the
     /// server minimum; none for a local destination.

@@ -46,6 +46,15 @@ TEST(ValidationErrorTest, EveryCaseHasItsMessage)
         {Error(Case::invalidRemoteHostname),
             "Remote hostname is invalid. Use a DNS name, .local name, or IPv4 address."},
         {Error(Case::invalidSSHKeyPath), "SSH private-key path is invalid."},
+        {Error(Case::sourceUnavailable, "/media/a/Disk/"),
+            "The source folder is not available: /media/a/Disk/ Connect the external drive or choose another source "
+            "folder."},
+        {Error(Case::folderPathNotAbsolute, "--log-file=/x"),
+            "Folder paths must be absolute, beginning with /: --log-file=/x Choose the folder again."},
+        {Error(Case::sourceIsEmpty, "/m/"),
+            "The source folder holds no files: /m/ A synchronization would delete every file at the destination. "
+            "Connect the drive that holds your library or choose another source folder; to empty the destination on "
+            "purpose, run \"vellora-sync-cli sync --allow-mass-delete\"."},
     };
     for (const auto& [error, message] : cases) {
         EXPECT_EQ(error.message(), message);
@@ -111,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocalValidationTest,
         LocalCase{"destinationInSource", "Music/", "Music/Sub/", Case::destinationInsideSource},
         LocalCase{"destinationInSourceWithDot", "Music/", "./Music/./Sub", Case::destinationInsideSource},
         LocalCase{"destinationInSourceThroughLink", "Music/", "LinkIntoMusic/", Case::destinationInsideSource},
+        // The kernel follows the link before "..": LinkIntoMusic/.. is Music, not the fixture's folder.
+        LocalCase{"sameFolderThroughDotDotAfterALink", "Music/", "LinkIntoMusic/../", Case::sameSourceAndDestination},
         LocalCase{"destinationNotYetMadeInSource", "Music/", "Music/New/", Case::destinationInsideSource},
         LocalCase{"sourceInDestination", "Music/Sub/", "Music/", Case::sourceInsideDestination},
         LocalCase{"sourceInDestinationThroughLink", "LinkIntoMusic/", "music/", Case::sourceInsideDestination},
@@ -119,6 +130,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocalValidationTest,
         LocalCase{"destinationIsAFile", "Music/", "File", Case::localDestinationUnavailable},
         LocalCase{"missingSourceIsNotTested", "Gone/", "Backup/", std::nullopt}),
     testing::RowName());
+
+// A path that is not absolute is read against the working folder, and one that begins with "-"
+// as an option by rsync.
+TEST(LocalValidationTest, RefusesFolderPathsThatAreNotAbsolute)
+{
+    TemporaryFolder folder;
+    const std::string music = folder.makeFolder("Music").string() + "/";
+    const std::string backup = folder.makeFolder("Backup").string() + "/";
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {"--log-file=/tmp/x", backup}, {music, "Backup/"}, {music, "-e sh"}};
+    for (const auto& [source, destination] : rows) {
+        SyncConfiguration configuration = SyncConfiguration::defaultConfiguration();
+        configuration.sourcePath = source;
+        configuration.destination.path = destination;
+        const auto error = testing::errorOf<Error>([&] { SyncConfigurationValidator().validateForRun(configuration); });
+        const std::string relative = source.starts_with('/') ? destination : source;
+        EXPECT_EQ(error, Error(Case::folderPathNotAbsolute, relative)) << source << " " << destination;
+    }
+}
+
+// Before a run the source must be there too, whatever the destination's kind.
+TEST(LocalValidationTest, RefusesAMissingSourceBeforeARun)
+{
+    TemporaryFolder folder;
+    for (const DestinationProfile& destination : {DestinationProfile{.id = Uuid::generate(),
+                                                 .name = "Local folder",
+                                                 .kind = DestinationKind::local,
+                                                 .path = folder.makeFolder("Backup").string() + "/"},
+             testing::remoteProfile()}) {
+        SyncConfiguration configuration = SyncConfiguration::defaultConfiguration();
+        configuration.sourcePath = (folder.path() / "Unplugged").string() + "/";
+        configuration.destination = destination;
+        const auto error = testing::errorOf<Error>([&] { SyncConfigurationValidator().validateForRun(configuration); });
+        EXPECT_EQ(error, Error(Case::sourceUnavailable, configuration.sourcePath));
+    }
+}
 
 TEST(LocalValidationTest, PlaceholderDestinationIsUnavailableWithAnEmptyPath)
 {

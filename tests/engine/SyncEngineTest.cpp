@@ -3,6 +3,7 @@
 #include "ErrorOf.h"
 #include "RowName.h"
 #include "TemporaryFolder.h"
+#include "config/SyncConfigurationValidator.h"
 #include "engine/RsyncCompletedItemParser.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/RsyncRequirements.h"
@@ -191,11 +192,26 @@ TEST_F(SyncEngineTest, IndexRunsTouchOnlyTheTopLevelIndexAndTheMirrorNeverDoes)
 
 TEST_F(SyncEngineTest, FailedInvalidationStillRemovesItsEmptyFolder)
 {
-    auto broken = configuration();
-    broken.destination.path = (folder.path() / "no such folder" / "deeper/").string();
-    const auto error = engineErrorOf([&] { SyncEngine(broken).runRsync(false, true, false, [](const Lines&) {}); });
+    SyncEngine engine(configuration(), script("echo 'rsync: mkdir failed'; exit 23"));
+    const auto error = engineErrorOf([&] { engine.runRsync(false, true, false, [](const Lines&) {}); });
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->is<E::RsyncFailed>()) << error->message();
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+// Drives come and go between the runs of one synchronization: each run looks again.
+TEST_F(SyncEngineTest, ARunRefusesAFolderThatIsGoneBeforeStartingRsync)
+{
+    auto gone = configuration();
+    gone.destination.path = (folder.path() / "no such folder/").string();
+    const fs::path ran = folder.path() / "ran";
+    SyncEngine engine(gone, script("touch '" + ran.string() + "'"));
+    const auto error = testing::errorOf<SyncConfigurationValidator::ValidationError>(
+        [&] { engine.runRsync(false, false, false, [](const Lines&) {}); });
+    EXPECT_EQ(error,
+        SyncConfigurationValidator::ValidationError(
+            SyncConfigurationValidator::ValidationError::Case::localDestinationUnavailable, gone.destination.path));
+    EXPECT_FALSE(fs::exists(ran));
     EXPECT_TRUE(fs::is_empty(temporary));
 }
 
