@@ -505,19 +505,25 @@ void ContentView::presentSyncConfirmation()
 {
     if (!m_model->showSyncConfirmation() || m_syncConfirmation)
         return;
-    auto* box = new QMessageBox(QMessageBox::NoIcon, tr("Start synchronization?"),
+    // Deleting most of the destination is never what Return does.
+    const bool deletesMost = m_model->massDeletion().has_value();
+    auto* box = new QMessageBox(deletesMost ? QMessageBox::Warning : QMessageBox::NoIcon, tr("Start synchronization?"),
         text(m_model->syncConfirmationMessage()), QMessageBox::NoButton, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(QString());
-    QPushButton* sync = box->addButton(tr("Sync"), QMessageBox::AcceptRole);
-    box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(sync);
-    box->setEscapeButton(box->buttons().last());
-    connect(box, &QMessageBox::finished, this, [this, box, sync] {
+    QPushButton* sync = deletesMost ? box->addButton(tr("Sync and Delete"), QMessageBox::DestructiveRole)
+                                    : box->addButton(tr("Sync"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(deletesMost ? cancel : sync);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, sync, deletesMost] {
         const bool confirmed = box->clickedButton() == sync;
         m_model->setShowSyncConfirmation(false);
-        if (confirmed)
-            m_model->startSynchronization();
+        if (!confirmed)
+            return;
+        if (deletesMost)
+            m_model->setMassDeletionAllowed(true);
+        m_model->startSynchronization();
     });
     m_syncConfirmation = box;
     box->open();

@@ -2,6 +2,7 @@
 
 #include "model/SummaryRows.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -36,8 +37,12 @@ const char* const ModelCommands::usage
       "  remote add --name <name> --host <host> --user <user> --folder <folder> [--port <port>]\n"
       "                         pair an SSH server and choose it; the password is asked for,\n"
       "                         or read from the first line of standard input\n"
-      "  check                  show what a synchronization would change\n"
-      "  sync [--yes]           check, confirm, then synchronize and verify\n"
+      "  check [--allow-mass-delete]\n"
+      "                         show what a synchronization would change\n"
+      "  sync [--yes] [--allow-mass-delete]\n"
+      "                         check, confirm, then synchronize and verify; deleting half or more\n"
+      "                         of the destination, or emptying it from an empty source, takes\n"
+      "                         the word \"delete\", or --allow-mass-delete with --yes\n"
       "  index                  write library.json in the source folder\n"
       "  index <folder>         write library.json in <folder>, leaving the settings alone\n"
       "Exit status: 0 completed, 1 failed, 2 stopped or usage error, 3 completed with changes left.\n";
@@ -64,10 +69,20 @@ QCoro::Task<int> ModelCommands::run(std::vector<std::string> arguments)
         std::vector<std::string> options(arguments.begin() + 2, arguments.end());
         co_return co_await addRemote(std::move(options));
     }
-    if (command == "check" && count == 1)
-        co_return co_await check();
-    if (command == "sync" && (count == 1 || (count == 2 && arguments[1] == "--yes")))
-        co_return co_await synchronize(count == 2);
+    const std::vector<std::string> options(arguments.begin() + (count > 0 ? 1 : 0), arguments.end());
+    const auto given = [&](const char* option) { return std::ranges::count(options, option) == 1; };
+    if (command == "check" || command == "sync") {
+        const bool yes = command == "sync" && given("--yes");
+        const bool allowsMassDeletion = given("--allow-mass-delete");
+        if (options.size() != static_cast<std::size_t>(yes) + static_cast<std::size_t>(allowsMassDeletion))
+            co_return usageError("");
+        m_allowsMassDeletion = allowsMassDeletion;
+        m_model.setMassDeletionAllowed(allowsMassDeletion);
+        // Two awaits in one conditional expression both run with GCC 12.
+        if (command == "check")
+            co_return co_await check();
+        co_return co_await synchronize(yes);
+    }
     if (command == "index" && count == 1)
         co_return co_await index();
     co_return usageError("");
@@ -234,7 +249,10 @@ QCoro::Task<int> ModelCommands::synchronize(bool confirmed)
     if (checked != completed)
         co_return checked;
     m_out << m_model.syncConfirmationMessage() << '\n';
-    if (!confirmed) {
+    if (m_model.massDeletion()) {
+        if (!confirmsMassDeletion(confirmed))
+            co_return stoppedOrUsage;
+    } else if (!confirmed) {
         const std::string answer = m_ask("Start synchronization? [y/N] ", false);
         if (answer != "y" && answer != "Y" && answer != "yes") {
             m_out << "Synchronization not started.\n";
@@ -258,6 +276,23 @@ QCoro::Task<int> ModelCommands::synchronize(bool confirmed)
     default:
         co_return failed;
     }
+}
+
+bool ModelCommands::confirmsMassDeletion(bool confirmed)
+{
+    if (m_allowsMassDeletion)
+        return true;
+    if (confirmed) {
+        m_err << "Synchronization not started: " << m_model.massDeletion()->warning()
+              << " To allow it, run again with --allow-mass-delete.\n";
+        return false;
+    }
+    if (m_ask("Type \"delete\" to start this synchronization: ", false) != "delete") {
+        m_out << "Synchronization not started.\n";
+        return false;
+    }
+    m_model.setMassDeletionAllowed(true);
+    return true;
 }
 
 QCoro::Task<int> ModelCommands::index()

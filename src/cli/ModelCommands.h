@@ -33,6 +33,8 @@ private:
     QCoro::Task<int> addRemote(std::vector<std::string> options);
     QCoro::Task<int> check();
     QCoro::Task<int> synchronize(bool confirmed);
+    /// Asks for the word "delete" before a mass deletion; with --yes alone, refuses it.
+    bool confirmsMassDeletion(bool confirmed);
     QCoro::Task<int> index();
 
     /// Starts a flow and waits for its end, printing the log as it grows. False when it did
@@ -50,6 +52,7 @@ private:
     Ask m_ask;
     /// Whether the synchronization's "C / T files" counter follows the log.
     bool m_showsCounter = false;
+    bool m_allowsMassDeletion = false;
     std::optional<std::string> m_shownCounter;
 };
 

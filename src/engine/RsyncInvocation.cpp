@@ -50,7 +50,8 @@ void validateRemoteConfiguration(const SyncConfiguration& configuration)
     }
 }
 
-std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, bool dryRun)
+std::vector<std::string> mirrorArguments(
+    const SyncConfiguration& configuration, bool dryRun, std::optional<std::int64_t> maximumDeletions)
 {
     std::vector<std::string> arguments{
         "-av",
@@ -65,7 +66,10 @@ std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration,
         "--exclude=.Trashes",
         std::string("--filter=P /") + libraryIndexFileName,
         std::string("--exclude=/") + libraryIndexFileName,
+        std::string("--exclude=/") + temporaryIndexFilePattern,
     };
+    if (maximumDeletions)
+        arguments.push_back("--max-delete=" + std::to_string(*maximumDeletions));
     appendRemoteTransport(configuration, arguments);
     if (dryRun) {
         arguments.insert(arguments.end(), {"--dry-run", "--out-format=%i|%n"});

@@ -2,6 +2,8 @@
 
 #include "config/SyncConfiguration.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,14 @@ inline constexpr const char* libraryIndexFileName = "library.json";
 void validateRemoteConfiguration(const SyncConfiguration& configuration);
 
 /// The mirror of the source into the destination, as a dry run (preview, verification) or a
-/// real one. Throws SSHInvocation::ValidationError when a remote target cannot be built.
-std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, bool dryRun);
+/// real one, which deletes at most `maximumDeletions` files and folders when given. Throws
+/// SSHInvocation::ValidationError when a remote target cannot be built.
+std::vector<std::string> mirrorArguments(
+    const SyncConfiguration& configuration, bool dryRun, std::optional<std::int64_t> maximumDeletions = std::nullopt);
+
+/// The name of the temporary files a library.json is written through: "." and the name, a
+/// dot and six characters. A killed write leaves one behind; the mirror never carries it.
+inline constexpr const char* temporaryIndexFilePattern = ".library.json.??????";
 
 /// Mirrors the empty folder `emptyFolder` with only the top-level index included: removes the
 /// destination's library.json and nothing else.

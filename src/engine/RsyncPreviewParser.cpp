@@ -21,17 +21,33 @@ std::string_view lastComponent(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-void addDeletion(std::string_view line, SyncPreview& preview)
+enum class DeletionKind { file, folder, systemCleanup };
+
+/// The path of a "*deleting" line and what it deletes.
+std::pair<std::string_view, DeletionKind> deletionOf(std::string_view line)
 {
     std::string_view path = trimmedBlanks(line.substr(kDeletingMarker.size()));
     if (path.starts_with('|'))
         path.remove_prefix(1);
     if (isSystemClutter(lastComponent(path)))
+        return {path, DeletionKind::systemCleanup};
+    return {path, path.ends_with('/') ? DeletionKind::folder : DeletionKind::file};
+}
+
+void addDeletion(std::string_view line, SyncPreview& preview)
+{
+    const auto [path, kind] = deletionOf(line);
+    switch (kind) {
+    case DeletionKind::systemCleanup:
         preview.systemCleanup.emplace_back(path);
-    else if (path.ends_with('/'))
+        break;
+    case DeletionKind::folder:
         preview.deletedFolders.emplace_back(path);
-    else
+        break;
+    case DeletionKind::file:
         preview.deletedFiles.emplace_back(path);
+        break;
+    }
 }
 
 void addFile(std::string_view line, std::vector<std::string>& list)
@@ -69,6 +85,23 @@ SyncPreview parse(std::string_view output)
         output.remove_prefix(end + 1);
     }
     return preview;
+}
+
+void countDeletion(std::string_view displayLine, SyncSummary& counts)
+{
+    if (!displayLine.starts_with(kDeletingMarker))
+        return;
+    switch (deletionOf(displayLine).second) {
+    case DeletionKind::systemCleanup:
+        ++counts.systemCleanup;
+        break;
+    case DeletionKind::folder:
+        ++counts.deletedFolders;
+        break;
+    case DeletionKind::file:
+        ++counts.deletedFiles;
+        break;
+    }
 }
 
 } // namespace vellora::RsyncPreviewParser

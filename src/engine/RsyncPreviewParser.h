@@ -10,4 +10,8 @@ namespace vellora::RsyncPreviewParser {
 /// Lines of any other shape are ignored.
 SyncPreview parse(std::string_view output);
 
+/// Counts the deletion that a real run's finished-item line announces ("*deleting" and the
+/// path, its byte count already taken off) under its kind; any other line counts nothing.
+void countDeletion(std::string_view displayLine, SyncSummary& counts);
+
 } // namespace vellora::RsyncPreviewParser

@@ -41,6 +41,10 @@ std::string messageFor(const SyncEngineError::Reason& reason)
             },
             [](const E::RsyncNotFound&) { return std::string("The required rsync executable was not found."); },
             [](const E::Cancelled&) { return std::string("Synchronization stopped."); },
+            [](const E::SourceChangedSinceCheck&) {
+                return std::string("The source changed since the check: the synchronization would have deleted more "
+                                   "than the check showed, so it stopped deleting. Check again before synchronizing.");
+            },
         },
         reason);
 }

@@ -47,9 +47,13 @@ public:
     struct Cancelled {
         bool operator==(const Cancelled&) const = default;
     };
+    /// The mirror reached the number of deletions its check announced (rsync's exit status 25).
+    struct SourceChangedSinceCheck {
+        bool operator==(const SourceChangedSinceCheck&) const = default;
+    };
 
     using Reason = std::variant<InvalidRsyncVersion, RsyncTooOld, RsyncMissingIconv, RemoteRsyncUnavailable,
-        InvalidRemoteConfiguration, RsyncFailed, RsyncNotFound, Cancelled>;
+        InvalidRemoteConfiguration, RsyncFailed, RsyncNotFound, Cancelled, SourceChangedSinceCheck>;
 
     explicit SyncEngineError(Reason reason);
 

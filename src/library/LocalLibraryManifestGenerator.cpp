@@ -195,6 +195,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
         throw IndexCancelled();
 
     progress("Writing library.json\xE2\x80\xA6");
+    removeStaleTemporaryFiles(indexPath);
     const std::string bytes = LocalLibraryManifest::encode(albums);
     const auto existing = MappedFile::open(indexPath);
     summary.indexWasUpdated = !existing || existing->contents() != bytes;

@@ -3,6 +3,7 @@
 #include "RsyncLineBuffer.h"
 #include "SyncViewModelTexts.h"
 #include "engine/RsyncCompletedItemParser.h"
+#include "engine/RsyncPreviewParser.h"
 #include "platform/MountTableMonitor.h"
 
 #include <algorithm>
@@ -126,12 +127,14 @@ std::optional<LibraryIndexSyncSummary> SyncViewModel::completedLibraryIndexSumma
 
 std::string SyncViewModel::syncConfirmationMessage() const
 {
-    return SyncViewModelTexts::syncConfirmationMessage(m_preview);
+    return SyncViewModelTexts::syncConfirmationMessage(m_preview, m_massDeletion);
 }
 
 void SyncViewModel::resetCheckResults()
 {
     assign(m_preview, SyncPreview{}, Field::preview);
+    m_massDeletion.reset();
+    m_massDeletionAllowed = false;
     assign(m_onlineOnlyModifiedFileCount, std::int64_t{0}, Field::onlineOnlyModifiedFileCount);
     assign(m_hasChecked, false, Field::hasChecked);
     setErrorMessage(std::nullopt);
@@ -194,6 +197,9 @@ void SyncViewModel::appendProgressLines(std::vector<std::string> lines, bool tra
             if (!record)
                 continue;
             counted = m_progressTracker.record(record->path) || counted;
+            const SyncSummary deletionsBefore = m_mirrorDeletions;
+            RsyncPreviewParser::countDeletion(record->displayLine, m_mirrorDeletions);
+            counted = counted || m_mirrorDeletions != deletionsBefore;
             line = std::move(record->displayLine);
         }
         if (counted)
@@ -209,20 +215,46 @@ void SyncViewModel::appendProgressLines(std::vector<std::string> lines, bool tra
 // One update per batch rather than per item: the window redraws once for each.
 void SyncViewModel::publishTrackerProgress()
 {
-    assign(m_syncCompletedSummary, m_progressTracker.completedSummary(), Field::syncCompletedSummary);
+    publishCompletedSummary();
     assign(m_syncCompletedFileCount, m_progressTracker.completedFileCount(), Field::syncCompletedFileCount);
     assign(m_syncProgress, m_progressTracker.progress(), Field::syncProgress);
+}
+
+// Deletions are counted as the mirror made them, never as the check announced them: a source
+// that changed since the check must not hide what was really deleted.
+void SyncViewModel::publishCompletedSummary()
+{
+    SyncSummary summary = m_progressTracker.completedSummary();
+    summary.deletedFiles = m_mirrorDeletions.deletedFiles;
+    summary.deletedFolders = m_mirrorDeletions.deletedFolders;
+    summary.systemCleanup = m_mirrorDeletions.systemCleanup;
+    assign(m_syncCompletedSummary, summary, Field::syncCompletedSummary);
 }
 
 bool SyncViewModel::refusesConfiguration()
 {
     try {
-        m_services.configurationValidator.validate(m_configuration);
-        return false;
+        m_services.configurationValidator.validateForRun(m_configuration);
     } catch (const SyncConfigurationValidator::ValidationError& error) {
         setErrorMessage(error.message());
         return true;
     }
+    rememberVolumes();
+    return false;
+}
+
+void SyncViewModel::rememberVolumes()
+{
+    SyncConfiguration configuration = m_configuration;
+    if (!configuration.sourceVolume)
+        configuration.sourceVolume = VolumeIdentity::ofFolder(configuration.sourcePath);
+    DestinationProfile& destination = configuration.destination;
+    if (destination.kind == DestinationKind::local && !destination.volume)
+        destination.volume = VolumeIdentity::ofFolder(destination.path);
+    if (configuration == m_configuration)
+        return;
+    assign(m_configuration, std::move(configuration), Field::configuration);
+    saveConfiguration();
 }
 
 std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>> SyncViewModel::beginRsyncOperation(

@@ -4,6 +4,7 @@
 #include "RsyncStatus.h"
 #include "SyncOperationPhase.h"
 #include "SyncViewModelServices.h"
+#include "engine/MassDeletion.h"
 #include "engine/RsyncProgressTracker.h"
 #include "engine/SyncEngine.h"
 #include "engine/SyncPreview.h"
@@ -68,6 +69,8 @@ public:
     const SyncConfiguration& configuration() const { return m_configuration; }
     const std::vector<DestinationProfile>& remoteDestinations() const { return m_remoteDestinations; }
     const SyncPreview& preview() const { return m_preview; }
+    /// Set with the preview when the checked synchronization deletes most of the destination.
+    const std::optional<MassDeletion>& massDeletion() const { return m_massDeletion; }
     std::int64_t onlineOnlyModifiedFileCount() const { return m_onlineOnlyModifiedFileCount; }
     bool isChecking() const { return m_isChecking; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
@@ -95,6 +98,9 @@ public:
     /// Set by the window's confirmation dialog and the progress sheet's Close.
     void setShowSyncConfirmation(bool shown);
     void setShowProgress(bool shown);
+    /// The user's explicit word that a synchronization may delete most of the destination, or
+    /// empty it from an empty source; it holds until a synchronization ends or the folders change.
+    void setMassDeletionAllowed(bool allowed) { m_massDeletionAllowed = allowed; }
 
     // Derived values.
     bool isBusy() const { return m_isChecking || m_isSyncing || m_isIndexingSource; }
@@ -170,8 +176,11 @@ private:
     void publishTrackerProgress();
     void saveConfiguration() const;
 
-    /// Validates the configuration; a refusal becomes the error message and nothing starts.
+    /// Validates the configuration and the source; a refusal becomes the error message and
+    /// nothing starts. Folders chosen before volumes were remembered get their volume now.
     bool refusesConfiguration();
+    void rememberVolumes();
+    void publishCompletedSummary();
     /// What a check and a synchronization do as they start: an empty sheet with its first title,
     /// the active engine, and the line buffer with its flush loop.
     std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>> beginRsyncOperation(
@@ -198,6 +207,10 @@ private:
     SyncConfiguration m_configuration;
     std::vector<DestinationProfile> m_remoteDestinations;
     SyncPreview m_preview;
+    std::optional<MassDeletion> m_massDeletion;
+    bool m_massDeletionAllowed = false;
+    /// What the mirror really deleted, from its own lines.
+    SyncSummary m_mirrorDeletions;
     std::int64_t m_onlineOnlyModifiedFileCount = 0;
     bool m_isChecking = false;
     std::optional<std::string> m_errorMessage;

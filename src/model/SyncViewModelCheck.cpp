@@ -4,6 +4,7 @@
 #include "SyncViewModel.h"
 #include "engine/OnlineOnlyFileDetector.h"
 #include "engine/RsyncPreviewParser.h"
+#include "engine/SourceFileCount.h"
 
 namespace vellora {
 
@@ -15,6 +16,7 @@ void SyncViewModel::startCheck()
     setErrorMessage(std::nullopt);
     assign(m_hasChecked, false, Field::hasChecked);
     assign(m_preview, SyncPreview{}, Field::preview);
+    m_massDeletion.reset();
     assign(m_onlineOnlyModifiedFileCount, std::int64_t{0}, Field::onlineOnlyModifiedFileCount);
     resetSyncProgress();
     setSyncPhase(SyncOperationPhase::idle);
@@ -39,10 +41,20 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         const std::string output = co_await inBackground(self, std::move(previewRun));
         takeBuffer(*buffer, false);
         SyncPreview preview = RsyncPreviewParser::parse(output);
-        auto countOnlineOnly = [modified = preview.modifiedFiles, sourcePath = engine->configuration().sourcePath] {
+        const std::string sourcePath = engine->configuration().sourcePath;
+        auto countSource = [sourcePath] { return countMirroredSourceFiles(sourcePath); };
+        const std::int64_t sourceFileCount = co_await inBackground(self, std::move(countSource));
+        auto massDeletion = MassDeletion::judge(preview, sourceFileCount);
+        // An empty source usually means a drive that is not there: emptying the destination
+        // takes the user's explicit word even to be offered.
+        if (massDeletion && massDeletion->sourceIsEmpty && !m_massDeletionAllowed)
+            throw SyncConfigurationValidator::ValidationError(
+                SyncConfigurationValidator::ValidationError::Case::sourceIsEmpty, sourcePath);
+        auto countOnlineOnly = [modified = preview.modifiedFiles, sourcePath] {
             return OnlineOnlyFileDetector().countOnlineOnlyFiles(modified, sourcePath);
         };
         const std::int64_t onlineOnlyCount = co_await inBackground(self, std::move(countOnlineOnly));
+        m_massDeletion = massDeletion;
         assign(m_preview, std::move(preview), Field::preview);
         assign(m_onlineOnlyModifiedFileCount, onlineOnlyCount, Field::onlineOnlyModifiedFileCount);
         assign(m_hasChecked, true, Field::hasChecked);

@@ -18,6 +18,7 @@ void SyncViewModel::chooseSource(std::string path)
 {
     SyncConfiguration configuration = m_configuration;
     configuration.sourcePath = asFolderPath(std::move(path));
+    configuration.sourceVolume = VolumeIdentity::ofFolder(configuration.sourcePath);
     assign(m_configuration, std::move(configuration), Field::configuration);
     assign(m_sourceIndexSummary, std::optional<LocalLibraryManifestGenerationSummary>(), Field::sourceIndexSummary);
     saveConfiguration();
@@ -27,13 +28,15 @@ void SyncViewModel::chooseSource(std::string path)
 void SyncViewModel::chooseLocalDestination(std::string path)
 {
     SyncConfiguration configuration = m_configuration;
+    const std::string folder = asFolderPath(std::move(path));
     configuration.destination = DestinationProfile{.id = Uuid::generate(),
         .name = "Local folder",
         .kind = DestinationKind::local,
         .user = std::nullopt,
         .host = std::nullopt,
         .port = std::nullopt,
-        .path = asFolderPath(std::move(path))};
+        .path = folder,
+        .volume = VolumeIdentity::ofFolder(folder)};
     assign(m_configuration, std::move(configuration), Field::configuration);
     resetRemoteRsyncStatus();
     saveConfiguration();

@@ -11,12 +11,21 @@ constexpr const char* kKeepAwakeReason = "Vellora Sync is synchronizing the musi
 
 /// One rsync run of the synchronization, its lines going to the buffer.
 QCoro::Task<std::string> runStep(const QPointer<QObject>& self, const std::shared_ptr<SyncEngine>& engine,
-    const std::shared_ptr<RsyncLineBuffer>& buffer, bool dryRun, bool invalidatesIndex, bool publishesIndex)
+    const std::shared_ptr<RsyncLineBuffer>& buffer, bool dryRun, bool invalidatesIndex, bool publishesIndex,
+    std::optional<std::int64_t> maximumDeletions = std::nullopt)
 {
     return inBackground(self, [=] {
         return engine->runRsync(
-            dryRun, invalidatesIndex, publishesIndex, [&buffer](const auto& lines) { buffer->append(lines); });
+            dryRun, invalidatesIndex, publishesIndex, [&buffer](const auto& lines) { buffer->append(lines); },
+            maximumDeletions);
     });
+}
+
+/// Every deletion the confirmed check announced, and not one more.
+std::int64_t deletionCount(const SyncPreview& preview)
+{
+    const SyncSummary summary = preview.summary();
+    return summary.deletedFiles + summary.deletedFolders + summary.systemCleanup;
 }
 } // namespace
 
@@ -24,7 +33,12 @@ void SyncViewModel::startSynchronization()
 {
     if (!canStartSynchronization() || refusesConfiguration())
         return;
+    if (m_massDeletion && !m_massDeletionAllowed) {
+        setErrorMessage(m_massDeletion->warning() + " It needs your explicit confirmation.");
+        return;
+    }
     assign(m_isSyncing, true, Field::isSyncing);
+    m_mirrorDeletions = SyncSummary{};
     m_progressTracker = RsyncProgressTracker(m_preview);
     assign(m_syncCompletedSummary, m_progressTracker.completedSummary(), Field::syncCompletedSummary);
     assign(m_libraryIndexSyncSummary, LibraryIndexSyncSummary{}, Field::libraryIndexSyncSummary);
@@ -74,7 +88,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(
 
         setSyncPhase(SyncOperationPhase::synchronizing);
         setProgressTitle("Synchronizing\u2026");
-        co_await runStep(self, engine, buffer, false, false, false);
+        co_await runStep(self, engine, buffer, false, false, false, deletionCount(m_preview));
         takeBuffer(*buffer, true);
 
         setSyncPhase(SyncOperationPhase::publishingIndex);
@@ -93,7 +107,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(
     }
 
     m_progressTracker.markAllCompleted();
-    assign(m_syncCompletedSummary, m_progressTracker.completedSummary(), Field::syncCompletedSummary);
+    publishCompletedSummary();
     assign(m_syncCompletedFileCount, m_syncTotalFileCount, Field::syncCompletedFileCount);
     assign(m_syncProgress, m_syncTotalFileCount >= 1 ? std::optional(1.0) : std::nullopt, Field::syncProgress);
     setSyncPhase(SyncOperationPhase::verifying);
@@ -153,6 +167,7 @@ void SyncViewModel::finishSynchronization(RsyncLineBuffer& buffer)
     assign(m_isSyncing, false, Field::isSyncing);
     m_activeEngine.reset();
     m_sleepActivity.reset();
+    m_massDeletionAllowed = false;
     emit operationFinished();
 }
 

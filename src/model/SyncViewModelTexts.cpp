@@ -79,9 +79,10 @@ std::optional<std::string> syncProgressText(
     return count(completedFileCount) + " files completed";
 }
 
-std::string syncConfirmationMessage(const SyncPreview& preview)
+std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion)
 {
-    std::string message = "The destination will be updated to match the source.";
+    std::string message = massDeletion ? massDeletion->warning() + "\n\n" : "";
+    message += "The destination will be updated to match the source.";
     if (!preview.deletedFiles.empty() || !preview.deletedFolders.empty())
         message += "\n\n" + count(static_cast<std::int64_t>(preview.deletedFiles.size())) + " file(s) and "
             + count(static_cast<std::int64_t>(preview.deletedFolders.size()))

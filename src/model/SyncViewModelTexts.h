@@ -2,6 +2,7 @@
 
 #include "RsyncStatus.h"
 #include "SyncOperationPhase.h"
+#include "engine/MassDeletion.h"
 #include "engine/SyncPreview.h"
 #include "library/LocalLibraryManifestGenerationSummary.h"
 
@@ -27,6 +28,7 @@ std::optional<std::string> syncProgressText(
     SyncOperationPhase phase, std::int64_t completedFileCount, std::int64_t totalFileCount);
 
 /// The message of the "Start synchronization?" dialog.
-std::string syncConfirmationMessage(const SyncPreview& preview);
+/// Led by the mass deletion's warning when there is one.
+std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion);
 
 } // namespace vellora::SyncViewModelTexts

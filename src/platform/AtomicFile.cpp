@@ -22,12 +22,19 @@ void writeAll(int descriptor, std::string_view contents, const std::string& path
     }
 }
 
+std::string temporaryPrefix(const std::filesystem::path& destination)
+{
+    return "." + destination.filename().string() + ".";
+}
+
+constexpr std::size_t kUniqueCharacters = 6; // mkstemp's "XXXXXX"
+
 } // namespace
 
 void writeFileAtomically(const std::filesystem::path& destination, std::string_view contents, mode_t mode)
 {
     std::string temporaryPath
-        = (destination.parent_path() / ("." + destination.filename().string() + ".XXXXXX")).string();
+        = (destination.parent_path() / (temporaryPrefix(destination) + std::string(kUniqueCharacters, 'X'))).string();
     const int descriptor = ::mkstemp(temporaryPath.data());
     if (descriptor < 0)
         throw systemError("mkstemp", temporaryPath);
@@ -53,6 +60,20 @@ void writeFileAtomically(const std::filesystem::path& destination, std::string_v
         const int error = errno;
         ::unlink(temporaryPath.c_str());
         throw systemError("rename", destination.string(), error);
+    }
+}
+
+void removeStaleTemporaryFiles(const std::filesystem::path& destination)
+{
+    const std::string prefix = temporaryPrefix(destination);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(destination.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        std::error_code ignored;
+        if (name.size() == prefix.size() + kUniqueCharacters && name.starts_with(prefix)
+            && entry->is_regular_file(ignored) && !entry->is_symlink(ignored))
+            std::filesystem::remove(entry->path(), ignored);
     }
 }
 

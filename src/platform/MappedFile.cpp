@@ -12,7 +12,9 @@ namespace vellora {
 
 std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path)
 {
-    const int descriptor = retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    const int descriptor = retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+    // Not blocking: a FIFO or device in the file's place must not hang the reader; it is
+    // refused below as not a regular file.
     if (descriptor < 0)
         return std::nullopt;
     std::optional<MappedFile> mapped;

@@ -172,6 +172,35 @@ private slots:
         QVERIFY(!window.model().showProgress());
     }
 
+    // Deleting most of the destination is never what Return does.
+    void aMassDeletionLeadsTheQuestionWithCancelAsDefault()
+    {
+        Window window;
+        const fs::path music = makeLibrary(window.folder.path() / "Music");
+        const fs::path mirror = window.folder.makeFolder("Mirror/Old");
+        for (int index = 0; index < 30; ++index)
+            writeFile(mirror / (std::to_string(index) + ".flac"), "old");
+        QVERIFY(readyToCheck(window.model(), music.string(), mirror.parent_path()));
+        window.rail("Check Synchronization")->click();
+        QVERIFY(waitUntilIdle(window.model()));
+
+        window.rail("Start Synchronization")->click();
+        QMessageBox* confirmation = window.view->syncConfirmation();
+        QVERIFY(confirmation && confirmation->isVisible());
+        QVERIFY(confirmation->text().startsWith("This synchronization deletes 30 of the 30 files at the destination."));
+        QCOMPARE(confirmation->defaultButton(), button(confirmation, "Cancel"));
+        QTest::keyClick(confirmation, Qt::Key_Return);
+        QVERIFY(!window.model().isSyncing());
+        QVERIFY(fs::exists(mirror / "0.flac"));
+
+        window.rail("Start Synchronization")->click();
+        button(window.view->syncConfirmation(), "Sync and Delete")->click();
+        QVERIFY(window.model().isSyncing());
+        QVERIFY(waitUntilIdle(window.model()));
+        QCOMPARE(window.model().syncPhase(), SyncOperationPhase::completed);
+        QVERIFY(!fs::exists(mirror));
+    }
+
     void failuresShowWhereTheyBelong()
     {
         TemporaryFolder scripts;

@@ -1,6 +1,4 @@
-#include "ModelCommands.h"
-
-#include "ModelFixture.h"
+#include "CommandSession.h"
 #include "platform/ChildProcess.h"
 
 #include <QTest>
@@ -17,29 +15,7 @@ namespace fs = std::filesystem;
 class ModelCommandsTest : public QObject {
     Q_OBJECT
 
-    struct Session {
-        TemporaryFolder folder;
-        KeepAwakeProbe keepAwake;
-        std::optional<fs::path> rsync = BundledRsync::executableURL();
-        std::vector<std::string> answers;
-        std::ostringstream out;
-        std::ostringstream err;
-
-        /// Runs one command on a model made for it, as the executable does.
-        int run(std::vector<std::string> arguments)
-        {
-            out.str("");
-            err.str("");
-            SyncViewModel model(servicesIn(folder, keepAwake, rsync));
-            ModelCommands commands(model, out, err, [this](const std::string&, bool) {
-                std::string answer = answers.empty() ? "" : answers.front();
-                if (!answers.empty())
-                    answers.erase(answers.begin());
-                return answer;
-            });
-            return runToEnd(commands.run(std::move(arguments)), &model);
-        }
-    };
+    using Session = CommandSession;
 
     static std::vector<std::string> linesOf(const std::string& text)
     {

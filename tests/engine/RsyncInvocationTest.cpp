@@ -38,7 +38,7 @@ SyncConfiguration remoteConfiguration(std::optional<std::int64_t> port)
 
 const Arguments kMirrorHead{"-av", "--itemize-changes", "--delete", "--delete-excluded", "--iconv=UTF-8,UTF-8",
     "--secluded-args", "--exclude=.DS_Store", "--exclude=._*", "--exclude=.Spotlight-V100", "--exclude=.Trashes",
-    "--filter=P /library.json", "--exclude=/library.json"};
+    "--filter=P /library.json", "--exclude=/library.json", "--exclude=/.library.json.??????"};
 
 Arguments joined(std::initializer_list<Arguments> parts)
 {
@@ -52,11 +52,16 @@ TEST(RsyncInvocationTest, LocalMirrorLists)
 {
     const auto configuration = localConfiguration();
     const auto dry = RsyncInvocation::mirrorArguments(configuration, true);
-    EXPECT_EQ(dry.size(), 16u);
+    EXPECT_EQ(dry.size(), 17u);
     EXPECT_EQ(dry, joined({kMirrorHead, {"--dry-run", "--out-format=%i|%n", "/music/", "/media/a/Disk/Music/"}}));
     EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, false),
         joined({kMirrorHead,
             {"--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L", "/music/", "/media/a/Disk/Music/"}}));
+    // The synchronization deletes no more than its check announced, none included.
+    EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, false, 0),
+        joined({kMirrorHead,
+            {"--max-delete=0", "--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L", "/music/",
+                "/media/a/Disk/Music/"}}));
 }
 
 TEST(RsyncInvocationTest, RemoteListsCarryTheTransportAndEndWithTheTarget)
@@ -81,7 +86,7 @@ TEST(RsyncInvocationTest, AbsentPortMeans22)
 {
     const auto configuration = remoteConfiguration(std::nullopt);
     const auto arguments = RsyncInvocation::mirrorArguments(configuration, false);
-    EXPECT_NE(arguments[14].find(" -p 22 "), std::string::npos) << arguments[14];
+    EXPECT_NE(arguments[15].find(" -p 22 "), std::string::npos) << arguments[15];
     EXPECT_EQ(RsyncInvocation::remoteVersionCheckArguments(configuration),
         joined({{"-i", "/home/alice/.ssh/my key", "-p", "22"}, kSsh, {"alice@nas.local", "rsync --version"}}));
 }

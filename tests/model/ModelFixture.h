@@ -187,6 +187,16 @@ inline bool readyToCheck(SyncViewModel& model, const std::string& source, const 
     return readLocalRsync(model);
 }
 
+/// Checks, then synchronizes what the check found; whether that completed and verified.
+inline bool checkAndSynchronize(SyncViewModel& model)
+{
+    model.startCheck();
+    if (!waitUntilIdle(model) || !model.hasChecked())
+        return false;
+    model.startSynchronization();
+    return waitUntilIdle(model) && model.syncPhase() == SyncOperationPhase::completed;
+}
+
 /// Whether the process in `pidFile` still exists (a zombie counts as gone).
 inline bool processIsAlive(const std::filesystem::path& pidFile)
 {

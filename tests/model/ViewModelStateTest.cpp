@@ -117,12 +117,17 @@ private slots:
             std::string("Indexing album 2 / 9\u2026"));
 
         SyncPreview preview;
-        QCOMPARE(texts::syncConfirmationMessage(preview),
+        QCOMPARE(texts::syncConfirmationMessage(preview, std::nullopt),
             std::string("The destination will be updated to match the source."));
         preview.deletedFiles = {"a.flac", "b.flac"};
         preview.systemCleanup = {".DS_Store"};
-        QCOMPARE(texts::syncConfirmationMessage(preview),
+        QCOMPARE(texts::syncConfirmationMessage(preview, std::nullopt),
             std::string("The destination will be updated to match the source.\n\n"
+                        "2 file(s) and 0 folder(s) will be deleted from the destination.\n\n"
+                        "1 system file(s) will be cleaned up."));
+        QCOMPARE(texts::syncConfirmationMessage(preview, MassDeletion{2, 3, false}),
+            std::string("This synchronization deletes 2 of the 3 files at the destination.\n\n"
+                        "The destination will be updated to match the source.\n\n"
                         "2 file(s) and 0 folder(s) will be deleted from the destination.\n\n"
                         "1 system file(s) will be cleaned up."));
     }
