@@ -5,6 +5,10 @@
 #include <atomic>
 #include <thread>
 
+// Declared before the first use: a declaration after it fails to compile in an optimised build.
+Q_DECLARE_METATYPE(vellora::SyncOperationPhase)
+Q_DECLARE_METATYPE(vellora::LibraryIndexSyncSummary)
+
 namespace vellora {
 
 using namespace testing;
@@ -172,9 +176,6 @@ private slots:
 };
 
 } // namespace vellora
-
-Q_DECLARE_METATYPE(vellora::SyncOperationPhase)
-Q_DECLARE_METATYPE(vellora::LibraryIndexSyncSummary)
 
 QTEST_GUILESS_MAIN(vellora::StopTest)
 #include "StopTest.moc"

@@ -6,6 +6,10 @@
 #include <QTest>
 #include <sys/mount.h>
 
+// Declared before the first use: a declaration after it fails to compile in an optimised build.
+Q_DECLARE_METATYPE(vellora::LocalRsyncStatus)
+Q_DECLARE_METATYPE(vellora::SyncOperationPhase)
+
 namespace vellora {
 
 using namespace testing;
@@ -257,9 +261,6 @@ private slots:
 };
 
 } // namespace vellora
-
-Q_DECLARE_METATYPE(vellora::LocalRsyncStatus)
-Q_DECLARE_METATYPE(vellora::SyncOperationPhase)
 
 QTEST_GUILESS_MAIN(vellora::ViewModelStateTest)
 #include "ViewModelStateTest.moc"
