@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -76,7 +75,67 @@ bool listsIconv(const std::vector<std::string_view>& lines)
     return false;
 }
 
-std::optional<std::int64_t> decimal(const std::string& digits)
+/// Lines longer than this are no version line; they are passed over unread, so a server that
+/// prints megabytes cannot make the search slow.
+constexpr std::size_t kLongestLine = 4096;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/// Reads "rsync", blanks, "version", blanks and three dot-separated numbers at `position`,
+/// advancing past what it read; the numbers' text, or none when the shape differs.
+std::optional<std::array<std::string_view, 3>> versionAt(std::string_view line, std::size_t position)
+{
+    const auto word = [&](std::string_view expected) {
+        if (line.substr(position, expected.size()) != expected)
+            return false;
+        position += expected.size();
+        return true;
+    };
+    const auto blanks = [&] {
+        const std::size_t start = position;
+        while (position < line.size() && isBlank(line[position]))
+            ++position;
+        return position > start;
+    };
+    const auto number = [&]() -> std::optional<std::string_view> {
+        const std::size_t start = position;
+        while (position < line.size() && isDigit(line[position]))
+            ++position;
+        return position > start ? std::optional(line.substr(start, position - start)) : std::nullopt;
+    };
+    if (!word("rsync") || !blanks() || !word("version") || !blanks())
+        return std::nullopt;
+    std::array<std::string_view, 3> numbers;
+    for (std::size_t index = 0; index < numbers.size(); ++index) {
+        if (index > 0 && !word("."))
+            return std::nullopt;
+        const auto digits = number();
+        if (!digits)
+            return std::nullopt;
+        numbers[index] = *digits;
+    }
+    return numbers;
+}
+
+/// The first "rsync version X.Y.Z" in the line, as a search for it anywhere in the line finds it.
+std::optional<std::array<std::string_view, 3>> findVersion(std::string_view line)
+{
+    for (auto start = line.find("rsync"); start != std::string_view::npos; start = line.find("rsync", start + 1)) {
+        if (auto numbers = versionAt(line, start))
+            return numbers;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> decimal(std::string_view digits)
 {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -87,17 +146,20 @@ std::optional<std::int64_t> decimal(const std::string& digits)
 
 } // namespace
 
+// No regular expression: the standard library's recurses once per character it matches, so a
+// hostile server's long line could overflow the stack.
 std::optional<RsyncVersionInfo> parse(std::string_view output)
 {
-    static const std::regex kVersionPattern(R"(rsync\s+version\s+(\d+)\.(\d+)\.(\d+))");
     const auto lines = nonEmptyLines(output);
     for (std::string_view line : lines) {
-        std::match_results<std::string_view::const_iterator> match;
-        if (!std::regex_search(line.begin(), line.end(), match, kVersionPattern))
+        if (line.size() > kLongestLine)
             continue;
-        const auto major = decimal(match[1].str());
-        const auto minor = decimal(match[2].str());
-        const auto patch = decimal(match[3].str());
+        const auto numbers = findVersion(line);
+        if (!numbers)
+            continue;
+        const auto major = decimal((*numbers)[0]);
+        const auto minor = decimal((*numbers)[1]);
+        const auto patch = decimal((*numbers)[2]);
         if (!major || !minor || !patch)
             return std::nullopt;
         return RsyncVersionInfo{
