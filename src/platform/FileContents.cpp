@@ -8,7 +8,7 @@
 
 namespace vellora {
 
-std::optional<std::string> readFileContents(const std::filesystem::path& path)
+std::optional<std::string> readFileContents(const std::filesystem::path& path, std::size_t sizeLimit)
 {
     const int descriptor = retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
     // Not blocking: a FIFO or device in the file's place must not hang the reader; it is
@@ -17,13 +17,17 @@ std::optional<std::string> readFileContents(const std::filesystem::path& path)
         return std::nullopt;
     std::optional<std::string> contents;
     struct stat status { };
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)
+        && static_cast<std::size_t>(status.st_size) <= sizeLimit) {
         std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
         std::size_t done = 0;
         // Reads until the end, which may come earlier or later than the size said.
         while (true) {
-            if (done == bytes.size())
+            if (done == bytes.size()) {
+                if (done > sizeLimit)
+                    break;
                 bytes.resize(bytes.size() + 4096);
+            }
             const ssize_t got
                 = retryOnInterrupt([&] { return ::read(descriptor, bytes.data() + done, bytes.size() - done); });
             if (got < 0)

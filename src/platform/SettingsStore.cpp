@@ -14,6 +14,9 @@ namespace {
 
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
+/// Settings are a few kilobytes; anything this large is damaged, and parsing it would take
+/// gigabytes.
+constexpr std::size_t kLargestSettingsFile = std::size_t{1024} * 1024;
 
 } // namespace
 
@@ -38,7 +41,7 @@ std::filesystem::path SettingsStore::fileFor(const std::string& key) const
 
 std::optional<std::string> SettingsStore::data(const std::string& key) const
 {
-    return readFileContents(fileFor(key));
+    return readFileContents(fileFor(key), kLargestSettingsFile);
 }
 
 void SettingsStore::setData(const std::string& key, const std::string& blob) const

@@ -154,7 +154,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableConfigurationTest,
         BadBlob{"portFraction", withDestinationField("port", 22.5)},
         BadBlob{"nameAsNumber", withDestinationField("name", 7)},
         BadBlob{"malformedId", withDestinationField("id", "not-a-uuid")},
-        BadBlob{"missingPath", withDestinationField("path", nullptr)}),
+        BadBlob{"missingPath", withDestinationField("path", nullptr)},
+        // Parsing 100 MB of "[" once took gigabytes: a file this large is damaged, unread.
+        BadBlob{"largerThanAnySettings", std::string(1024 * 1024 + 1, '[')},
+        BadBlob{"validButPaddedPastTheLimit", kRemoteConfiguration + std::string(1024 * 1024, ' ')}),
     testing::RowName());
 
 } // namespace
