@@ -265,6 +265,9 @@ QCoro::Task<int> ModelCommands::synchronize(bool confirmed)
     if (!started)
         co_return failed;
     printSummary(m_model.syncCompletedSummary(), m_model.libraryIndexSyncSummary(), true);
+    // The summary follows the log, so a failure's message is said again as the last line.
+    if (const auto& message = m_model.errorMessage())
+        m_out << *message << '\n';
     switch (m_model.syncPhase()) {
     case SyncOperationPhase::completed:
         co_return completed;

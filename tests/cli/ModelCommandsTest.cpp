@@ -56,6 +56,19 @@ private slots:
         QVERIFY(session.err.str().starts_with("Usage: vellora-sync-cli"));
     }
 
+    // The summary follows the log, and once hid the message behind "New index published".
+    void aFailedSynchronizationEndsWithItsMessage()
+    {
+        Session session;
+        session.rsync = makeFailingRsync(session.folder.path(), " --no-inc-recursive ");
+        QCOMPARE(session.run({"source", makeLibrary(session.folder.path() / "Music")}), int(completed));
+        QCOMPARE(session.run({"destination", session.folder.makeFolder("Mirror").string()}), int(completed));
+        QCOMPARE(session.run({"sync", "--yes"}), int(failed));
+        const auto lines = linesOf(session.out.str());
+        QVERIFY(lines.back().starts_with("rsync failed with exit code 23. "));
+        QVERIFY(std::find(lines.begin(), lines.end(), "New index published: Not completed") != lines.end());
+    }
+
     void checkThenSynchronize()
     {
         Session session;
