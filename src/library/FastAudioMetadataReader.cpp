@@ -16,9 +16,17 @@ constexpr std::uint8_t kVorbisComment = 4;
     throw MusicLibraryIndexError("Unexpected end of audio file");
 }
 
+/// A comment longer than this (lyrics, an embedded picture) holds nothing the index needs; it is
+/// passed over unread.
+constexpr std::uint64_t kLongestKeptComment = std::uint64_t{64} * 1024;
+/// What one file's comments may keep in all: a file may hold any number of comment blocks.
+constexpr std::uint64_t kMostKeptCommentBytes = std::uint64_t{1024} * 1024;
+
 /// Comments must lie inside their block (at most 16 MiB), so a damaged length can never make
-/// the reader allocate more than that, however large the file.
-void readVorbisComments(BinaryReader& reader, std::uint64_t blockEnd, ParsedMetadata& metadata)
+/// the reader allocate more than that, however large the file. `keptBytes` counts what the
+/// file's comments keep so far.
+void readVorbisComments(
+    BinaryReader& reader, std::uint64_t blockEnd, ParsedMetadata& metadata, std::uint64_t& keptBytes)
 {
     const auto remainingInBlock = [&] { return blockEnd > reader.offset() ? blockEnd - reader.offset() : 0; };
     const auto vendorLength = readLittleEndian(reader.read(4), 0, 4);
@@ -30,6 +38,11 @@ void readVorbisComments(BinaryReader& reader, std::uint64_t blockEnd, ParsedMeta
         const auto length = readLittleEndian(reader.read(4), 0, 4);
         if (remainingInBlock() < length)
             failEndOfFile();
+        if (length > kLongestKeptComment || keptBytes + length > kMostKeptCommentBytes) {
+            reader.seek(reader.offset() + length);
+            continue;
+        }
+        keptBytes += length;
         const std::string comment = reader.read(length);
         if (!UnicodeText::isValid(comment))
             continue;
@@ -83,6 +96,7 @@ ParsedMetadata parseFLAC(const std::filesystem::path& path, std::int64_t listedS
     if (reader.read(4) != "fLaC")
         throw MusicLibraryIndexError("Invalid FLAC header");
     ParsedMetadata metadata{.codec = "FLAC"};
+    std::uint64_t keptCommentBytes = 0;
     while (true) {
         const std::string header = reader.read(4);
         const auto flags = static_cast<unsigned char>(header[0]);
@@ -91,7 +105,7 @@ ParsedMetadata parseFLAC(const std::filesystem::path& path, std::int64_t listedS
         const std::uint64_t length = readBigEndian(header, 1, 3);
         const std::uint64_t blockEnd = reader.offset() + length;
         if (type == kVorbisComment)
-            readVorbisComments(reader, blockEnd, metadata);
+            readVorbisComments(reader, blockEnd, metadata, keptCommentBytes);
         else if (type == kStreamInfo)
             readStreamInfo(reader, length, listedSize, metadata);
         // Whatever the block held beyond what was read, the next header starts at its end.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +34,11 @@ struct MP4Box {
     friend bool operator==(const MP4Box&, const MP4Box&) = default;
 };
 
-std::vector<MP4Box> readBoxes(BinaryReader& reader, std::uint64_t start, std::uint64_t end);
+/// Visits the boxes of [start, end) in order, one at a time and without keeping them, until
+/// `visit` answers true; that box, or none. Throws MusicLibraryIndexError for a range or box that
+/// does not fit.
+std::optional<MP4Box> findBox(
+    BinaryReader& reader, std::uint64_t start, std::uint64_t end, const std::function<bool(const MP4Box&)>& visit);
 std::optional<MP4Box> findChild(BinaryReader& reader, std::uint64_t start, std::uint64_t end, const char (&type)[5]);
 
 /// The text of a `data` box payload after its 8-byte header: UTF-8, else UTF-16; none when

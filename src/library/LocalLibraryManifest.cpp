@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 #include "platform/UnicodeText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -234,7 +235,9 @@ public:
 
     bool start_object(std::size_t) override
     {
-        if (m_skipping > 0 || (!m_key.empty() && !isTracksKey())) {
+        if (m_skipping > 0 || (m_key && !isTracksKey())) {
+            if (m_skipping == 0 && isKnownKey())
+                return false; // a known key holds a value, never an object
             ++m_skipping;
             return true;
         }
@@ -270,7 +273,9 @@ public:
 
     bool start_array(std::size_t) override
     {
-        if (m_skipping > 0 || (!m_key.empty() && !isTracksKey())) {
+        if (m_skipping > 0 || (m_key && !isTracksKey())) {
+            if (m_skipping == 0 && isKnownKey())
+                return false; // only "tracks" holds an array
             ++m_skipping;
             return true;
         }
@@ -279,7 +284,7 @@ public:
             return true;
         }
         if (m_level == Level::album && isTracksKey()) {
-            m_key.clear();
+            m_key.reset();
             m_present.tracks = true;
             m_level = Level::tracks;
             return true;
@@ -332,10 +337,27 @@ private:
 
     bool isTracksKey() const { return m_level == Level::album && m_key == "tracks"; }
 
+    bool isKnownKey() const
+    {
+        static constexpr std::array<std::string_view, 11> kAlbumKeys{"index_version", "library_album_count",
+            "album_name", "artist_name", "album_mbid", "release_year", "country", "label", "media_format",
+            "folder_path", "tracks"};
+        static constexpr std::array<std::string_view, 12> kTrackKeys{"filename", "title", "track_mbid",
+            "release_track_mbid", "codec", "bit_depth", "sample_rate", "bitrate", "channels", "file_size",
+            "modified_ns", "modified_at"};
+        if (!m_key)
+            return false;
+        if (m_level == Level::album)
+            return std::ranges::find(kAlbumKeys, *m_key) != kAlbumKeys.end();
+        if (m_level == Level::track)
+            return std::ranges::find(kTrackKeys, *m_key) != kTrackKeys.end();
+        return false;
+    }
+
     bool endSkipped()
     {
         if (--m_skipping == 0)
-            m_key.clear();
+            m_key.reset();
         return true;
     }
 
@@ -343,7 +365,7 @@ private:
     {
         if (m_skipping > 0)
             return true;
-        const std::string key = std::exchange(m_key, {});
+        const std::string key = std::exchange(m_key, std::nullopt).value_or("");
         if (m_level == Level::album)
             return albumValue(key, value);
         if (m_level == Level::track)
@@ -459,7 +481,8 @@ private:
     }
 
     Level m_level = Level::top;
-    std::string m_key;
+    /// The key whose value comes next; an empty name is a key too.
+    std::optional<std::string> m_key;
     std::size_t m_skipping = 0;
     Present m_present;
     bool m_trackHasFilename = false;

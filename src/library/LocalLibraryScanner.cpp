@@ -110,13 +110,22 @@ FileTime modificationTimeOf(const struct stat& status)
     return FileTime{status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
 }
 
-/// Lists one folder, given as an open descriptor that it takes over, and the folders below it.
-/// Entries are examined relative to their folder's descriptor, sparing the kernel a walk along
-/// the whole path for each of tens of thousands of files. Folders that cannot be opened are
-/// passed over; symbolic links are never followed.
-void listFolder(int descriptor, const std::string& folderPrefix, const std::string& relativeFolder,
-    std::vector<LocalAudioFileCandidate>& candidates)
+/// Lists one folder, opened below the library's descriptor, adding its audio files to
+/// `candidates` and its subfolders to `pending`. Entries are examined relative to their folder's
+/// descriptor, sparing the kernel a walk along the whole path for each of tens of thousands of
+/// files. Folders that cannot be opened are passed over; symbolic links are never followed.
+void listFolder(int root, const std::string& folderPrefix, const std::string& relativeFolder,
+    std::vector<std::string>& pending, std::vector<LocalAudioFileCandidate>& candidates)
 {
+    const int descriptor = relativeFolder.empty() ? ::dup(root) : retryOnInterrupt([&] {
+        return ::openat(root, relativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
+    if (descriptor < 0) {
+        if (errno == ENAMETOOLONG)
+            throw MusicLibraryIndexError(
+                "A folder is nested too deeply to be read: " + leadingCharacters(relativeFolder, 120) + "\u2026");
+        return;
+    }
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(descriptor), ::closedir);
     if (!folder) {
         ::close(descriptor);
@@ -138,9 +147,7 @@ void listFolder(int descriptor, const std::string& folderPrefix, const std::stri
         }
         const std::string relativePath = relativeFolder + std::string(name);
         if (S_ISDIR(status.st_mode)) {
-            const int child = ::openat(descriptor, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0)
-                listFolder(child, folderPrefix, relativePath + "/", candidates);
+            pending.push_back(relativePath + "/");
         } else if (S_ISREG(status.st_mode) && isSupported(name)) {
             candidates.push_back(LocalAudioFileCandidate{
                 .url = folderPrefix + relativePath,
@@ -159,9 +166,20 @@ std::vector<LocalAudioFileCandidate> findAudioFiles(const fs::path& sourceFolder
     const int root = retryOnInterrupt([&] { return ::open(sourceFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (root < 0)
         throw MusicLibraryIndexError("Could not read the selected music folder");
+    const struct ClosedAtEnd {
+        int descriptor;
+        ~ClosedAtEnd() { ::close(descriptor); }
+    } closeRoot{root};
     const std::string folderPrefix = (sourceFolder / "").string();
     std::vector<LocalAudioFileCandidate> candidates;
-    listFolder(root, folderPrefix, "", candidates);
+    // Folders waiting to be listed, one open at a time: no depth of nesting can exhaust the stack
+    // or the descriptors.
+    std::vector<std::string> pending{""};
+    while (!pending.empty()) {
+        const std::string relativeFolder = std::move(pending.back());
+        pending.pop_back();
+        listFolder(root, folderPrefix, relativeFolder, pending, candidates);
+    }
     std::ranges::sort(candidates, {}, &LocalAudioFileCandidate::relativePath);
     return candidates;
 }
@@ -183,8 +201,7 @@ ScannedAudioFile readWithTimeout(
     const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::duration limit, const std::stop_token& stop)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    const auto timedOut
-        = [&] { return MusicLibraryIndexError("Timed out while reading " + candidate.url.filename().string()); };
+    const auto timedOut = [&] { return MusicLibraryIndexError("Timed out while reading " + candidate.relativePath); };
     std::optional<ScannedAudioFile> scanned;
     try {
         scanned = readFile(candidate, deadline, stop);
@@ -193,7 +210,8 @@ ScannedAudioFile readWithTimeout(
             throw IndexCancelled();
         if (error.interrupted())
             throw timedOut();
-        throw;
+        throw MusicLibraryIndexError("Could not read " + candidate.relativePath
+            + ": it is damaged or not an audio file that Vellora Sync can read (" + error.what() + ").");
     }
     // The fast reader cannot be interrupted; a read that outlived the limit still timed out.
     if (stop.stop_requested())
@@ -254,11 +272,12 @@ ScannedAudioFile makeScannedAudioFile(const LocalAudioFileCandidate& candidate, 
 ScannedAudioFile readWithMediaFramework(const MediaProbe& probe, const LocalAudioFileCandidate& candidate)
 {
     if (!probe.audio)
-        throw MusicLibraryIndexError("The indexed file contains no audio track");
+        throw MusicLibraryIndexError("The indexed file contains no audio track: " + candidate.relativePath);
+    // The container's tags come first and are never replaced by a stream's.
     MetadataDictionary dictionary;
     for (const auto& [key, value] : probe.metadataItems) {
         if (!value.empty())
-            dictionary[normalisedKey(key)] = value;
+            dictionary.emplace(normalisedKey(key), value);
     }
     const auto date = suffixMatch(dictionary, {"day", "date"});
     std::string extension = extensionOf(candidate.url);

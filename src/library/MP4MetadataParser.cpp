@@ -148,8 +148,8 @@ void readSampleEntry(BinaryReader& reader, const MP4Box& entry, ParsedMetadata& 
     }
 }
 
-/// The sample entries of a sound track, or none when the track is not one.
-std::optional<std::vector<MP4Box>> soundSampleEntries(BinaryReader& reader, const MP4Box& track)
+/// The first sample entry of a sound track, or none when the track is not one.
+std::optional<MP4Box> soundSampleEntry(BinaryReader& reader, const MP4Box& track)
 {
     const auto mdia = findChild(reader, track.payloadStart, track.end, "mdia");
     if (!mdia)
@@ -165,37 +165,41 @@ std::optional<std::vector<MP4Box>> soundSampleEntries(BinaryReader& reader, cons
     const auto stsd = stbl ? findChild(reader, stbl->payloadStart, stbl->end, "stsd") : std::nullopt;
     if (!stsd)
         return std::nullopt;
-    auto entries = readBoxes(reader, stsd->payloadStart + 8, stsd->end);
-    if (entries.empty())
-        return std::nullopt;
-    return entries;
+    return findBox(reader, stsd->payloadStart + 8, stsd->end, [](const MP4Box&) { return true; });
 }
 
 void readAudioProperties(BinaryReader& reader, const MP4Box& moov, ParsedMetadata& metadata)
 {
-    for (const MP4Box& box : readBoxes(reader, moov.payloadStart, moov.end)) {
+    findBox(reader, moov.payloadStart, moov.end, [&](const MP4Box& box) {
         if (!hasType(box, "trak"))
-            continue;
-        if (const auto entries = soundSampleEntries(reader, box)) {
-            readSampleEntry(reader, entries->front(), metadata);
-            return;
-        }
-    }
+            return false;
+        const auto entry = soundSampleEntry(reader, box);
+        if (entry)
+            readSampleEntry(reader, *entry, metadata);
+        return entry.has_value();
+    });
 }
 
-std::optional<MP4Box> findItemList(BinaryReader& reader, std::uint64_t start, std::uint64_t end, const MP4Box* parent)
+/// Real files hold the item list three levels down (moov, udta, meta); a hostile one may nest
+/// boxes a hundred thousand deep.
+constexpr int kDeepestItemList = 8;
+
+std::optional<MP4Box> findItemList(
+    BinaryReader& reader, std::uint64_t start, std::uint64_t end, const MP4Box* parent, int depth = 0)
 {
     if (parent && hasType(*parent, "meta"))
         start += 4;
-    for (const MP4Box& box : readBoxes(reader, start, end)) {
+    if (depth > kDeepestItemList)
+        return std::nullopt;
+    std::optional<MP4Box> itemList;
+    findBox(reader, start, end, [&](const MP4Box& box) {
         if (hasType(box, "ilst"))
-            return box;
-        if (hasType(box, "moov") || hasType(box, "udta") || hasType(box, "meta")) {
-            if (auto found = findItemList(reader, box.payloadStart, box.end, &box))
-                return found;
-        }
-    }
-    return std::nullopt;
+            itemList = box;
+        else if (hasType(box, "moov") || hasType(box, "udta") || hasType(box, "meta"))
+            itemList = findItemList(reader, box.payloadStart, box.end, &box, depth + 1);
+        return itemList.has_value();
+    });
+    return itemList;
 }
 
 std::optional<std::string> readTextPayload(BinaryReader& reader, const MP4Box& box)
@@ -227,30 +231,26 @@ void readFreeformItem(BinaryReader& reader, const MP4Box& item, ParsedMetadata& 
 
 void readItemList(BinaryReader& reader, const MP4Box& itemList, ParsedMetadata& metadata)
 {
-    for (const MP4Box& item : readBoxes(reader, itemList.payloadStart, itemList.end)) {
-        if (hasType(item, "covr"))
-            continue;
+    findBox(reader, itemList.payloadStart, itemList.end, [&](const MP4Box& item) {
         if (const char* key = keyForItem(item)) {
             const auto data = findChild(reader, item.payloadStart, item.end, "data");
-            if (!data)
-                continue;
-            if (const auto payload = readTextPayload(reader, *data)) {
-                if (const auto value = decodeDataPayload(*payload))
-                    appendTag(key, *value, metadata.tags);
-            }
+            const auto payload = data ? readTextPayload(reader, *data) : std::nullopt;
+            if (const auto value = payload ? decodeDataPayload(*payload) : std::nullopt)
+                appendTag(key, *value, metadata.tags);
         } else if (hasType(item, "----")) {
             readFreeformItem(reader, item, metadata);
         }
-    }
+        return false;
+    });
 }
 
 } // namespace
 
-std::vector<MP4Box> readBoxes(BinaryReader& reader, std::uint64_t start, std::uint64_t end)
+std::optional<MP4Box> findBox(
+    BinaryReader& reader, std::uint64_t start, std::uint64_t end, const std::function<bool(const MP4Box&)>& visit)
 {
     if (end < start || end > reader.fileSize())
         throw MusicLibraryIndexError("Invalid MP4 container range");
-    std::vector<MP4Box> boxes;
     std::uint64_t position = start;
     while (end - position >= 8) {
         reader.seek(position);
@@ -267,19 +267,16 @@ std::vector<MP4Box> readBoxes(BinaryReader& reader, std::uint64_t start, std::ui
             throw MusicLibraryIndexError("Invalid MP4 box structure");
         MP4Box box{.payloadStart = position + headerLength, .end = position + size};
         std::memcpy(box.type.data(), header.data() + 4, 4);
-        boxes.push_back(box);
+        if (visit(box))
+            return box;
         position += size;
     }
-    return boxes;
+    return std::nullopt;
 }
 
 std::optional<MP4Box> findChild(BinaryReader& reader, std::uint64_t start, std::uint64_t end, const char (&type)[5])
 {
-    for (const MP4Box& box : readBoxes(reader, start, end)) {
-        if (hasType(box, type))
-            return box;
-    }
-    return std::nullopt;
+    return findBox(reader, start, end, [&](const MP4Box& box) { return hasType(box, type); });
 }
 
 std::optional<std::string> decodeDataPayload(const std::string& payload)

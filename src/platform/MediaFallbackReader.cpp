@@ -94,9 +94,7 @@ MediaProbe readWithMediaLibrary(
         throw MediaReadError("The media library could not allocate a reader", false);
     format.context->interrupt_callback = AVIOInterruptCB{shouldInterrupt, &interrupt};
 
-    const auto fail = [&](int code) {
-        throw MediaReadError(errorText(*lib, code) + ": " + path.filename().string(), shouldInterrupt(&interrupt) != 0);
-    };
+    const auto fail = [&](int code) { throw MediaReadError(errorText(*lib, code), shouldInterrupt(&interrupt) != 0); };
     if (const int result = lib->openInput(&format.context, path.c_str(), nullptr, nullptr); result < 0) {
         format.context = nullptr; // freed by the failed open
         fail(result);
@@ -108,11 +106,13 @@ MediaProbe readWithMediaLibrary(
 
     MediaProbe probe;
     appendItems(*lib, format.context->metadata, probe.metadataItems);
-    for (unsigned i = 0; i < format.context->nb_streams; ++i) {
+    // Only the first audio stream's tags: a picture stream's "title" is the picture's description.
+    for (unsigned i = 0; i < format.context->nb_streams && !probe.audio; ++i) {
         const AVStream& stream = *format.context->streams[i];
+        if (stream.codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
         appendItems(*lib, stream.metadata, probe.metadataItems);
-        if (!probe.audio && stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-            probe.audio = audioStreamOf(*format.context, stream);
+        probe.audio = audioStreamOf(*format.context, stream);
     }
     // A file the library only guessed from its name has a stream it could not make sense of.
     if (probe.audio && (probe.audio->sampleRate <= 0 || probe.audio->channels <= 0))

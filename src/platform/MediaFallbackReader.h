@@ -24,6 +24,7 @@ struct MediaProbe {
         std::optional<std::int64_t> bitDepth;
     };
 
+    /// The container's items, then the first audio stream's.
     std::vector<std::pair<std::string, std::string>> metadataItems;
     std::optional<AudioStream> audio;
     std::optional<double> duration;

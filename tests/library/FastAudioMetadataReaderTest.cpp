@@ -67,6 +67,25 @@ TEST_F(FlacReaderTest, CommentsBecomeLowerCasedTagsInFileOrder)
             {"musicbrainz_albumid", {"9e5c"}}}));
 }
 
+// Any number of 16 MiB comment blocks: what one file keeps is capped, and what it needs is kept.
+TEST_F(FlacReaderTest, HugeCommentsArePassedOverAndWhatAFileKeepsIsCapped)
+{
+    std::vector<FlacBlock> blocks{streamInfo(44100, 2, 16, 44100), vorbisComments({"TITLE=Song"})};
+    for (int index = 0; index < 8; ++index)
+        blocks.push_back(vorbisComments({"LYRICS=" + std::string(1'000'000, 'x')}));
+    for (int index = 0; index < 40; ++index)
+        blocks.push_back(vorbisComments({"NOTE=" + std::string(60'000, 'y')}));
+    const ParsedMetadata metadata = read("huge.flac", flacFile(blocks));
+    EXPECT_EQ(metadata.tags.at("title"), std::vector<std::string>{"Song"});
+    EXPECT_FALSE(metadata.tags.contains("lyrics"));
+    std::size_t kept = 0;
+    for (const auto& [key, values] : metadata.tags)
+        for (const auto& value : values)
+            kept += key.size() + value.size();
+    EXPECT_LE(kept, std::size_t{1024} * 1024);
+    EXPECT_GE(metadata.tags.at("note").size(), std::size_t{10});
+}
+
 TEST_F(FlacReaderTest, StreamInfoGivesPropertiesAndTheFilesAverageBitRate)
 {
     const auto metadata = read("a.flac", flacFile({streamInfo(44100, 2, 16, 441000)}), 10'000'000);
@@ -257,6 +276,31 @@ TEST_F(Mp4ReaderTest, MediaDataOfAnySizeIsSteppedOver)
     std::string bytes = box("ftyp", "M4A ") + bigEndian(8 + 10'000'000, 4) + "mdat";
     bytes += std::string(10'000'000, '\0') + moov(kAacTrack, item("\xA9nam", "Late"));
     EXPECT_EQ(read("a.m4a", bytes).tags.at("\xC2\xA9nam"), std::vector<std::string>{"Late"});
+}
+
+// 100,000 nested udta boxes (800 KB) once overflowed the stack in the item-list search.
+TEST_F(Mp4ReaderTest, DeepNestingEndsTheSearchInsteadOfTheProgram)
+{
+    constexpr std::uint64_t kDepth = 100'000;
+    std::string nested;
+    nested.reserve(8 * kDepth);
+    for (std::uint64_t level = 0; level < kDepth; ++level)
+        nested += bigEndian(8 * (kDepth - level), 4) + "udta";
+    const ParsedMetadata metadata = read("deep.m4a", box("ftyp", "M4A ") + box("moov", kAacTrack + nested));
+    EXPECT_EQ(metadata.codec, "AAC");
+    EXPECT_TRUE(metadata.tags.empty());
+}
+
+// A million boxes before the item list: they are walked past, never kept.
+TEST_F(Mp4ReaderTest, ManySmallBoxesAreWalkedOneAtATime)
+{
+    std::string free;
+    for (int index = 0; index < 1'000'000; ++index)
+        free += box("free", "");
+    const ParsedMetadata metadata
+        = read("boxes.m4a", box("ftyp", "M4A ") + moov(free + kAacTrack, item("\xA9nam", "Found")));
+    EXPECT_EQ(metadata.codec, "AAC");
+    EXPECT_EQ(metadata.tags.at("\xC2\xA9nam"), std::vector<std::string>{"Found"});
 }
 
 class DamagedMp4Test : public ReaderTest, public ::testing::WithParamInterface<DamagedCase> { };

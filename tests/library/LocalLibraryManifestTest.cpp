@@ -117,7 +117,7 @@ TEST(LocalLibraryManifestTest, DecodesWhatItWritesAndOlderFiles)
         (std::vector{fullAlbum(), fullAlbum()}));
     const auto older = LocalLibraryManifest::decode(
         R"([{"album_mbid":"x","folder_path":"A","tracks":[{"filename":"1.flac","title":null,"unknown":[1,{"tracks":2}],)"
-        R"("sample_rate":48000}],"extra":{"folder_path":[null,{}]},"label":"L"}])");
+        R"("sample_rate":48000,"":{"title":1}}],"extra":{"folder_path":[null,{}]},"":[{}],"label":"L"}])");
     ASSERT_TRUE(older);
     EXPECT_FALSE(older->front().indexVersion);
     EXPECT_EQ(older->front().label, "L");
@@ -147,6 +147,12 @@ TEST(LocalLibraryManifestTest, RejectsTextThatDoesNotDecodeAsAWhole)
                 R"([{"album_mbid":"x","folder_path":"A","tracks":[{"filename":"a","file_size":18446744073709551615}]}])"),
             std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[]}] trailing)"),
             std::string(R"({"albums":[]})"),
+            // A known key of the wrong type, an object or array included, rejects the file: it was
+            // once skipped, and the album reused without its name.
+            std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[],"album_name":{"text":"B"}}])"),
+            std::string(R"([{"album_mbid":"x","folder_path":["A"],"tracks":[]}])"),
+            std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[{"filename":"a","title":["T"]}]}])"),
+            std::string(R"([{"album_mbid":"x","folder_path":"A","tracks":[{"filename":{},"title":"T"}]}])"),
         })
         EXPECT_FALSE(LocalLibraryManifest::decode(text)) << text;
 }

@@ -6,9 +6,11 @@
 #include "library/IndexCancelled.h"
 #include "library/MusicLibraryIndexError.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vellora {
 namespace {
@@ -62,6 +64,50 @@ TEST(FindAudioFilesTest, AFolderThatCannotBeListedIsAnError)
         } catch (const MusicLibraryIndexError& error) {
             EXPECT_EQ(error.message(), "Could not read the selected music folder");
         }
+    }
+}
+
+/// `levels` folders "d", each inside the last, made through descriptors since their path soon
+/// outgrows what the kernel takes; an audio file at the bottom. Removed by `rm`, which walks
+/// any depth.
+struct NestedFolders {
+    TemporaryFolder folder;
+
+    explicit NestedFolders(int levels)
+    {
+        int current = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 0; level < levels; ++level) {
+            ::mkdirat(current, "d", 0700);
+            const int next = ::openat(current, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(current);
+            current = next;
+        }
+        ::close(::openat(current, "bottom.flac", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ::close(current);
+    }
+    ~NestedFolders()
+    {
+        ChildProcess remove = ChildProcess::start("/bin/rm", {"-rf", (folder.path() / "d").string()});
+        remove.reap();
+    }
+    NestedFolders(const NestedFolders&) = delete;
+    NestedFolders& operator=(const NestedFolders&) = delete;
+};
+
+// 17,000 levels once overflowed the stack with a frame, a descriptor and a buffer per level.
+TEST(FindAudioFilesTest, DeepNestingIsListedOrFailsNamingTheFolder)
+{
+    const NestedFolders readable(1'500);
+    const auto candidates = LocalLibraryScanner::findAudioFiles(readable.folder.path());
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_TRUE(candidates.front().relativePath.ends_with("d/d/bottom.flac"));
+
+    const NestedFolders tooDeep(17'000);
+    try {
+        LocalLibraryScanner::findAudioFiles(tooDeep.folder.path());
+        FAIL();
+    } catch (const MusicLibraryIndexError& error) {
+        EXPECT_TRUE(error.message().starts_with("A folder is nested too deeply to be read: d/d/d/")) << error.message();
     }
 }
 
@@ -141,7 +187,7 @@ TEST(TagMappingTest, MediaLibraryKeysAreNormalisedBeforeTheSuffixRules)
         LocalLibraryScanner::readWithMediaFramework(probe, candidateFor("/music/A/t.aac"));
         FAIL();
     } catch (const MusicLibraryIndexError& error) {
-        EXPECT_EQ(error.message(), "The indexed file contains no audio track");
+        EXPECT_EQ(error.message(), "The indexed file contains no audio track: t.aac");
     }
 }
 
@@ -163,15 +209,23 @@ protected:
         const std::string frame = "TIT2" + bigEndian(9, 4) + std::string(2, '\0') + '\0' + "ID3 name";
         const std::string id3 = "ID3" + std::string("\x03\x00\x00", 3) + bigEndian(frame.size(), 4) + frame;
         writeFile(root / "id3.flac", id3 + readFile(root / "tone.flac"));
+        // A front cover whose description FFmpeg reports as its stream's title, behind the same tag.
+        makeAudio(root / "picture.flac",
+            {"-f", "lavfi", "-i", "color=c=red:s=8x8:d=0.04", "-map", "0", "-map", "1", "-frames:v", "1", "-c:v", "png",
+                "-disposition:v", "attached_pic", "-metadata:s:v", "title=Cover description", "-c:a", "flac"},
+            {"TITLE=Real Title"}, "sine=frequency=440:duration=0.2");
+        writeFile(root / "covered.flac", id3 + readFile(root / "picture.flac"));
         writeFile(root / "garbage.flac", "this is not audio");
     }
     static void TearDownTestSuite() { delete s_folder; }
 
+    /// Read as the file `name` of the album folder "Artist/Album" of a library.
     static ScannedAudioFile read(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(45))
     {
         const auto path = s_folder->path() / name;
-        const auto candidate = LocalAudioFileCandidate{
-            .url = path, .relativePath = name, .fileSize = static_cast<std::int64_t>(fs::file_size(path))};
+        const auto candidate = LocalAudioFileCandidate{.url = path,
+            .relativePath = "Artist/Album/" + name,
+            .fileSize = static_cast<std::int64_t>(fs::file_size(path))};
         return LocalLibraryScanner::readWithTimeout(candidate, limit, {});
     }
 
@@ -224,6 +278,10 @@ TEST_F(RealAudioTest, WhatTheFastReaderRefusesTheMediaLibraryReads)
     EXPECT_FALSE(raw.bitDepth);
     EXPECT_EQ(raw.title, "raw");
 
+    // Only the container's tags and the first audio stream's count: a picture's description is
+    // no title.
+    EXPECT_EQ(read("covered.flac").title, "Real Title");
+
     const auto id3 = read("id3.flac");
     EXPECT_EQ(id3.codec, "FLAC");
     EXPECT_EQ(id3.sampleRate, 48000.0);
@@ -231,15 +289,18 @@ TEST_F(RealAudioTest, WhatTheFastReaderRefusesTheMediaLibraryReads)
     EXPECT_TRUE(id3.duration);
 }
 
-TEST_F(RealAudioTest, FilesNeitherReaderCanReadFailWithTheirName)
+// Named by their path in the library, which tells one album's file from another's.
+TEST_F(RealAudioTest, FilesNeitherReaderCanReadFailWithTheirPath)
 {
-    EXPECT_EQ(failureOf("video only.aac"), "The indexed file contains no audio track");
-    EXPECT_EQ(failureOf("garbage.flac"), "Invalid data found when processing input: garbage.flac");
+    EXPECT_EQ(failureOf("video only.aac"), "The indexed file contains no audio track: Artist/Album/video only.aac");
+    EXPECT_EQ(failureOf("garbage.flac"),
+        "Could not read Artist/Album/garbage.flac: it is damaged or not an audio file that Vellora Sync can read "
+        "(Invalid data found when processing input).");
 }
 
 TEST_F(RealAudioTest, AReadPastItsLimitTimesOutAndAStopCancels)
 {
-    EXPECT_EQ(failureOf("raw.aac", std::chrono::milliseconds(0)), "Timed out while reading raw.aac");
+    EXPECT_EQ(failureOf("raw.aac", std::chrono::milliseconds(0)), "Timed out while reading Artist/Album/raw.aac");
     std::stop_source stop;
     stop.request_stop();
     const auto path = s_folder->path() / "raw.aac";
