@@ -52,8 +52,12 @@ void RsyncOutputReader::run()
                 delivering = false;
             }
         }
-        if (count <= 0)
+        if (count <= 0) {
+            const std::lock_guard guard(m_lock);
+            m_reachedEnd = true;
+            m_finished.notify_all();
             return;
+        }
     }
 }
 
@@ -63,11 +67,24 @@ void RsyncOutputReader::join()
         m_thread.join();
 }
 
-void RsyncOutputReader::finishReading()
+bool RsyncOutputReader::finishReading(std::chrono::milliseconds limit)
 {
-    join();
+    constexpr auto kStopCheckInterval = std::chrono::milliseconds(50);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool reachedEnd = false;
+    {
+        std::unique_lock guard(m_lock);
+        while (!m_reachedEnd && !m_stopRequested() && std::chrono::steady_clock::now() < deadline)
+            m_finished.wait_for(guard, kStopCheckInterval);
+        reachedEnd = m_reachedEnd;
+    }
+    if (reachedEnd)
+        join();
+    else
+        abandon();
     if (m_failure)
         std::rethrow_exception(m_failure);
+    return reachedEnd;
 }
 
 void RsyncOutputReader::abandon()

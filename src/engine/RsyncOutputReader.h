@@ -3,8 +3,11 @@
 #include "RsyncOutputState.h"
 #include "platform/Utf8Decoder.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +27,11 @@ public:
     RsyncOutputReader(const RsyncOutputReader&) = delete;
     RsyncOutputReader& operator=(const RsyncOutputReader&) = delete;
 
-    /// Waits until the pipe has been read to its end. Rethrows what the handler threw.
-    void finishReading();
+    /// Waits until the pipe has been read to its end, for at most `limit`: a process that the
+    /// child left behind may hold the pipe open for good. Returns early, leaving the rest unread,
+    /// once `stopRequested` answers true. Whether the end was reached; rethrows what the handler
+    /// threw.
+    bool finishReading(std::chrono::milliseconds limit);
 
     /// Stops reading at once, leaving what is still in the pipe unread.
     void abandon();
@@ -41,6 +47,9 @@ private:
     std::function<bool()> m_stopRequested;
     Utf8Decoder m_decoder;
     std::exception_ptr m_failure;
+    std::mutex m_lock;
+    std::condition_variable m_finished;
+    bool m_reachedEnd = false;
     std::thread m_thread;
 };
 

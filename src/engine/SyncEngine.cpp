@@ -18,6 +18,10 @@ namespace {
 /// rsync's exit status when --max-delete held deletions back.
 constexpr int kDeletionLimitReached = 25;
 
+/// How long the output may still come after rsync exited: its last lines are in the pipe, but a
+/// process it left in another session could hold the pipe open for good.
+constexpr std::chrono::milliseconds kOutputGraceAfterExit{2000};
+
 /// A fresh empty folder in the temporary folder, deleted with everything in it on every exit.
 class EmptyTemporaryFolder {
 public:
@@ -99,7 +103,9 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
         reader.abandon();
         throw SyncEngineError(SyncEngineError::Cancelled{});
     }
-    reader.finishReading();
+    reader.finishReading(kOutputGraceAfterExit);
+    if (m_processState.cancellationRequested())
+        throw SyncEngineError(SyncEngineError::Cancelled{});
     auto snapshot = output.finish();
     if (snapshot.trailingLine)
         onOutput({*snapshot.trailingLine});

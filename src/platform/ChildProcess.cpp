@@ -229,8 +229,10 @@ void ChildProcess::signalGroup(pid_t child, int signal)
 
 int ChildProcess::reap()
 {
-    // Forgotten while the exited child still holds its identifier, which cannot be reused yet.
+    // What the child left running in its group ends with it. Forgotten while the exited child
+    // still holds its identifier, which cannot be reused yet.
     waitForExit();
+    signalGroup(m_pid, SIGKILL);
     ChildProcessWatchdog::forget(m_pid);
     int status = 0;
     const pid_t reaped = retryOnInterrupt([&] { return ::waitpid(m_pid, &status, 0); });

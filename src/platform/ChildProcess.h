@@ -42,7 +42,8 @@ public:
     /// cannot be reused while someone may still signal it.
     void waitForExit() const;
 
-    /// Reaps the child: its exit status, or 128 plus the signal that ended it.
+    /// Reaps the child, ending what it left running in its process group: its exit status, or
+    /// 128 plus the signal that ended it.
     int reap();
 
     /// Sends `signal` to the process group that `child` leads: the child and what it started.

@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <sys/wait.h>
+#include <thread>
 
 namespace vellora {
 namespace {
@@ -286,6 +288,45 @@ TEST_F(SyncEngineTest, StopDuringARunTerminatesTheChildAndDropsThePartialLine)
     const auto again = engineErrorOf([&] { engine.runRsync(true, false, false, collector.handler()); });
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->is<E::Cancelled>());
+}
+
+// A process the child leaves behind keeps the output pipe open; the run once waited for it for
+// good, and Stop could not end the wait.
+TEST_F(SyncEngineTest, WhatTheChildLeavesBehindNeverHoldsTheRunOpen)
+{
+    const auto started = std::chrono::steady_clock::now();
+    SyncEngine inGroup(configuration(), script("sleep 60 &\necho done\n"));
+    LineCollector collector;
+    EXPECT_EQ(inGroup.runRsync(false, false, false, collector.handler()), "");
+    EXPECT_EQ(collector.lines, Lines{"done"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+
+    // In a session of its own it cannot be ended with the child: the wait is bounded...
+    const auto detached = [&](const char* name) {
+        const std::string pidFile = "\"" + (folder.path() / name).string() + "\"";
+        return script("setsid sh -c 'echo $$ > " + pidFile + "; exec sleep 60' &\nwhile [ ! -s " + pidFile
+            + " ]; do sleep 0.05; done\necho done\n");
+    };
+    SyncEngine inSession(configuration(), detached("first.pid"));
+    const auto bounded = std::chrono::steady_clock::now();
+    EXPECT_EQ(inSession.runRsync(false, false, false, collector.handler()), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - bounded, std::chrono::seconds(10));
+
+    // ...and Stop ends the wait at once.
+    SyncEngine stopped(configuration(), detached("second.pid"));
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stopped.cancel();
+    });
+    const auto stopping = std::chrono::steady_clock::now();
+    const auto error = engineErrorOf([&] { stopped.runRsync(false, false, false, collector.handler()); });
+    stopper.join();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->is<E::Cancelled>()) << error->message();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(1500));
+    for (const char* name : {"first.pid", "second.pid"})
+        if (fs::exists(folder.path() / name))
+            ::kill(std::stoi(readFile(folder.path() / name)), SIGKILL);
 }
 
 TEST_F(SyncEngineTest, AFailingLineHandlerFailsTheRunWithoutBlockingTheChild)
