@@ -4,7 +4,7 @@
 #include "SyncViewModel.h"
 #include "engine/OnlineOnlyFileDetector.h"
 #include "engine/RsyncPreviewParser.h"
-#include "engine/SourceFileCount.h"
+#include "engine/SourceContents.h"
 
 namespace vellora {
 
@@ -35,16 +35,21 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
             appendProgressLine("Remote " + remoteInfo->displayLine);
         setProgressTitle("Checking for changes\u2026");
 
+        // Before rsync, which would stop at the first name it cannot convert and bury it in
+        // its output.
+        const std::string sourcePath = engine->configuration().sourcePath;
+        auto listSource = [sourcePath] { return SourceContents::of(sourcePath); };
+        const SourceContents source = co_await inBackground(self, std::move(listSource));
+        if (!source.namesNotUtf8.empty())
+            throw SourceNamesNotUtf8(source.namesNotUtf8);
+
         auto previewRun = [engine, buffer] {
             return engine->runRsync(true, false, false, [&buffer](const auto& lines) { buffer->append(lines); });
         };
         const std::string output = co_await inBackground(self, std::move(previewRun));
         takeBuffer(*buffer, false);
         SyncPreview preview = RsyncPreviewParser::parse(output);
-        const std::string sourcePath = engine->configuration().sourcePath;
-        auto countSource = [sourcePath] { return countMirroredSourceFiles(sourcePath); };
-        const std::int64_t sourceFileCount = co_await inBackground(self, std::move(countSource));
-        auto massDeletion = MassDeletion::judge(preview, sourceFileCount);
+        auto massDeletion = MassDeletion::judge(preview, source.mirroredFileCount);
         // An empty source usually means a drive that is not there: emptying the destination
         // takes the user's explicit word even to be offered.
         if (massDeletion && massDeletion->sourceIsEmpty && !m_massDeletionAllowed)

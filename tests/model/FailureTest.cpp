@@ -91,6 +91,31 @@ private slots:
         QVERIFY(!fs::exists(folder.path() / "Drive"));
     }
 
+    // rsync stopped at the first such name with exit 23, and its line could fall out of the
+    // message's tail; now the check names each of them before rsync starts.
+    void namesThatAreNotUtf8AreEachNamedByTheCheck()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const std::string music = makeLibrary(folder.path() / "Music");
+        writeFile(folder.path() / "Music/Artist/Caf\xE9.flac", "latin-1 name");
+        fs::create_directories(folder.path() / "Music/\xFFolder");
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readyToCheck(model, music, folder.makeFolder("Mirror")));
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+
+        QVERIFY(!model.hasChecked());
+        const std::string message = model.errorMessage().value_or("");
+        QVERIFY2(message.starts_with("These names in the source folder are not UTF-8, so rsync cannot copy them: "),
+            message.c_str());
+        QVERIFY(message.find("Artist/Caf\uFFFD.flac") != std::string::npos);
+        QVERIFY(message.find("\uFFFDolder") != std::string::npos);
+        QVERIFY(message.ends_with("Rename them with UTF-8 names (the \uFFFD marks what is not), then check again."));
+        QCOMPARE(model.progressLines().back(), message);
+        QVERIFY(fs::is_empty(folder.path() / "Mirror"));
+    }
+
     void sourceRemovedBeforeIndexCreationIsReportedInTheWindow()
     {
         TemporaryFolder folder;
