@@ -88,6 +88,12 @@ QCoro::Task<int> ModelCommands::run(std::vector<std::string> arguments)
     co_return usageError("");
 }
 
+int ModelCommands::failedToSave()
+{
+    m_err << m_model.errorMessage().value_or("The change could not be saved.") << '\n';
+    return failed;
+}
+
 int ModelCommands::usageError(const std::string& problem)
 {
     if (!problem.empty())
@@ -116,7 +122,8 @@ int ModelCommands::source(const std::string& folder)
 {
     if (!std::filesystem::is_directory(folder))
         return usageError("No such folder: " + folder);
-    m_model.chooseSource(absoluteFolder(folder));
+    if (!m_model.chooseSource(absoluteFolder(folder)))
+        return failedToSave();
     m_out << "Source: " << m_model.configuration().sourcePath << '\n';
     return completed;
 }
@@ -125,7 +132,8 @@ int ModelCommands::destination(const std::string& folder)
 {
     if (!std::filesystem::is_directory(folder))
         return usageError("No such folder: " + folder);
-    m_model.chooseLocalDestination(absoluteFolder(folder));
+    if (!m_model.chooseLocalDestination(absoluteFolder(folder)))
+        return failedToSave();
     m_out << "Destination: " << describe(m_model.configuration().destination) << '\n';
     return completed;
 }

@@ -45,6 +45,8 @@ private:
         const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index, bool completedWording);
     void printCounter();
     int usageError(const std::string& problem);
+    /// A change the model could not save: its message, and the failed status.
+    int failedToSave();
 
     SyncViewModel& m_model;
     std::ostream& m_out;

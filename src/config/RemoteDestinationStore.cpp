@@ -24,11 +24,17 @@ std::vector<DestinationProfile> RemoteDestinationStore::load() const
     return *profiles;
 }
 
-void RemoteDestinationStore::save(const std::vector<DestinationProfile>& profiles) const
+SettingsSave RemoteDestinationStore::save(const std::vector<DestinationProfile>& profiles) const
 {
-    // Saving reports nothing: a value that cannot be encoded or written leaves the old blob.
-    if (const auto blob = ConfigurationJson::encode(profiles))
-        m_userDefaults.trySetData(m_key, *blob);
+    // A value that cannot be encoded or written leaves the old blob.
+    const auto blob = ConfigurationJson::encode(profiles);
+    if (!blob)
+        return {};
+    SettingsSave result;
+    if (const auto stored = m_userDefaults.data(m_key); stored && !ConfigurationJson::decodeProfiles(*stored))
+        result.damagedFileKept = m_userDefaults.keepAside(m_key);
+    result.saved = m_userDefaults.trySetData(m_key, *blob);
+    return result;
 }
 
 } // namespace vellora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DestinationProfile.h"
+#include "SettingsSave.h"
 #include "platform/SettingsStore.h"
 
 #include <string>
@@ -20,8 +21,12 @@ public:
     /// Local profiles in the stored list are left out. Never writes.
     std::vector<DestinationProfile> load() const;
 
-    /// Replaces the stored list, in the given order; a failure is silent and leaves the old blob.
-    void save(const std::vector<DestinationProfile>& profiles) const;
+    /// Replaces the stored list, in the given order, keeping a stored file that could not be read
+    /// aside first; a failure leaves the old blob and is only reported in the result.
+    SettingsSave save(const std::vector<DestinationProfile>& profiles) const;
+
+    /// Where the blob lives; other processes of the application write there too.
+    const SettingsStore& userDefaults() const { return m_userDefaults; }
 
 private:
     SettingsStore m_userDefaults;

@@ -23,11 +23,17 @@ SyncConfiguration SyncConfigurationStore::load() const
     return *configuration;
 }
 
-void SyncConfigurationStore::save(const SyncConfiguration& configuration) const
+SettingsSave SyncConfigurationStore::save(const SyncConfiguration& configuration) const
 {
-    // Saving reports nothing: a value that cannot be encoded or written leaves the old blob.
-    if (const auto blob = ConfigurationJson::encode(configuration))
-        m_userDefaults.trySetData(m_key, *blob);
+    // A value that cannot be encoded or written leaves the old blob.
+    const auto blob = ConfigurationJson::encode(configuration);
+    if (!blob)
+        return {};
+    SettingsSave result;
+    if (const auto stored = m_userDefaults.data(m_key); stored && !ConfigurationJson::decodeConfiguration(*stored))
+        result.damagedFileKept = m_userDefaults.keepAside(m_key);
+    result.saved = m_userDefaults.trySetData(m_key, *blob);
+    return result;
 }
 
 } // namespace vellora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SettingsSave.h"
 #include "SyncConfiguration.h"
 #include "platform/SettingsStore.h"
 
@@ -19,8 +20,12 @@ public:
     /// writes, except to drop the legacy "rsyncPath" key from a stored configuration.
     SyncConfiguration load() const;
 
-    /// Replaces the stored configuration; a failure is silent and leaves the old blob.
-    void save(const SyncConfiguration& configuration) const;
+    /// Replaces the stored configuration, keeping a stored file that could not be read aside
+    /// first; a failure leaves the old blob and is only reported in the result.
+    SettingsSave save(const SyncConfiguration& configuration) const;
+
+    /// Where the blob lives; other processes of the application write there too.
+    const SettingsStore& userDefaults() const { return m_userDefaults; }
 
 private:
     SettingsStore m_userDefaults;

@@ -17,15 +17,22 @@ SyncViewModel::SyncViewModel(SyncViewModelServices services, QObject* parent)
 {
     m_configuration = m_services.configurationStore.load();
     m_remoteDestinations = m_services.remoteDestinationStore.load();
-    const DestinationProfile& destination = m_configuration.destination;
-    if (destination.kind == DestinationKind::remote
-        && std::none_of(m_remoteDestinations.begin(), m_remoteDestinations.end(),
-            [&](const DestinationProfile& saved) { return saved.id == destination.id; })) {
-        m_remoteDestinations.push_back(destination);
-        m_services.remoteDestinationStore.save(m_remoteDestinations);
+    const DestinationProfile destination = m_configuration.destination;
+    const auto isListed = [&](const std::vector<DestinationProfile>& saved) {
+        return std::any_of(
+            saved.begin(), saved.end(), [&](const auto& profile) { return profile.id == destination.id; });
+    };
+    std::optional<SettingsSave> registration;
+    if (destination.kind == DestinationKind::remote && !isListed(m_remoteDestinations)) {
+        registration = updateRemoteDestinations([&](std::vector<DestinationProfile>& saved) {
+            if (!isListed(saved))
+                saved.push_back(destination);
+        });
     }
     resetRemoteRsyncStatus();
     localVolumesDidChange();
+    if (registration)
+        reportSave(*registration);
 
     m_lineFlushTimer.setTimerType(Qt::PreciseTimer);
     m_lineFlushTimer.setInterval(std::chrono::milliseconds(50));
@@ -33,6 +40,7 @@ SyncViewModel::SyncViewModel(SyncViewModelServices services, QObject* parent)
         auto* monitor = new MountTableMonitor(this);
         connect(monitor, &MountTableMonitor::mountTableChanged, this, &SyncViewModel::localVolumesDidChange);
     }
+    watchSettings();
 }
 
 // Running work is told to end; its flow then finds the model gone and touches nothing.
@@ -235,26 +243,33 @@ bool SyncViewModel::refusesConfiguration()
 {
     try {
         m_services.configurationValidator.validateForRun(m_configuration);
+        rememberVolumes();
+        // Remembering re-reads the settings, which another process may have changed.
+        m_services.configurationValidator.validateForRun(m_configuration);
     } catch (const SyncConfigurationValidator::ValidationError& error) {
         setErrorMessage(error.message());
         return true;
     }
-    rememberVolumes();
     return false;
 }
 
 void SyncViewModel::rememberVolumes()
 {
-    SyncConfiguration configuration = m_configuration;
-    if (!configuration.sourceVolume)
-        configuration.sourceVolume = VolumeIdentity::ofFolder(configuration.sourcePath);
-    DestinationProfile& destination = configuration.destination;
-    if (destination.kind == DestinationKind::local && !destination.volume)
-        destination.volume = VolumeIdentity::ofFolder(destination.path);
-    if (configuration == m_configuration)
+    const bool knowsSource = m_configuration.sourceVolume.has_value();
+    const bool knowsDestination
+        = m_configuration.destination.kind != DestinationKind::local || m_configuration.destination.volume;
+    if (knowsSource && knowsDestination)
         return;
-    assign(m_configuration, std::move(configuration), Field::configuration);
-    saveConfiguration();
+    const SyncConfiguration checked = m_configuration;
+    // Only onto the folders that were validated: another process may have chosen others since.
+    updateConfiguration([&](SyncConfiguration& configuration) {
+        if (configuration.sourcePath == checked.sourcePath && !configuration.sourceVolume)
+            configuration.sourceVolume = VolumeIdentity::ofFolder(configuration.sourcePath);
+        DestinationProfile& destination = configuration.destination;
+        if (destination.id == checked.destination.id && destination.kind == DestinationKind::local
+            && !destination.volume)
+            destination.volume = VolumeIdentity::ofFolder(destination.path);
+    });
 }
 
 std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>> SyncViewModel::beginRsyncOperation(
@@ -288,11 +303,6 @@ void SyncViewModel::cancelLineFlushLoop()
 void SyncViewModel::takeBuffer(RsyncLineBuffer& buffer, bool tracksCompletedItems)
 {
     appendProgressLines(buffer.drain(), tracksCompletedItems);
-}
-
-void SyncViewModel::saveConfiguration() const
-{
-    m_services.configurationStore.save(m_configuration);
 }
 
 } // namespace vellora

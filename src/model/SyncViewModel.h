@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -126,11 +127,12 @@ public:
     void createSourceIndex();
     void stop();
 
-    void chooseSource(std::string path);
-    void chooseLocalDestination(std::string path);
-    void selectDestination(const DestinationProfile& profile);
-    void saveRemoteDestination(const DestinationProfile& profile);
-    void removeCurrentRemoteDestination();
+    // Each change is saved at once; false when it could not be, and the error message says so.
+    bool chooseSource(std::string path);
+    bool chooseLocalDestination(std::string path);
+    bool selectDestination(const DestinationProfile& profile);
+    bool saveRemoteDestination(const DestinationProfile& profile);
+    bool removeCurrentRemoteDestination();
     /// Pairs a server and saves it as the current destination. Throws the validation, pairing
     /// or engine error that ended it; nothing is saved then.
     QCoro::Task<> connectRemoteLocation(DestinationProfile profile, std::string password);
@@ -174,7 +176,16 @@ private:
     void setProgressTitle(std::string title) { assign(m_progressTitle, std::move(title), Field::progressTitle); }
     void setSyncPhase(SyncOperationPhase phase) { assign(m_syncPhase, phase, Field::syncPhase); }
     void publishTrackerProgress();
-    void saveConfiguration() const;
+
+    /// Applies `change` to what is stored now, under the settings lock that the other processes
+    /// of the application take too, saves it and takes it as the model's own.
+    SettingsSave updateConfiguration(const std::function<void(SyncConfiguration&)>& change);
+    SettingsSave updateRemoteDestinations(const std::function<void(std::vector<DestinationProfile>&)>& change);
+    /// Tells the user what a save could not do; whether it saved.
+    bool reportSave(const SettingsSave& result);
+    void watchSettings();
+    /// Another process changed the settings: the model follows.
+    void settingsDidChange();
 
     /// Validates the configuration and the source; a refusal becomes the error message and
     /// nothing starts. Folders chosen before volumes were remembered get their volume now.

@@ -2,6 +2,7 @@
 #include "SyncViewModel.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace vellora {
 
@@ -14,78 +15,78 @@ std::string asFolderPath(std::string path)
 }
 } // namespace
 
-void SyncViewModel::chooseSource(std::string path)
+bool SyncViewModel::chooseSource(std::string path)
 {
-    SyncConfiguration configuration = m_configuration;
-    configuration.sourcePath = asFolderPath(std::move(path));
-    configuration.sourceVolume = VolumeIdentity::ofFolder(configuration.sourcePath);
-    assign(m_configuration, std::move(configuration), Field::configuration);
-    assign(m_sourceIndexSummary, std::optional<LocalLibraryManifestGenerationSummary>(), Field::sourceIndexSummary);
-    saveConfiguration();
-    resetCheckResults();
-}
-
-void SyncViewModel::chooseLocalDestination(std::string path)
-{
-    SyncConfiguration configuration = m_configuration;
     const std::string folder = asFolderPath(std::move(path));
-    configuration.destination = DestinationProfile{.id = Uuid::generate(),
-        .name = "Local folder",
-        .kind = DestinationKind::local,
-        .user = std::nullopt,
-        .host = std::nullopt,
-        .port = std::nullopt,
-        .path = folder,
-        .volume = VolumeIdentity::ofFolder(folder)};
-    assign(m_configuration, std::move(configuration), Field::configuration);
-    resetRemoteRsyncStatus();
-    saveConfiguration();
+    const SettingsSave saved = updateConfiguration([&](SyncConfiguration& configuration) {
+        configuration.sourcePath = folder;
+        configuration.sourceVolume = VolumeIdentity::ofFolder(folder);
+    });
+    assign(m_sourceIndexSummary, std::optional<LocalLibraryManifestGenerationSummary>(), Field::sourceIndexSummary);
     resetCheckResults();
+    return reportSave(saved);
 }
 
-void SyncViewModel::selectDestination(const DestinationProfile& profile)
+bool SyncViewModel::chooseLocalDestination(std::string path)
+{
+    const std::string folder = asFolderPath(std::move(path));
+    const SettingsSave saved = updateConfiguration([&](SyncConfiguration& configuration) {
+        configuration.destination = DestinationProfile{.id = Uuid::generate(),
+            .name = "Local folder",
+            .kind = DestinationKind::local,
+            .user = std::nullopt,
+            .host = std::nullopt,
+            .port = std::nullopt,
+            .path = folder,
+            .volume = VolumeIdentity::ofFolder(folder)};
+    });
+    resetRemoteRsyncStatus();
+    resetCheckResults();
+    return reportSave(saved);
+}
+
+bool SyncViewModel::selectDestination(const DestinationProfile& profile)
 {
     if (profile == m_configuration.destination)
-        return;
-    SyncConfiguration configuration = m_configuration;
-    configuration.destination = profile;
-    assign(m_configuration, std::move(configuration), Field::configuration);
+        return true;
+    const SettingsSave saved
+        = updateConfiguration([&](SyncConfiguration& configuration) { configuration.destination = profile; });
     resetRemoteRsyncStatus();
-    saveConfiguration();
     resetCheckResults();
+    return reportSave(saved);
 }
 
-void SyncViewModel::saveRemoteDestination(const DestinationProfile& profile)
+bool SyncViewModel::saveRemoteDestination(const DestinationProfile& profile)
 {
     if (profile.kind != DestinationKind::remote)
-        return;
-    std::vector<DestinationProfile> destinations = m_remoteDestinations;
-    const auto saved = std::find_if(destinations.begin(), destinations.end(),
-        [&](const DestinationProfile& candidate) { return candidate.id == profile.id; });
-    if (saved != destinations.end())
-        *saved = profile;
-    else
-        destinations.push_back(profile);
-    assign(m_remoteDestinations, std::move(destinations), Field::remoteDestinations);
-    m_services.remoteDestinationStore.save(m_remoteDestinations);
-    selectDestination(profile);
+        return false;
+    const SettingsSave saved = updateRemoteDestinations([&](std::vector<DestinationProfile>& destinations) {
+        const auto listed = std::find_if(destinations.begin(), destinations.end(),
+            [&](const DestinationProfile& candidate) { return candidate.id == profile.id; });
+        if (listed != destinations.end())
+            *listed = profile;
+        else
+            destinations.push_back(profile);
+    });
+    const bool selected = selectDestination(profile);
+    return reportSave(saved) && selected;
 }
 
-void SyncViewModel::removeCurrentRemoteDestination()
+bool SyncViewModel::removeCurrentRemoteDestination()
 {
     if (m_configuration.destination.kind != DestinationKind::remote)
-        return;
-    std::vector<DestinationProfile> destinations = m_remoteDestinations;
-    std::erase_if(
-        destinations, [&](const DestinationProfile& saved) { return saved.id == m_configuration.destination.id; });
-    assign(m_remoteDestinations, std::move(destinations), Field::remoteDestinations);
-    m_services.remoteDestinationStore.save(m_remoteDestinations);
-    SyncConfiguration configuration = m_configuration;
-    configuration.destination = DestinationProfile::defaultDestination();
-    assign(m_configuration, std::move(configuration), Field::configuration);
+        return false;
+    const Uuid removed = m_configuration.destination.id;
+    const SettingsSave savedList = updateRemoteDestinations([&](std::vector<DestinationProfile>& destinations) {
+        std::erase_if(destinations, [&](const DestinationProfile& saved) { return saved.id == removed; });
+    });
+    const SettingsSave saved = updateConfiguration([&](SyncConfiguration& configuration) {
+        if (configuration.destination.id == removed)
+            configuration.destination = DestinationProfile::defaultDestination();
+    });
     resetRemoteRsyncStatus();
-    saveConfiguration();
     resetCheckResults();
+    return reportSave(savedList) && reportSave(saved);
 }
 
 QCoro::Task<> SyncViewModel::connectRemoteLocation(DestinationProfile profile, std::string password)
@@ -117,7 +118,8 @@ QCoro::Task<> SyncViewModel::connectRemoteLocation(DestinationProfile profile, s
         auto checkServerAgain = [engine = makeEngine(candidate)] { engine->validateRemoteRsync(); };
         co_await inBackground(self, std::move(checkServerAgain));
     }
-    saveRemoteDestination(profile);
+    if (!saveRemoteDestination(profile))
+        throw std::runtime_error(m_errorMessage.value_or("The remote location could not be saved."));
 }
 
 std::vector<DestinationProfile> SyncViewModel::destinationMenuProfiles() const

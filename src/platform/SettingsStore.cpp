@@ -5,6 +5,7 @@
 #include "Folders.h"
 #include "UserDirectories.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -58,6 +59,20 @@ bool SettingsStore::trySetData(const std::string& key, const std::string& blob) 
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+std::optional<std::filesystem::path> SettingsStore::keepAside(const std::string& key) const noexcept
+{
+    try {
+        const auto path = fileFor(key);
+        auto aside = path;
+        aside += ".damaged";
+        if (::rename(path.c_str(), aside.c_str()) != 0)
+            return std::nullopt;
+        return aside;
+    } catch (...) {
+        return std::nullopt;
     }
 }
 

@@ -25,6 +25,11 @@ public:
     /// As setData, but answers false instead of throwing when the blob cannot be written.
     bool trySetData(const std::string& key, const std::string& blob) const noexcept;
 
+    /// Renames the file of `key` to the same name with ".damaged" appended, replacing an older
+    /// one, so a file that could not be read is kept when a new blob replaces it. Its new path,
+    /// or none when there was no file or it could not be renamed.
+    std::optional<std::filesystem::path> keepAside(const std::string& key) const noexcept;
+
     const std::filesystem::path& folder() const { return m_folder; }
 
 private:

@@ -1,0 +1,94 @@
+// Settings shared with the other processes of the application: every change is a read-modify-
+// write under the settings folder's lock, and changes made elsewhere reach the model.
+#include "SyncViewModel.h"
+#include "platform/FileLock.h"
+
+#include <QFileSystemWatcher>
+
+namespace vellora {
+
+namespace {
+
+/// The lock other processes take before they change the same settings; none when the folder
+/// cannot be made, where the save that follows fails and says so.
+std::optional<FileLock> lockSettings(const SettingsStore& settings)
+{
+    try {
+        return FileLock::acquire(settings.folder() / ".lock");
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+SettingsSave SyncViewModel::updateConfiguration(const std::function<void(SyncConfiguration&)>& change)
+{
+    const SyncConfigurationStore& store = m_services.configurationStore;
+    const auto lock = lockSettings(store.userDefaults());
+    SyncConfiguration configuration = store.load();
+    change(configuration);
+    const SettingsSave result = store.save(configuration);
+    assign(m_configuration, std::move(configuration), Field::configuration);
+    return result;
+}
+
+SettingsSave SyncViewModel::updateRemoteDestinations(
+    const std::function<void(std::vector<DestinationProfile>&)>& change)
+{
+    const RemoteDestinationStore& store = m_services.remoteDestinationStore;
+    const auto lock = lockSettings(store.userDefaults());
+    std::vector<DestinationProfile> destinations = store.load();
+    change(destinations);
+    const SettingsSave result = store.save(destinations);
+    assign(m_remoteDestinations, std::move(destinations), Field::remoteDestinations);
+    return result;
+}
+
+bool SyncViewModel::reportSave(const SettingsSave& result)
+{
+    if (result.damagedFileKept)
+        setErrorMessage("Saved settings that could not be read were kept as " + result.damagedFileKept->string()
+            + ", and replaced.");
+    if (!result.saved)
+        setErrorMessage("The change could not be saved: the settings folder "
+            + m_services.configurationStore.userDefaults().folder().string()
+            + " cannot be written. It holds only until Vellora Sync closes.");
+    return result.saved;
+}
+
+void SyncViewModel::watchSettings()
+{
+    const auto folder = m_services.configurationStore.userDefaults().folder();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    auto* watcher = new QFileSystemWatcher(this);
+    // Files are replaced by renaming, which changes the folder, not the file watched.
+    if (!watcher->addPath(QString::fromStdString(folder.string())))
+        return;
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, &SyncViewModel::settingsDidChange);
+}
+
+void SyncViewModel::settingsDidChange()
+{
+    SyncConfiguration stored = m_services.configurationStore.load();
+    assign(m_remoteDestinations, m_services.remoteDestinationStore.load(), Field::remoteDestinations);
+    if (stored == m_configuration)
+        return;
+    const bool destinationChanged = stored.destination.id != m_configuration.destination.id;
+    assign(m_configuration, std::move(stored), Field::configuration);
+    if (destinationChanged)
+        resetRemoteRsyncStatus();
+    // A run goes on with the folders it started with; a check it made no longer describes them.
+    if (!isBusy()) {
+        resetCheckResults();
+        return;
+    }
+    const auto afterRun = [this] {
+        if (m_hasChecked && m_syncPhase == SyncOperationPhase::idle)
+            resetCheckResults();
+    };
+    connect(this, &SyncViewModel::operationFinished, this, afterRun, Qt::SingleShotConnection);
+}
+
+} // namespace vellora
