@@ -1,6 +1,7 @@
 #include "app/ContentView.h"
 
 #include "ModelFixture.h"
+#include "platform/ChildProcess.h"
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"
 #include "views/ElidedLabel.h"
@@ -170,6 +171,28 @@ private slots:
         QVERIFY(fs::exists(mirror / "library.json"));
         sheet->closeButton()->click();
         QVERIFY(!window.model().showProgress());
+    }
+
+    // The window saved its whole list and configuration over what a command had changed.
+    void theWindowFollowsACommandAndKeepsItsChange()
+    {
+        Window window;
+        const fs::path xdg = window.folder.makeFolder("xdg");
+        fs::create_directories(window.folder.path() / "settings");
+        fs::create_directory_symlink(window.folder.path() / "settings", xdg / "vellora-sync");
+        const fs::path music = window.folder.makeFolder("Music");
+        ChildProcess::Options options;
+        options.environment = {{"HOME", window.folder.path().string()}, {"XDG_CONFIG_HOME", xdg.string()}};
+        const fs::path program = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli";
+        ChildProcess command = ChildProcess::start(program.string(), {"source", music.string()}, options);
+        command.readOutputToEnd();
+        QCOMPARE(command.reap(), 0);
+
+        QTRY_COMPARE(window.model().configuration().sourcePath, music.string() + "/");
+        QVERIFY(window.model().chooseLocalDestination(window.folder.makeFolder("Mirror").string()));
+        const SyncConfiguration saved = SyncConfigurationStore(SettingsStore(window.folder.path() / "settings")).load();
+        QCOMPARE(saved.sourcePath, music.string() + "/");
+        QCOMPARE(saved.destination.path, (window.folder.path() / "Mirror").string() + "/");
     }
 
     // Deleting most of the destination is never what Return does.

@@ -162,6 +162,36 @@ private slots:
         QVERIFY(!model.errorMessage());
     }
 
+    // Start-up once saved its fallback list over a list it could not read.
+    void startUpKeepsAnUnreadableRemoteListAside()
+    {
+        SyncConfiguration saved = SyncConfiguration::defaultConfiguration();
+        saved.destination = remoteProfile();
+        configurationStore().save(saved);
+        const fs::path list = m_folder->path() / "settings/VelloraSync.RemoteDestinations";
+        const std::string damaged = R"([{"id":"not-a-uuid","name":"Lost","kind":"remote","path":"/m/"}])";
+        writeFile(list, damaged);
+
+        SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
+        QCOMPARE(model.remoteDestinations(), std::vector<DestinationProfile>{saved.destination});
+        QCOMPARE(readFile(list.string() + ".damaged"), damaged);
+        QCOMPARE(model.errorMessage().value_or(""),
+            "Saved settings that could not be read were kept as " + list.string() + ".damaged, and replaced.");
+        QVERIFY(!SyncViewModel(servicesIn(*m_folder, m_keepAwake)).errorMessage());
+    }
+
+    // The change once went unsaved while the command printed it and exited 0.
+    void aChangeThatCannotBeSavedSaysSo()
+    {
+        writeFile(m_folder->path() / "settings", "a file where the settings folder belongs");
+        SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
+        QVERIFY(!model.chooseSource(m_folder->makeFolder("Music").string()));
+        QCOMPARE(model.errorMessage().value_or(""),
+            "The change could not be saved: the settings folder " + (m_folder->path() / "settings").string()
+                + " cannot be written. It holds only until Vellora Sync closes.");
+        QCOMPARE(model.configuration().sourcePath, (m_folder->path() / "Music").string() + "/");
+    }
+
     void firstStartShowsNoError()
     {
         SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
