@@ -253,6 +253,15 @@ bool SyncViewModel::refusesConfiguration()
     return false;
 }
 
+bool SyncViewModel::refusesConcurrentRun(RunLocks::Claim claim)
+{
+    m_runLocks = RunLocks::claim(m_services.configurationStore.userDefaults().folder(), m_configuration, claim);
+    if (m_runLocks)
+        return false;
+    setErrorMessage(RunLocks::refusal(claim));
+    return true;
+}
+
 void SyncViewModel::rememberVolumes()
 {
     const bool knowsSource = m_configuration.sourceVolume.has_value();

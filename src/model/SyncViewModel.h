@@ -2,6 +2,7 @@
 
 #include "LibraryIndexSyncSummary.h"
 #include "RsyncStatus.h"
+#include "RunLocks.h"
 #include "SyncOperationPhase.h"
 #include "SyncViewModelServices.h"
 #include "engine/MassDeletion.h"
@@ -190,6 +191,9 @@ private:
     /// Validates the configuration and the source; a refusal becomes the error message and
     /// nothing starts. Folders chosen before volumes were remembered get their volume now.
     bool refusesConfiguration();
+    /// Takes the run's locks for its whole length; when another process holds one, its refusal
+    /// becomes the error message and nothing starts.
+    bool refusesConcurrentRun(RunLocks::Claim claim);
     void rememberVolumes();
     void publishCompletedSummary();
     /// What a check and a synchronization do as they start: an empty sheet with its first title,
@@ -247,6 +251,7 @@ private:
     std::shared_ptr<SyncEngine> m_activeEngine;
     std::optional<std::stop_source> m_activeSourceIndexTask;
     KeepAwakeToken m_sleepActivity;
+    std::optional<RunLocks> m_runLocks;
     Uuid m_remoteStatusRequestID = Uuid::generate();
     std::shared_ptr<SyncEngine> m_remoteRefreshEngine;
 

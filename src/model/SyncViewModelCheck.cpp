@@ -10,7 +10,7 @@ namespace vellora {
 
 void SyncViewModel::startCheck()
 {
-    if (!canCheck() || refusesConfiguration())
+    if (!canCheck() || refusesConfiguration() || refusesConcurrentRun(RunLocks::Claim::destination))
         return;
     assign(m_isChecking, true, Field::isChecking);
     setErrorMessage(std::nullopt);
@@ -80,6 +80,7 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
     takeBuffer(*buffer, false);
     assign(m_isChecking, false, Field::isChecking);
     m_activeEngine.reset();
+    m_runLocks.reset();
     emit operationFinished();
 }
 

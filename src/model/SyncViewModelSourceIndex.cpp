@@ -24,6 +24,8 @@ void SyncViewModel::createSourceIndex()
         setErrorMessage("The source music folder is not available. Choose it again before creating the index.");
         return;
     }
+    if (refusesConcurrentRun(RunLocks::Claim::source))
+        return;
     assign(m_isIndexingSource, true, Field::isIndexingSource);
     setErrorMessage(std::nullopt);
     replaceProgressLines({"\u2014 Scanning source music library \u2014"});
@@ -67,6 +69,7 @@ QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::stop_token stop)
     }
     assign(m_isIndexingSource, false, Field::isIndexingSource);
     m_activeSourceIndexTask.reset();
+    m_runLocks.reset();
     emit operationFinished();
 }
 

@@ -37,6 +37,8 @@ void SyncViewModel::startSynchronization()
         setErrorMessage(m_massDeletion->warning() + " It needs your explicit confirmation.");
         return;
     }
+    if (refusesConcurrentRun(RunLocks::Claim::destinationAndSource))
+        return;
     assign(m_isSyncing, true, Field::isSyncing);
     m_mirrorDeletions = SyncSummary{};
     m_progressTracker = RsyncProgressTracker(m_preview);
@@ -168,6 +170,7 @@ void SyncViewModel::finishSynchronization(RsyncLineBuffer& buffer)
     m_activeEngine.reset();
     m_sleepActivity.reset();
     m_massDeletionAllowed = false;
+    m_runLocks.reset();
     emit operationFinished();
 }
 

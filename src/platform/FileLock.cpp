@@ -54,6 +54,16 @@ FileLock::FileLock(FileLock&& other) noexcept
 {
 }
 
+FileLock& FileLock::operator=(FileLock&& other) noexcept
+{
+    if (this != &other) {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+    }
+    return *this;
+}
+
 FileLock::~FileLock()
 {
     if (m_descriptor >= 0)

@@ -18,7 +18,7 @@ public:
     static std::optional<FileLock> tryAcquire(const std::filesystem::path& file);
 
     FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&&) = delete;
+    FileLock& operator=(FileLock&& other) noexcept;
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     ~FileLock();

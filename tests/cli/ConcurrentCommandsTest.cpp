@@ -3,6 +3,7 @@
 #include "platform/ChildProcess.h"
 
 #include <QTest>
+#include <csignal>
 #include <nlohmann/json.hpp>
 
 namespace vellora {
@@ -44,6 +45,44 @@ private slots:
             QCOMPARE(saved["sourcePath"].get<std::string>(), source.string() + "/");
             QCOMPARE(saved["destination"]["path"].get<std::string>(), destination.string() + "/");
         }
+    }
+
+    // Both ran, and one ended in raw rsync errors ("file has vanished").
+    void aSecondRunOntoTheSameDestinationIsRefusedAtOnce()
+    {
+        TemporaryFolder installation;
+        const fs::path program = installation.path() / "vellora-sync-cli";
+        fs::copy_file(m_program, program);
+        fs::rename(makeSlowRsync(installation.path(), "mirror"), installation.path() / "rsync");
+        const auto run = [&](const std::vector<std::string>& arguments) {
+            ChildProcess::Options options;
+            options.environment = {
+                {"HOME", installation.path().string()}, {"XDG_CONFIG_HOME", (installation.path() / "config").string()}};
+            return ChildProcess::start(program.string(), arguments, options);
+        };
+        for (const auto& [command, folder] : {std::pair{"source", fs::path(makeLibrary(installation.path() / "Music"))},
+                 std::pair{"destination", installation.makeFolder("Mirror")}}) {
+            ChildProcess choice = run({command, folder.string()});
+            choice.readOutputToEnd();
+            QCOMPARE(choice.reap(), int(cli::completed));
+        }
+        ChildProcess first = run({"sync", "--yes"});
+        QVERIFY(QTest::qWaitFor([&] { return fs::exists(installation.path() / "slow.pid"); }, 60000));
+
+        for (const auto& [arguments, refusal] :
+            {std::pair{
+                 std::vector<std::string>{"sync", "--yes"}, "Another synchronization to this destination is running."},
+                std::pair{std::vector<std::string>{"check"}, "Another synchronization to this destination is running."},
+                std::pair{std::vector<std::string>{"index"},
+                    "The library index of this source is being written by another run."}}) {
+            ChildProcess second = run(arguments);
+            const std::string output = second.readOutputToEnd();
+            QCOMPARE(second.reap(), int(cli::failed));
+            QVERIFY2(output.ends_with(std::string(refusal) + "\n"), output.c_str());
+        }
+        ::kill(first.pid(), SIGINT);
+        first.readOutputToEnd();
+        QCOMPARE(first.reap(), int(cli::stoppedOrUsage));
     }
 };
 

@@ -1,0 +1,78 @@
+#include "RunLocks.h"
+
+#include "platform/FolderIdentity.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace vellora {
+
+namespace {
+
+/// The same folder gives the same name in every process: FNV-1a of its description.
+std::string lockName(const char* kind, const std::string& key)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : key) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(kind) + "-" + hex + ".lock";
+}
+
+std::string folderKey(const std::string& path)
+{
+    return realPath(path).value_or(path);
+}
+
+std::string destinationKey(const SyncConfiguration& configuration)
+{
+    const DestinationProfile& destination = configuration.destination;
+    if (destination.kind == DestinationKind::local)
+        return folderKey(destination.path);
+    return destination.user.value_or("") + "@" + destination.host.value_or("") + ":"
+        + std::to_string(destination.effectivePort()) + ":" + destination.path;
+}
+
+std::optional<FileLock> tryLock(const std::filesystem::path& file)
+{
+    try {
+        return FileLock::tryAcquire(file);
+    } catch (const std::system_error&) {
+        // Settings that cannot be written cannot hold a lock either; the run goes on unguarded
+        // rather than not at all.
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<RunLocks> RunLocks::claim(
+    const std::filesystem::path& settingsFolder, const SyncConfiguration& configuration, Claim claim)
+{
+    const auto folder = settingsFolder / "locks";
+    RunLocks locks;
+    if (claim != Claim::source) {
+        const auto file = folder / lockName("destination", destinationKey(configuration));
+        locks.m_destination = tryLock(file);
+        if (!locks.m_destination && std::filesystem::exists(file))
+            return std::nullopt;
+    }
+    if (claim != Claim::destination) {
+        const auto file = folder / lockName("source", folderKey(configuration.sourcePath));
+        locks.m_source = tryLock(file);
+        if (!locks.m_source && std::filesystem::exists(file))
+            return std::nullopt;
+    }
+    return locks;
+}
+
+const char* RunLocks::refusal(Claim claim)
+{
+    return claim == Claim::source ? "The library index of this source is being written by another run."
+                                  : "Another synchronization to this destination is running.";
+}
+
+} // namespace vellora

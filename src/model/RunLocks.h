@@ -1,0 +1,31 @@
+#pragma once
+
+#include "config/SyncConfiguration.h"
+#include "platform/FileLock.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace vellora {
+
+/// What a check, a synchronization or an index creation holds for its whole length, so that a
+/// second one from another window or command is refused at once instead of running beside it:
+/// one lock per destination, and one per source while its index may be written. The lock files
+/// live in the settings folder, named after the folder they stand for.
+class RunLocks {
+public:
+    enum class Claim { destination, destinationAndSource, source };
+
+    /// The locks `claim` names for `configuration`, or none when another process holds one.
+    static std::optional<RunLocks> claim(
+        const std::filesystem::path& settingsFolder, const SyncConfiguration& configuration, Claim claim);
+
+    /// What the user is told when `claim` was refused.
+    static const char* refusal(Claim claim);
+
+private:
+    std::optional<FileLock> m_destination;
+    std::optional<FileLock> m_source;
+};
+
+} // namespace vellora
