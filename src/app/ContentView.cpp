@@ -9,6 +9,7 @@
 #include "views/DestinationPopover.h"
 #include "views/DestinationTitle.h"
 #include "views/ElidedLabel.h"
+#include "views/PlainText.h"
 #include "views/ProgressLogModel.h"
 #include "views/RemoteLocationSetupView.h"
 #include "views/SummaryRowsView.h"
@@ -50,6 +51,7 @@ void colourText(QWidget* widget, const QColor& colour)
 QLabel* styledLabel(const QString& content, TextStyle style, bool semibold = false, bool monospaced = false)
 {
     auto* label = new QLabel(content);
+    showAsPlainText(label);
     QFont font = AppDesign::font(style, monospaced);
     if (semibold)
         font.setWeight(QFont::DemiBold);
@@ -280,6 +282,7 @@ QWidget* ContentView::buildRows()
     checkingRow->addWidget(new ActivityIndicator);
     checkingRow->addWidget(checkingText, 1);
     m_previewErrorText = new QLabel;
+    showAsPlainText(m_previewErrorText);
     m_previewErrorText->setObjectName(QStringLiteral("previewError"));
     m_previewError
         = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure(palette()), m_previewErrorText);
@@ -457,7 +460,7 @@ void ContentView::renderStatusLines()
     const auto remote = model.remoteRsyncStatusText();
     m_remoteStatus->setVisible(remote.has_value());
     m_remoteStatus->setText(remote ? text(*remote) : QString());
-    m_remoteStatus->setToolTip(text(model.remoteRsyncStatusHelp()));
+    m_remoteStatus->setToolTip(plainToolTip(text(model.remoteRsyncStatusHelp())));
     colourText(m_remoteStatus,
         model.remoteRsyncStatusIsFailure() ? AppDesign::failure(palette()) : AppDesign::secondary(palette()));
 }

@@ -1,6 +1,13 @@
 #include "ElidedLabel.h"
 
+#include "PlainText.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 
 namespace vellora {
 
@@ -9,6 +16,7 @@ ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent)
     , m_mode(mode)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    showAsPlainText(this);
 }
 
 void ElidedLabel::setFullText(const QString& text)
@@ -16,7 +24,7 @@ void ElidedLabel::setFullText(const QString& text)
     if (text == m_fullText && !text.isEmpty())
         return;
     m_fullText = text;
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     elide();
 }
 
@@ -29,6 +37,33 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
     elide();
+}
+
+// What is selected is the shortened text; copying it would copy the "…".
+void ElidedLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy) && (textInteractionFlags() & Qt::TextSelectableByMouse)) {
+        copyFullText();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ElidedLabel::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!(textInteractionFlags() & Qt::TextSelectableByMouse)) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    connect(menu.addAction(tr("Copy")), &QAction::triggered, this, &ElidedLabel::copyFullText);
+    menu.exec(event->globalPos());
+}
+
+void ElidedLabel::copyFullText() const
+{
+    QGuiApplication::clipboard()->setText(m_fullText);
 }
 
 void ElidedLabel::elide()

@@ -5,7 +5,8 @@
 namespace vellora {
 
 /// A one-line label that shortens its text with "…" to fit its width; the whole text stays
-/// available as `fullText()` and in the tooltip.
+/// available as `fullText()` and in the tooltip, and is what a selectable one copies. The text is
+/// always plain.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 
@@ -19,9 +20,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void elide();
+    void copyFullText() const;
 
     Qt::TextElideMode m_mode;
     QString m_fullText;

@@ -1,5 +1,7 @@
 #include "ProgressLogModel.h"
 
+#include "PlainText.h"
+
 namespace vellora {
 
 ProgressLogModel::ProgressLogModel(const std::vector<std::string>& lines, QObject* parent)
@@ -19,7 +21,8 @@ QVariant ProgressLogModel::data(const QModelIndex& index, int role) const
     // The tooltip shows a line too long for the width of the sheet in full.
     if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || index.row() >= m_rowCount)
         return {};
-    return QString::fromStdString(m_lines[static_cast<std::size_t>(index.row())]);
+    const QString line = QString::fromStdString(m_lines[static_cast<std::size_t>(index.row())]);
+    return role == Qt::ToolTipRole ? plainToolTip(line) : line;
 }
 
 void ProgressLogModel::reload()

@@ -2,6 +2,7 @@
 
 #include "ActivityIndicator.h"
 #include "AppDesign.h"
+#include "PlainText.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -102,6 +103,7 @@ RemoteLocationSetupView::RemoteLocationSetupView(ConnectAction onConnect, QWidge
         AppDesign::TextStyle::caption));
 
     m_error->setWordWrap(true);
+    showAsPlainText(m_error);
     m_error->setFont(AppDesign::font(AppDesign::TextStyle::callout));
     QPalette red = m_error->palette();
     red.setColor(QPalette::WindowText, AppDesign::failure(red));

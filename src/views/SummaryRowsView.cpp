@@ -2,6 +2,7 @@
 
 #include "AppDesign.h"
 #include "AppSymbol.h"
+#include "PlainText.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -33,6 +34,7 @@ SummaryRowsView::SummaryRowsView(QWidget* parent)
         AppSymbol::pixmap(QStringLiteral("exclamationmark.triangle"), AppDesign::secondary(palette()), 14));
     notice->addWidget(symbol, 0, Qt::AlignTop);
     m_noticeText->setWordWrap(true);
+    showAsPlainText(m_noticeText);
     m_noticeText->setFont(AppDesign::font(AppDesign::TextStyle::callout));
     AppDesign::showAsSecondary(m_noticeText);
     notice->addWidget(m_noticeText, 1);

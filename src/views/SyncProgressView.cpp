@@ -3,6 +3,7 @@
 #include "ActivityIndicator.h"
 #include "AppDesign.h"
 #include "AppThinProgressBar.h"
+#include "PlainText.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -32,6 +33,8 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     auto* header = new QHBoxLayout;
     header->addWidget(m_activity);
     m_title->setFont(AppDesign::font(AppDesign::TextStyle::headline));
+    showAsPlainText(m_title);
+    showAsPlainText(m_progressLabel);
     header->addWidget(m_title);
     header->addStretch();
     header->addWidget(m_stop);

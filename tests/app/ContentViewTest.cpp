@@ -8,6 +8,8 @@
 #include "views/SummaryRowsView.h"
 #include "views/SyncProgressView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -193,6 +195,48 @@ private slots:
         const SyncConfiguration saved = SyncConfigurationStore(SettingsStore(window.folder.path() / "settings")).load();
         QCOMPARE(saved.sourcePath, music.string() + "/");
         QCOMPARE(saved.destination.path, (window.folder.path() / "Mirror").string() + "/");
+    }
+
+    // Folder names, rsync's messages and a server's text were rendered when they looked like markup.
+    void untrustedTextIsShownAsItIs()
+    {
+        Window window;
+        const fs::path music = window.folder.makeFolder("<b>Loud</b> & <i>Quiet</i>");
+        const fs::path mirror = window.folder.makeFolder("<img src=x>");
+        window.pickedFolders = {music};
+        QTRY_VERIFY(window.model().localRsyncStatus().status == LocalRsyncStatus::Case::available);
+        window.rail("Choose Source")->click();
+        window.model().chooseLocalDestination(mirror.string());
+        fs::remove(mirror);
+        window.rail("Check Synchronization")->click();
+        QVERIFY(window.model().errorMessage());
+
+        int shown = 0;
+        for (auto* label : window.view->findChildren<QLabel*>()) {
+            if (label->isVisible()
+                && (label->text().contains("<b>Loud</b>") || label->text().contains("<img src=x>"))) {
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                ++shown;
+            }
+        }
+        QVERIFY(shown >= 2);
+    }
+
+    // The line shows the path shortened with "…"; copying it copies the whole path.
+    void copyingAPathCopiesAllOfIt()
+    {
+        Window window;
+        const std::string music = window.folder.makeFolder("A folder with a rather long name").string() + "/";
+        window.model().chooseSource(music);
+        ElidedLabel* line = nullptr;
+        for (auto* candidate : window.view->findChildren<ElidedLabel*>())
+            if (candidate->fullText() == QString::fromStdString(music))
+                line = candidate;
+        QVERIFY(line);
+        line->resize(60, line->height());
+        QVERIFY(line->text().contains(QChar(0x2026)));
+        QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(music));
     }
 
     // Deleting most of the destination is never what Return does.
