@@ -191,6 +191,16 @@ private:
     /// Validates the configuration and the source; a refusal becomes the error message and
     /// nothing starts. Folders chosen before volumes were remembered get their volume now.
     bool refusesConfiguration();
+    /// Where the source and a local destination are mounted now: a mount that changes none of
+    /// it leaves a check's results standing.
+    struct FolderPlaces {
+        std::optional<VolumeIdentity> source;
+        std::optional<VolumeIdentity> destination;
+        bool destinationAvailable = false;
+        friend bool operator==(const FolderPlaces&, const FolderPlaces&) = default;
+    };
+    FolderPlaces folderPlaces() const;
+
     /// Takes the run's locks for its whole length; when another process holds one, its refusal
     /// becomes the error message and nothing starts.
     bool refusesConcurrentRun(RunLocks::Claim claim);
@@ -252,6 +262,8 @@ private:
     std::optional<std::stop_source> m_activeSourceIndexTask;
     KeepAwakeToken m_sleepActivity;
     std::optional<RunLocks> m_runLocks;
+    /// Where the folders were when the last check succeeded.
+    std::optional<FolderPlaces> m_checkedPlaces;
     Uuid m_remoteStatusRequestID = Uuid::generate();
     std::shared_ptr<SyncEngine> m_remoteRefreshEngine;
 

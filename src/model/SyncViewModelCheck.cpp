@@ -62,6 +62,7 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         m_massDeletion = massDeletion;
         assign(m_preview, std::move(preview), Field::preview);
         assign(m_onlineOnlyModifiedFileCount, onlineOnlyCount, Field::onlineOnlyModifiedFileCount);
+        m_checkedPlaces = folderPlaces();
         assign(m_hasChecked, true, Field::hasChecked);
         setProgressTitle("Check completed");
     } catch (const ViewModelGone&) {

@@ -122,6 +122,16 @@ QCoro::Task<> SyncViewModel::connectRemoteLocation(DestinationProfile profile, s
         throw std::runtime_error(m_errorMessage.value_or("The remote location could not be saved."));
 }
 
+SyncViewModel::FolderPlaces SyncViewModel::folderPlaces() const
+{
+    const DestinationProfile& destination = m_configuration.destination;
+    return FolderPlaces{
+        .source = VolumeIdentity::ofFolder(m_configuration.sourcePath),
+        .destination = VolumeIdentity::ofFolder(destination.path),
+        .destinationAvailable = m_services.configurationValidator.isDestinationAvailable(destination),
+    };
+}
+
 std::vector<DestinationProfile> SyncViewModel::destinationMenuProfiles() const
 {
     std::vector<DestinationProfile> profiles = m_remoteDestinations;
@@ -140,6 +150,10 @@ void SyncViewModel::localVolumesDidChange()
     if (isBusy())
         return;
     if (m_configuration.destination.kind != DestinationKind::local)
+        return;
+    // Snaps, loop devices and containers mount all the time; only the folders' own file
+    // systems matter.
+    if (m_hasChecked && m_checkedPlaces == folderPlaces())
         return;
     resetCheckResults();
     // The placeholder has no folder to miss; a message for it would greet every first start.

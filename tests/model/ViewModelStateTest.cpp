@@ -275,6 +275,30 @@ private slots:
         QVERIFY(model.destinationMenuProfiles().empty());
     }
 
+    // Any mount anywhere once reset the check, turning "Start Synchronization" off for no reason.
+    void onlyAMountOfTheFoldersOwnFileSystemsResetsTheCheck()
+    {
+        const fs::path unrelated = m_folder->makeFolder("Elsewhere");
+        const fs::path drive = m_folder->makeFolder("Drive");
+        if (::mount("vellora-test", unrelated.c_str(), "tmpfs", 0, nullptr) != 0)
+            QSKIP("mounting needs root");
+        ::umount(unrelated.c_str());
+        SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
+        QVERIFY(readyToCheck(model, m_folder->makeFolder("Music").string(), drive));
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+
+        QCOMPARE(::mount("vellora-test", unrelated.c_str(), "tmpfs", 0, nullptr), 0);
+        model.localVolumesDidChange();
+        ::umount(unrelated.c_str());
+        QVERIFY(model.hasChecked());
+
+        QCOMPARE(::mount("vellora-test", drive.c_str(), "tmpfs", 0, nullptr), 0);
+        model.localVolumesDidChange();
+        ::umount(drive.c_str());
+        QVERIFY(!model.hasChecked());
+    }
+
     void mountingADriveReachesTheModel()
     {
         SyncViewModelServices services = servicesIn(*m_folder, m_keepAwake);
