@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <qcoro/qcorosignal.h>
@@ -34,6 +35,11 @@ const char* const ModelCommands::usage
       "  status                 the source, the destination and the rsync at both ends\n"
       "  source <folder>        choose the music library to synchronize\n"
       "  destination <folder>   choose a local destination folder\n"
+      "  destination --remote <name>\n"
+      "                         choose a saved remote location\n"
+      "  remote list            the saved remote locations; * marks the current one\n"
+      "  remote remove <name> [--yes]\n"
+      "                         forget a saved remote location (its server is not touched)\n"
       "  remote add --name <name> --host <host> --user <user> --folder <folder> [--port <port>]\n"
       "                         pair an SSH server and choose it; the password is asked for,\n"
       "                         or read from the first line of standard input\n"
@@ -45,6 +51,8 @@ const char* const ModelCommands::usage
       "                         the word \"delete\", or --allow-mass-delete with --yes\n"
       "  index                  write library.json in the source folder\n"
       "  index <folder>         write library.json in <folder>, leaving the settings alone\n"
+      "  --help                 this text\n"
+      "  --version              the version of Vellora Sync\n"
       "Exit status: 0 completed, 1 failed, 2 stopped or usage error, 3 completed with changes left.\n";
 
 ModelCommands::ModelCommands(SyncViewModel& model, std::ostream& out, std::ostream& err, Ask ask)
@@ -65,6 +73,12 @@ QCoro::Task<int> ModelCommands::run(std::vector<std::string> arguments)
         co_return source(arguments[1]);
     if (command == "destination" && count == 2)
         co_return destination(arguments[1]);
+    if (command == "destination" && count == 3 && arguments[1] == "--remote")
+        co_return chooseRemote(arguments[2]);
+    if (command == "remote" && count == 2 && arguments[1] == "list")
+        co_return listRemotes();
+    if (command == "remote" && (count == 3 || (count == 4 && arguments[3] == "--yes")) && arguments[1] == "remove")
+        co_return removeRemote(arguments[2], count == 4);
     if (command == "remote" && count >= 2 && arguments[1] == "add") {
         std::vector<std::string> options(arguments.begin() + 2, arguments.end());
         co_return co_await addRemote(std::move(options));
@@ -88,6 +102,54 @@ QCoro::Task<int> ModelCommands::run(std::vector<std::string> arguments)
     co_return usageError("");
 }
 
+std::optional<DestinationProfile> ModelCommands::remoteNamed(const std::string& name)
+{
+    std::vector<DestinationProfile> named;
+    std::ranges::copy_if(m_model.remoteDestinations(), std::back_inserter(named),
+        [&](const DestinationProfile& profile) { return profile.name == name; });
+    if (named.size() == 1)
+        return named.front();
+    m_err << (named.empty() ? "No saved remote location is named " : "Several saved remote locations are named ")
+          << name << ". See: vellora-sync-cli remote list\n";
+    return std::nullopt;
+}
+
+int ModelCommands::chooseRemote(const std::string& name)
+{
+    const auto profile = remoteNamed(name);
+    if (!profile)
+        return failed;
+    if (!m_model.selectDestination(*profile))
+        return failedToSave();
+    m_out << "Destination: " << describe(m_model.configuration().destination) << '\n';
+    return completed;
+}
+
+int ModelCommands::listRemotes()
+{
+    for (const DestinationProfile& profile : m_model.remoteDestinations()) {
+        const bool current = profile.id == m_model.configuration().destination.id;
+        m_out << (current ? "* " : "  ") << profile.name << " \u00B7 " << profile.user.value_or("") << '@'
+              << profile.host.value_or("") << ':' << profile.effectivePort() << " \u00B7 " << profile.path << '\n';
+    }
+    return completed;
+}
+
+int ModelCommands::removeRemote(const std::string& name, bool confirmed)
+{
+    const auto profile = remoteNamed(name);
+    if (!profile)
+        return failed;
+    if (!confirmed && m_ask("Remove the remote location " + name + "? [y/N] ", false) != "y") {
+        m_out << "Nothing removed.\n";
+        return stoppedOrUsage;
+    }
+    if (!m_model.removeRemoteDestination(profile->id))
+        return failedToSave();
+    m_out << "Removed " << name << ". The server and the SSH key are not touched.\n";
+    return completed;
+}
+
 int ModelCommands::failedToSave()
 {
     m_err << m_model.errorMessage().value_or("The change could not be saved.") << '\n';
@@ -107,6 +169,10 @@ QCoro::Task<int> ModelCommands::status()
     const SyncConfiguration& configuration = m_model.configuration();
     m_out << "Source: " << (configuration.sourcePath.empty() ? "none" : configuration.sourcePath) << '\n';
     m_out << "Destination: " << describe(configuration.destination) << '\n';
+    if (!m_model.remoteDestinations().empty()) {
+        m_out << "Saved remote locations:\n";
+        listRemotes();
+    }
     co_await m_model.refreshLocalRsyncStatus();
     co_await m_model.refreshRemoteRsyncStatus();
     m_out << m_model.localRsyncStatusText() << '\n';

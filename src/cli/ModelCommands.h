@@ -30,6 +30,11 @@ private:
     QCoro::Task<int> status();
     int source(const std::string& folder);
     int destination(const std::string& folder);
+    int chooseRemote(const std::string& name);
+    int listRemotes();
+    int removeRemote(const std::string& name, bool confirmed);
+    /// The one saved remote location named `name`; none, after saying why, otherwise.
+    std::optional<DestinationProfile> remoteNamed(const std::string& name);
     QCoro::Task<int> addRemote(std::vector<std::string> options);
     QCoro::Task<int> check();
     QCoro::Task<int> synchronize(bool confirmed);

@@ -30,7 +30,15 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 2 && arguments[0] == "index")
         return indexFolder(arguments[1]);
-    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "help") {
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "help")) {
+        std::cout << ModelCommands::usage;
+        return completed;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        std::cout << "vellora-sync-cli " << VELLORA_VERSION << '\n';
+        return completed;
+    }
+    if (arguments.empty()) {
         std::cerr << ModelCommands::usage;
         return stoppedOrUsage;
     }

@@ -134,6 +134,9 @@ public:
     bool selectDestination(const DestinationProfile& profile);
     bool saveRemoteDestination(const DestinationProfile& profile);
     bool removeCurrentRemoteDestination();
+    /// Removes a saved remote location; when it is the current destination, the placeholder
+    /// takes its place.
+    bool removeRemoteDestination(const Uuid& id);
     /// Pairs a server and saves it as the current destination. Throws the validation, pairing
     /// or engine error that ended it; nothing is saved then.
     QCoro::Task<> connectRemoteLocation(DestinationProfile profile, std::string password);

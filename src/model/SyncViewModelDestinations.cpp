@@ -76,12 +76,18 @@ bool SyncViewModel::removeCurrentRemoteDestination()
 {
     if (m_configuration.destination.kind != DestinationKind::remote)
         return false;
-    const Uuid removed = m_configuration.destination.id;
+    return removeRemoteDestination(m_configuration.destination.id);
+}
+
+bool SyncViewModel::removeRemoteDestination(const Uuid& id)
+{
     const SettingsSave savedList = updateRemoteDestinations([&](std::vector<DestinationProfile>& destinations) {
-        std::erase_if(destinations, [&](const DestinationProfile& saved) { return saved.id == removed; });
+        std::erase_if(destinations, [&](const DestinationProfile& saved) { return saved.id == id; });
     });
+    if (m_configuration.destination.id != id)
+        return reportSave(savedList);
     const SettingsSave saved = updateConfiguration([&](SyncConfiguration& configuration) {
-        if (configuration.destination.id == removed)
+        if (configuration.destination.id == id)
             configuration.destination = DestinationProfile::defaultDestination();
     });
     resetRemoteRsyncStatus();

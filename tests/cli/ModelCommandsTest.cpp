@@ -1,4 +1,5 @@
 #include "CommandSession.h"
+#include "Profiles.h"
 #include "platform/ChildProcess.h"
 
 #include <QTest>
@@ -54,6 +55,59 @@ private slots:
             "Destination: Local folder \u00B7 " + (session.folder.path() / "Mirror").string() + "/");
         QCOMPARE(session.run({"sync", "--now"}), int(stoppedOrUsage));
         QVERIFY(session.err.str().starts_with("Usage: vellora-sync-cli"));
+    }
+
+    void savedRemoteLocationsAreListedChosenAndRemoved()
+    {
+        Session session;
+        const DestinationProfile nas = remoteProfile();
+        DestinationProfile backup = remoteProfile("bob", "other.local", "/backup/");
+        backup.name = "Backup";
+        DestinationProfile twin = backup;
+        twin.id = Uuid::generate();
+        RemoteDestinationStore(SettingsStore(session.folder.path() / "settings")).save({nas, backup, twin});
+
+        QCOMPARE(session.run({"destination", "--remote", "NAS"}), int(completed));
+        QCOMPARE(session.out.str(), std::string("Destination: NAS \u00B7 alice@nas.local:/srv/music/\n"));
+        QCOMPARE(session.run({"remote", "list"}), int(completed));
+        QCOMPARE(linesOf(session.out.str()),
+            (std::vector<std::string>{"* NAS \u00B7 alice@nas.local:22 \u00B7 /srv/music/",
+                "  Backup \u00B7 bob@other.local:22 \u00B7 /backup/",
+                "  Backup \u00B7 bob@other.local:22 \u00B7 /backup/"}));
+        session.run({"status"});
+        QVERIFY(session.out.str().find("Saved remote locations:\n* NAS") != std::string::npos);
+
+        // Two share a name: which one is meant cannot be told.
+        QCOMPARE(session.run({"remote", "remove", "Backup", "--yes"}), int(failed));
+        QCOMPARE(session.err.str(),
+            std::string("Several saved remote locations are named Backup. See: vellora-sync-cli remote list\n"));
+        session.answers = {"n"};
+        QCOMPARE(session.run({"remote", "remove", "NAS"}), int(stoppedOrUsage));
+        session.answers = {"y"};
+        QCOMPARE(session.run({"remote", "remove", "NAS"}), int(completed));
+        QCOMPARE(session.run({"remote", "list"}), int(completed));
+        QCOMPARE(linesOf(session.out.str()).size(), std::size_t{2});
+        QCOMPARE(session.run({"destination", "--remote", "NAS"}), int(failed));
+        QCOMPARE(session.run({"status"}), int(completed));
+        QCOMPARE(linesOf(session.out.str())[1], std::string("Destination: Choose Destination"));
+    }
+
+    void helpAndVersionAnswerOnStandardOutput()
+    {
+        const fs::path program = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli";
+        for (const auto& [arguments, status, starts] :
+            {std::tuple{std::vector<std::string>{"--help"}, 0, "Usage: vellora-sync-cli"},
+                std::tuple{std::vector<std::string>{"help"}, 0, "Usage: vellora-sync-cli"},
+                std::tuple{std::vector<std::string>{"--version"}, 0, "vellora-sync-cli 0."},
+                std::tuple{std::vector<std::string>{"--wrong"}, int(stoppedOrUsage), ""}}) {
+            // Standard error is dropped: what matters is what reaches standard output.
+            std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>/dev/null", program.string()};
+            shell.insert(shell.end(), arguments.begin(), arguments.end());
+            ChildProcess run = ChildProcess::start("/bin/sh", shell);
+            const std::string output = run.readOutputToEnd();
+            QCOMPARE(run.reap(), status);
+            QVERIFY2(std::string_view(starts).empty() ? output.empty() : output.starts_with(starts), output.c_str());
+        }
     }
 
     // The summary follows the log, and once hid the message behind "New index published".
