@@ -366,9 +366,12 @@ void ContentView::render(SyncViewModel::Field field)
     }
     if (field == Field::configuration && m_model->configuration().destination.id != m_refreshedDestination) {
         // A new destination: its status is asked for again, and the last request is dropped.
+        // Asked once the change is complete: the model resets the status after announcing the
+        // destination, which would make an answer to a request started here stale.
         m_refreshedDestination = m_model->configuration().destination.id;
         if (m_hasAppeared)
-            m_model->refreshRemoteRsyncStatus();
+            QMetaObject::invokeMethod(
+                this, [this] { m_model->refreshRemoteRsyncStatus(); }, Qt::QueuedConnection);
     }
     if (field == Field::localVolumeRevision && m_popover) {
         m_popover->close();

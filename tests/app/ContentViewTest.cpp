@@ -1,6 +1,7 @@
 #include "app/ContentView.h"
 
 #include "ModelFixture.h"
+#include "Profiles.h"
 #include "platform/ChildProcess.h"
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"
@@ -195,6 +196,26 @@ private slots:
         const SyncConfiguration saved = SyncConfigurationStore(SettingsStore(window.folder.path() / "settings")).load();
         QCOMPARE(saved.sourcePath, music.string() + "/");
         QCOMPARE(saved.destination.path, (window.folder.path() / "Mirror").string() + "/");
+    }
+
+    // The status stuck at "detecting rsync…": the refresh started inside the change, and the
+    // reset that followed made its answer stale.
+    void aNewRemoteDestinationGetsItsStatus()
+    {
+        Window window;
+        QTRY_VERIFY(window.model().localRsyncStatus().status == LocalRsyncStatus::Case::available);
+        DestinationProfile closed = remoteProfile("alice", "127.0.0.1");
+        closed.port = 1; // nothing listens: ssh fails at once
+        window.model().saveRemoteDestination(closed);
+        QTRY_VERIFY_WITH_TIMEOUT(window.model().remoteRsyncStatusIsFailure(), 30000);
+
+        window.model().chooseLocalDestination(window.folder.makeFolder("Mirror").string());
+        QCOMPARE(window.model().remoteRsyncStatus(), RemoteRsyncStatus::notApplicable());
+        window.rail("Choose Destination")->click();
+        window.popoverEntry("NAS")->click();
+        QCOMPARE(window.model().configuration().destination, closed);
+        QTRY_VERIFY_WITH_TIMEOUT(window.model().remoteRsyncStatusIsFailure(), 30000);
+        QVERIFY(window.named<QLabel>("remoteRsyncStatus")->isVisible());
     }
 
     // Folder names, rsync's messages and a server's text were rendered when they looked like markup.
