@@ -559,7 +559,7 @@ void ContentView::presentRemoteLocationSetup()
         [this](DestinationProfile profile, std::string password) {
             return m_model->connectRemoteLocation(std::move(profile), std::move(password));
         },
-        this);
+        [this] { m_model->stopPairing(); }, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     m_remoteSetup = sheet;

@@ -238,6 +238,10 @@ QCoro::Task<int> ModelCommands::addRemote(std::vector<std::string> options)
     const std::string password = m_ask("Password for " + values["--user"] + "@" + values["--host"] + ": ", true);
     try {
         co_await m_model.connectRemoteLocation(profile, password);
+    } catch (const RemoteLocationSetupService::SetupError& error) {
+        m_err << error.message() << '\n';
+        co_return error.errorCase() == RemoteLocationSetupService::SetupError::Case::pairingStopped ? stoppedOrUsage
+                                                                                                    : failed;
     } catch (const std::exception& error) {
         m_err << error.what() << '\n';
         co_return failed;

@@ -43,8 +43,8 @@ int main(int argc, char** argv)
         return stoppedOrUsage;
     }
 
-    // Ctrl-C stops the running flow, which then ends with its stopped outcome; with nothing
-    // running, or at a question, the command ends at once.
+    // Ctrl-C stops the running flow or pairing, which then ends with its stopped outcome; with
+    // nothing running, or at a question, the command ends at once.
     SyncViewModel* model = nullptr;
     const auto watcher = watchInterrupts([&model] {
         if (abandonActivePrompt())
@@ -53,7 +53,9 @@ int main(int argc, char** argv)
             QMetaObject::invokeMethod(
                 application,
                 [&model] {
-                    if (model && model->isBusy())
+                    if (model && model->isPairing())
+                        model->stopPairing();
+                    else if (model && model->isBusy())
                         model->stop();
                     else
                         QCoreApplication::exit(stoppedOrUsage);

@@ -9,7 +9,9 @@
 #include "platform/Text.h"
 #include "platform/UserDirectories.h"
 
+#include <csignal>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 
 namespace vellora {
@@ -32,6 +34,8 @@ std::string messageFor(SetupError::Case errorCase, const std::string& details)
                "location.";
     case SetupError::Case::pairingTimedOut:
         return "Pairing timed out. Check the hostname, port, and network connection.";
+    case SetupError::Case::pairingStopped:
+        return "Pairing was stopped.";
     }
     return {};
 }
@@ -124,8 +128,8 @@ void RemoteLocationSetupService::ensureKeyPair(const std::string& keyPath) const
     setMode(keyPath, 0600);
 }
 
-void RemoteLocationSetupService::installPublicKey(
-    const DestinationProfile& destination, const std::string& password, const std::string& keyPath) const
+void RemoteLocationSetupService::installPublicKey(const DestinationProfile& destination, const std::string& password,
+    const std::string& keyPath, const std::stop_token& stop) const
 {
     if (password.empty())
         throw SetupError(SetupError::Case::passwordRequired);
@@ -140,8 +144,17 @@ void RemoteLocationSetupService::installPublicKey(
              {"VELLORA_SYNC_USER", *destination.user}, {"VELLORA_SYNC_HOST", *destination.host},
              {"VELLORA_SYNC_PORT", std::to_string(destination.effectivePort())}},
             .standardInput = std::string(pairingScript)});
+    // ssh-copy-id runs on expect's terminal, which closes when expect ends, hanging it up too.
+    // The stop is withdrawn before expect is reaped, when its identifier could be reused.
+    const auto end = [pid = expect.pid()] { ChildProcess::signalGroup(pid, SIGKILL); };
+    std::optional<std::stop_callback<decltype(end)>> endOnStop;
+    endOnStop.emplace(stop, end);
     const std::string transcript = trimmed(decodedOutput(expect.readOutputToEnd()));
+    expect.waitForExit();
+    endOnStop.reset();
     const int status = expect.reap();
+    if (stop.stop_requested())
+        throw SetupError(SetupError::Case::pairingStopped);
     if (status == kScriptTimedOut)
         throw SetupError(SetupError::Case::pairingTimedOut);
     if (status != 0)

@@ -3,6 +3,7 @@
 #include "DestinationProfile.h"
 
 #include <exception>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,7 @@ class RemoteLocationSetupService {
 public:
     class SetupError : public std::exception {
     public:
-        enum class Case { commandFailed, passwordRequired, keyPairIsIncomplete, pairingTimedOut };
+        enum class Case { commandFailed, passwordRequired, keyPairIsIncomplete, pairingTimedOut, pairingStopped };
 
         explicit SetupError(Case errorCase, std::string details = {});
 
@@ -56,9 +57,10 @@ public:
     void ensureKeyPair(const std::string& keyPath) const;
 
     /// Installs the public key in the server account's authorized keys. An empty password
-    /// fails with passwordRequired before anything runs. Throws SetupError or std::system_error.
-    void installPublicKey(
-        const DestinationProfile& destination, const std::string& password, const std::string& keyPath) const;
+    /// fails with passwordRequired before anything runs. A stop ends expect and what it started
+    /// at once and fails with pairingStopped. Throws SetupError or std::system_error.
+    void installPublicKey(const DestinationProfile& destination, const std::string& password,
+        const std::string& keyPath, const std::stop_token& stop = {}) const;
 
     /// Runs a program and returns its output; a non-zero status throws commandFailed with the
     /// trimmed output.

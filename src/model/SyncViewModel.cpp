@@ -52,6 +52,7 @@ SyncViewModel::~SyncViewModel()
         m_remoteRefreshEngine->cancel();
     if (m_activeSourceIndexTask)
         m_activeSourceIndexTask->request_stop();
+    stopPairing();
 }
 
 void SyncViewModel::setShowSyncConfirmation(bool shown)

@@ -140,6 +140,10 @@ public:
     /// Pairs a server and saves it as the current destination. Throws the validation, pairing
     /// or engine error that ended it; nothing is saved then.
     QCoro::Task<> connectRemoteLocation(DestinationProfile profile, std::string password);
+    bool isPairing() const { return m_pairing.has_value(); }
+    /// Ends a pairing at once, with every process it started; it then fails with
+    /// SetupError::pairingStopped and saves nothing.
+    void stopPairing();
     void localVolumesDidChange();
 
     void resetRemoteRsyncStatus();
@@ -265,6 +269,8 @@ private:
     std::optional<std::stop_source> m_activeSourceIndexTask;
     KeepAwakeToken m_sleepActivity;
     std::optional<RunLocks> m_runLocks;
+    std::optional<std::stop_source> m_pairing;
+    std::shared_ptr<SyncEngine> m_pairingEngine;
     /// Where the folders were when the last check succeeded.
     std::optional<FolderPlaces> m_checkedPlaces;
     Uuid m_remoteStatusRequestID = Uuid::generate();

@@ -6,6 +6,8 @@
 #include "engine/RsyncPreviewParser.h"
 #include "engine/SourceContents.h"
 
+#include <stdexcept>
+
 namespace vellora {
 
 void SyncViewModel::startCheck()
@@ -49,6 +51,12 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         const std::string output = co_await inBackground(self, std::move(previewRun));
         takeBuffer(*buffer, false);
         SyncPreview preview = RsyncPreviewParser::parse(output);
+        // A pairing or another process may have switched the folders meanwhile: this preview
+        // would be offered for a destination it never looked at.
+        const SyncConfiguration& checked = engine->configuration();
+        if (m_configuration.destination.id != checked.destination.id
+            || m_configuration.sourcePath != checked.sourcePath)
+            throw std::runtime_error("The source or the destination changed while the check ran. Check again.");
         auto massDeletion = MassDeletion::judge(preview, source.mirroredFileCount);
         // An empty source usually means a drive that is not there: emptying the destination
         // takes the user's explicit word even to be offered.

@@ -97,35 +97,73 @@ bool SyncViewModel::removeRemoteDestination(const Uuid& id)
 
 QCoro::Task<> SyncViewModel::connectRemoteLocation(DestinationProfile profile, std::string password)
 {
-    const QPointer<QObject> self(this);
+    using SetupError = RemoteLocationSetupService::SetupError;
+    const QPointer<SyncViewModel> self(this);
     SyncConfiguration candidate = m_configuration;
     candidate.destination = profile;
     m_services.configurationValidator.validate(candidate);
+    m_pairing.emplace();
+    const std::stop_token stop = m_pairing->get_token();
+    // Every way out, the model's own destruction included, ends the pairing state.
+    const auto endPairing = [self] {
+        if (self) {
+            self->m_pairing.reset();
+            self->m_pairingEngine.reset();
+        }
+    };
+    struct EndsPairing {
+        std::function<void()> end;
+        ~EndsPairing() { end(); }
+    } endsPairing{endPairing};
+    const auto requireNoStop = [&] {
+        if (stop.stop_requested())
+            throw SetupError(SetupError::Case::pairingStopped);
+    };
+
     const RemoteLocationSetupService& service = m_services.remoteLocationSetupService;
     auto prepareKeys = [service, keyPath = candidate.sshKeyPath] { service.ensureKeyPair(keyPath); };
     co_await inBackground(self, std::move(prepareKeys));
-    auto checkServer = [engine = makeEngine(candidate)] { engine->validateRemoteRsync(); };
+    requireNoStop();
     bool alreadyPaired = true;
+    m_pairingEngine = makeEngine(candidate);
+    auto firstCheck = [engine = m_pairingEngine] { engine->validateRemoteRsync(); };
     try {
-        co_await inBackground(self, checkServer);
+        co_await inBackground(self, std::move(firstCheck));
     } catch (const ViewModelGone&) {
         throw;
     } catch (...) {
         alreadyPaired = false; // the server does not take the key yet; this error is dropped
     }
+    requireNoStop();
     if (!alreadyPaired) {
         if (password.empty())
-            throw RemoteLocationSetupService::SetupError(
-                RemoteLocationSetupService::SetupError::Case::passwordRequired);
-        auto installKey = [service, profile, password, keyPath = candidate.sshKeyPath] {
-            service.installPublicKey(profile, password, keyPath);
+            throw SetupError(SetupError::Case::passwordRequired);
+        auto installKey = [service, profile, password, keyPath = candidate.sshKeyPath, stop] {
+            service.installPublicKey(profile, password, keyPath, stop);
         };
         co_await inBackground(self, std::move(installKey));
-        auto checkServerAgain = [engine = makeEngine(candidate)] { engine->validateRemoteRsync(); };
-        co_await inBackground(self, std::move(checkServerAgain));
+        requireNoStop();
+        m_pairingEngine = makeEngine(candidate);
+        auto secondCheck = [engine = m_pairingEngine] { engine->validateRemoteRsync(); };
+        try {
+            co_await inBackground(self, std::move(secondCheck));
+        } catch (const ViewModelGone&) {
+            throw;
+        } catch (...) {
+            requireNoStop(); // a stop shows as itself, not as the engine's cancellation
+            throw;
+        }
     }
     if (!saveRemoteDestination(profile))
         throw std::runtime_error(m_errorMessage.value_or("The remote location could not be saved."));
+}
+
+void SyncViewModel::stopPairing()
+{
+    if (m_pairing)
+        m_pairing->request_stop();
+    if (m_pairingEngine)
+        m_pairingEngine->cancel();
 }
 
 SyncViewModel::FolderPlaces SyncViewModel::folderPlaces() const

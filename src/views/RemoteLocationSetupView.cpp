@@ -29,9 +29,10 @@ std::string trimmed(const QLineEdit* field)
 }
 } // namespace
 
-RemoteLocationSetupView::RemoteLocationSetupView(ConnectAction onConnect, QWidget* parent)
+RemoteLocationSetupView::RemoteLocationSetupView(ConnectAction onConnect, std::function<void()> onStop, QWidget* parent)
     : QDialog(parent)
     , m_onConnect(std::move(onConnect))
+    , m_onStop(std::move(onStop))
     , m_form(new QWidget)
     , m_name(new QLineEdit)
     , m_host(new QLineEdit)
@@ -121,7 +122,7 @@ RemoteLocationSetupView::RemoteLocationSetupView(ConnectAction onConnect, QWidge
     m_connect->setDefault(true);
     m_connect->setAutoDefault(true);
     m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &RemoteLocationSetupView::cancel);
     connect(m_connect, &QPushButton::clicked, this, &RemoteLocationSetupView::connectLocation);
     showConnecting(false);
 }
@@ -159,7 +160,6 @@ void RemoteLocationSetupView::showConnecting(bool connecting)
 {
     m_isConnecting = connecting;
     m_form->setEnabled(!connecting);
-    m_cancel->setEnabled(!connecting);
     m_activity->setVisible(connecting);
     m_activityText->setVisible(connecting);
     updateConnectButton();
@@ -200,13 +200,35 @@ QCoro::Task<> RemoteLocationSetupView::attempt(DestinationProfile profile, std::
     if (!self)
         co_return;
     m_password->clear();
+    m_isConnecting = false;
     if (!failure) {
         accept();
+        co_return;
+    }
+    if (m_isStopping) {
+        QDialog::reject();
         co_return;
     }
     m_error->setText(QString::fromStdString(*failure));
     m_error->show();
     showConnecting(false);
+}
+
+void RemoteLocationSetupView::reject()
+{
+    if (!m_isConnecting)
+        QDialog::reject();
+}
+
+void RemoteLocationSetupView::cancel()
+{
+    if (!m_isConnecting) {
+        QDialog::reject();
+        return;
+    }
+    m_isStopping = true;
+    m_cancel->setEnabled(false);
+    m_onStop();
 }
 
 } // namespace vellora

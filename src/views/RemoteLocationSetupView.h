@@ -26,7 +26,12 @@ class RemoteLocationSetupView : public QDialog {
 public:
     using ConnectAction = std::function<QCoro::Task<>(DestinationProfile profile, std::string password)>;
 
-    explicit RemoteLocationSetupView(ConnectAction onConnect, QWidget* parent = nullptr);
+    /// `onStop` ends a pairing under way; the sheet then closes.
+    RemoteLocationSetupView(ConnectAction onConnect, std::function<void()> onStop, QWidget* parent = nullptr);
+
+    /// Escape and the window's close button do nothing while pairing runs: a pairing that went
+    /// on unseen could still switch the destination. Cancel stops it instead.
+    void reject() override;
 
     /// The port of `text`: trimmed, a decimal integer with an optional sign, from 1 to 65535.
     static std::optional<std::int64_t> parsedPort(const QString& text);
@@ -50,8 +55,12 @@ private:
     void showConnecting(bool connecting);
     void updateConnectButton();
 
+    void cancel();
+
     ConnectAction m_onConnect;
+    std::function<void()> m_onStop;
     bool m_isConnecting = false;
+    bool m_isStopping = false;
     QWidget* m_form;
     QLineEdit* m_name;
     QLineEdit* m_host;

@@ -1,5 +1,6 @@
 #include "FileSizeLimit.h"
 #include "ModelFixture.h"
+#include "Profiles.h"
 
 #include <QTest>
 
@@ -114,6 +115,63 @@ private slots:
         QVERIFY(message.ends_with("Rename them with UTF-8 names (the \uFFFD marks what is not), then check again."));
         QCOMPARE(model.progressLines().back(), message);
         QVERIFY(fs::is_empty(folder.path() / "Mirror"));
+    }
+
+    // Giving up on a pairing left expect, ssh-copy-id and ssh running with the password in
+    // their environment; they could still install the key.
+    void aStoppedPairingEndsItsProcessesAndSavesNothing()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path pidFile = folder.path() / "expect.pid";
+        const fs::path expect = folder.path() / "expect";
+        writeFile(expect, "#!/bin/sh\nsleep 60 &\necho $$ > '" + pidFile.string() + "'\nwait\n");
+        fs::permissions(expect, fs::perms::owner_all);
+        SyncViewModelServices services = servicesIn(folder, keepAwake);
+        services.remoteLocationSetupService = RemoteLocationSetupService(PairingPrograms{.expect = expect.string()});
+        SyncConfiguration keyInFolder = SyncConfiguration::defaultConfiguration();
+        keyInFolder.sshKeyPath = (folder.path() / "key").string();
+        services.configurationStore.save(keyInFolder);
+        SyncViewModel model(std::move(services));
+        DestinationProfile closed = remoteProfile("alice", "127.0.0.1");
+        closed.port = 1; // nothing listens, so the key is not taken yet and the password is used
+
+        std::optional<std::string> failure;
+        const auto attempt = [&]() -> QCoro::Task<> {
+            try {
+                QCoro::Task<> pairing = model.connectRemoteLocation(closed, "secret");
+                co_await std::move(pairing);
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+        };
+        QCoro::Task<> running = attempt();
+        QVERIFY(QTest::qWaitFor([&] { return !readFile(pidFile).empty(); }, 30000));
+        QVERIFY(model.isPairing());
+        model.stopPairing();
+        QVERIFY(QTest::qWaitFor([&] { return !processIsAlive(pidFile); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return failure.has_value(); }, 5000));
+        QCOMPARE(*failure, std::string("Pairing was stopped."));
+        QVERIFY(!model.isPairing());
+        QVERIFY(model.remoteDestinations().empty());
+        QCOMPARE(model.configuration().destination, DestinationProfile::defaultDestination());
+    }
+
+    // "Start Synchronization" was offered for a destination that was never previewed, with the
+    // other one's counts.
+    void aCheckWhoseDestinationChangedMeanwhileIsDiscarded()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        SyncViewModel model(servicesIn(folder, keepAwake, makeSlowRsync(folder.path(), "dry-run", 1, 2)));
+        QVERIFY(readyToCheck(model, makeLibrary(folder.path() / "Music"), folder.makeFolder("Mirror")));
+        model.startCheck();
+        QVERIFY(QTest::qWaitFor([&] { return fs::exists(folder.path() / "slow.pid"); }, 30000));
+        model.chooseLocalDestination(folder.makeFolder("Other").string());
+        QVERIFY(waitUntilIdle(model));
+        QVERIFY(!model.hasChecked());
+        QCOMPARE(model.errorMessage().value_or(""),
+            std::string("The source or the destination changed while the check ran. Check again."));
     }
 
     void sourceRemovedBeforeIndexCreationIsReportedInTheWindow()

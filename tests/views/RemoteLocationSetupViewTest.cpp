@@ -66,7 +66,7 @@ private slots:
     {
         QFETCH(QStringList, fields);
         QFETCH(bool, canConnect);
-        RemoteLocationSetupView sheet([](DestinationProfile, std::string) -> QCoro::Task<> { co_return; });
+        RemoteLocationSetupView sheet([](DestinationProfile, std::string) -> QCoro::Task<> { co_return; }, [] {});
         fill(sheet, fields[0], fields[1], fields[2], fields[3], fields[4]);
         QCOMPARE(sheet.canConnect(), canConnect);
         QCOMPARE(sheet.connectButton()->isEnabled(), canConnect);
@@ -75,11 +75,13 @@ private slots:
     void aFailedAttemptShowsTheErrorAndEmptiesThePassword()
     {
         std::vector<std::pair<DestinationProfile, std::string>> attempts;
-        RemoteLocationSetupView sheet([&](DestinationProfile profile, std::string password) -> QCoro::Task<> {
-            attempts.emplace_back(profile, password);
-            throw std::runtime_error("Permission denied, please try again.");
-            co_return;
-        });
+        RemoteLocationSetupView sheet(
+            [&](DestinationProfile profile, std::string password) -> QCoro::Task<> {
+                attempts.emplace_back(profile, password);
+                throw std::runtime_error("Permission denied, please try again.");
+                co_return;
+            },
+            [] {});
         sheet.show();
         fill(sheet, " NAS ", " nas.local ", " music ", "/srv/music", " 2222 ");
         sheet.passwordField()->setText(" secret ");
@@ -107,22 +109,52 @@ private slots:
     void theFormIsLockedWhileConnectingAndTheSheetClosesOnSuccess()
     {
         bool release = false;
-        RemoteLocationSetupView sheet([&](DestinationProfile, std::string) -> QCoro::Task<> {
-            while (!release)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-        });
+        RemoteLocationSetupView sheet(
+            [&](DestinationProfile, std::string) -> QCoro::Task<> {
+                while (!release)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            },
+            [] {});
         sheet.show();
         fill(sheet, "NAS", "nas.local", "music", "/srv/music/", "22");
         sheet.passwordField()->setText("secret");
         sheet.connectLocation();
         QVERIFY(sheet.isConnecting());
         QVERIFY(!sheet.connectButton()->isEnabled());
-        QVERIFY(!sheet.cancelButton()->isEnabled());
+        QVERIFY(sheet.cancelButton()->isEnabled()); // it stops the pairing
         QVERIFY(!sheet.nameField()->isEnabled());
         release = true;
         QTRY_VERIFY(!sheet.isVisible());
         QCOMPARE(sheet.result(), int(QDialog::Accepted));
         QCOMPARE(sheet.passwordField()->text(), QString());
+    }
+
+    // Escape or the close button hid the sheet while pairing went on, which could later switch
+    // the destination unseen. Only Cancel ends it, by stopping the pairing.
+    void whilePairingOnlyCancelClosesTheSheetAndItStopsThePairing()
+    {
+        bool stopped = false;
+        RemoteLocationSetupView sheet(
+            [&](DestinationProfile, std::string) -> QCoro::Task<> {
+                while (!stopped)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+                throw std::runtime_error("Pairing was stopped.");
+            },
+            [&] { stopped = true; });
+        sheet.show();
+        fill(sheet, "NAS", "nas.local", "music", "/srv/music/", "22");
+        sheet.passwordField()->setText("secret");
+        sheet.connectLocation();
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        QVERIFY(!sheet.close());
+        QVERIFY(sheet.isVisible());
+        QVERIFY(!stopped);
+
+        QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
+        QVERIFY(stopped);
+        QTRY_VERIFY(!sheet.isVisible());
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
+        QVERIFY(!sheet.errorLabel()->isVisible());
     }
 };
 
