@@ -274,17 +274,23 @@ QCoro::Task<bool> ModelCommands::runFlow(void (SyncViewModel::*start)())
                 printCounter();
             m_out.flush();
         });
+    // Listened for before the start, so an end that comes at once is not missed.
+    bool finished = false;
+    const auto ending
+        = QObject::connect(&m_model, &SyncViewModel::operationFinished, &m_model, [&finished] { finished = true; });
     const auto lastLines = m_model.progressLines().size();
     (m_model.*start)();
-    const bool started = m_model.isBusy();
+    const bool started = m_model.isBusy() || finished;
     if (started) {
         // Lines a flow writes as it starts come before the first batch.
         for (auto index = lastLines; index < m_model.progressLines().size(); ++index)
             m_out << m_model.progressLines()[index] << '\n';
-        co_await qCoro(&m_model, &SyncViewModel::operationFinished);
+        if (!finished)
+            co_await qCoro(&m_model, &SyncViewModel::operationFinished);
     } else if (const auto& message = m_model.errorMessage()) {
         m_err << *message << '\n';
     }
+    QObject::disconnect(ending);
     QObject::disconnect(printer);
     co_return started;
 }

@@ -3,9 +3,11 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
 #include <exception>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -20,12 +22,25 @@ struct ViewModelGone { };
 /// holds back a version read or the index scanner.
 QThreadPool& backgroundThreads();
 
+/// The value of `future`, resumed from the event loop even when the future is already finished,
+/// which QCoro would otherwise resume at once, inline.
+template <typename Value> QCoro::Task<Value> fromEventLoop(QFuture<Value> future)
+{
+    Value value = co_await future;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_return value;
+}
+
 /// Name the work before awaiting it: GCC 12 destroys a lambda written inside a co_await
 /// expression twice.
 ///
 /// Runs `work` on a background thread and resumes the awaiting flow on its own thread with the
 /// result, or with the exception the work threw. Throws ViewModelGone when `owner` has been
 /// destroyed meanwhile, so every flow may use its members after each await.
+///
+/// The flow always resumes from the event loop, never inline: an await of work that was
+/// already done would otherwise go on at once, before what the work posted to the main thread
+/// (progress titles) and before the caller that started the flow could wait for its end.
 template <typename Owner, typename Work>
 auto inBackground(QPointer<Owner> owner, Work work) -> QCoro::Task<std::invoke_result_t<Work>>
 {
@@ -49,7 +64,8 @@ auto inBackground(QPointer<Owner> owner, Work work) -> QCoro::Task<std::invoke_r
         }
         return result;
     };
-    const Outcome outcome = co_await QtConcurrent::run(&backgroundThreads(), std::move(job));
+    QFuture<Outcome> running = QtConcurrent::run(&backgroundThreads(), std::move(job));
+    const Outcome outcome = co_await fromEventLoop(std::move(running));
     if (!owner)
         throw ViewModelGone{};
     if (outcome.error)

@@ -1,0 +1,73 @@
+#include "model/BackgroundWork.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vellora {
+
+/// An await of background work resumes from the event loop whether the work is done before
+/// the await or after it: what the work posted comes first, and the caller goes on first.
+class BackgroundWorkTest : public QObject {
+    Q_OBJECT
+
+    /// Awaits `work`, which posts "posted" to the main thread, then records "resumed".
+    QCoro::Task<> awaitPosting(std::vector<std::string>& events, std::chrono::milliseconds lasting)
+    {
+        const QPointer<QObject> self(this);
+        auto work = [&events, lasting] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&events] { events.emplace_back("posted"); }, Qt::QueuedConnection);
+            std::this_thread::sleep_for(lasting);
+        };
+        co_await inBackground(self, std::move(work));
+        events.emplace_back("resumed");
+    }
+
+    QCoro::Task<> awaitFinished(std::vector<std::string>& events)
+    {
+        QFuture<int> done = QtFuture::makeReadyFuture(7);
+        const int value = co_await fromEventLoop(std::move(done));
+        events.push_back("resumed with " + std::to_string(value));
+    }
+
+private slots:
+    // QCoro resumes an await of a finished future at once, inside the caller's own call.
+    void aFutureAlreadyFinishedStillResumesFromTheEventLoop()
+    {
+        std::vector<std::string> events;
+        QCoro::Task<> flow = awaitFinished(events);
+        events.emplace_back("caller");
+        QVERIFY(QTest::qWaitFor([&] { return events.size() == 2; }, 5000));
+        QCOMPARE(events, (std::vector<std::string>{"caller", "resumed with 7"}));
+    }
+
+    void workPostsBeforeTheFlowResumes_data()
+    {
+        QTest::addColumn<int>("lastingMilliseconds");
+        QTest::addColumn<int>("mainThreadBusyMilliseconds");
+        QTest::newRow("work still running at the await") << 100 << 0;
+        QTest::newRow("work done before the await is reached") << 0 << 100;
+    }
+
+    void workPostsBeforeTheFlowResumes()
+    {
+        QFETCH(int, lastingMilliseconds);
+        QFETCH(int, mainThreadBusyMilliseconds);
+        std::vector<std::string> events;
+        QCoro::Task<> flow = awaitPosting(events, std::chrono::milliseconds(lastingMilliseconds));
+        // The caller goes on before the flow does, however quick the work was.
+        events.emplace_back("caller");
+        std::this_thread::sleep_for(std::chrono::milliseconds(mainThreadBusyMilliseconds));
+        QVERIFY(QTest::qWaitFor([&] { return events.size() == 3; }, 5000));
+        QCOMPARE(events, (std::vector<std::string>{"caller", "posted", "resumed"}));
+    }
+};
+
+} // namespace vellora
+
+QTEST_GUILESS_MAIN(vellora::BackgroundWorkTest)
+#include "BackgroundWorkTest.moc"
