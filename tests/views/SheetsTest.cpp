@@ -1,6 +1,7 @@
 #include "TemporaryFolder.h"
 #include "views/ActivityIndicator.h"
 #include "views/AppThinProgressBar.h"
+#include "views/PlainText.h"
 #include "views/ProgressLogModel.h"
 #include "views/SyncProgressView.h"
 #include "views/SyncThirdPartyLicensesView.h"
@@ -114,7 +115,8 @@ private slots:
         log.linesAppended(501, 1);
         QTRY_COMPARE(scroll->value(), scroll->maximum());
         QCOMPARE(log.data(log.index(501), Qt::DisplayRole).toString(), QString("line 501"));
-        QCOMPARE(log.data(log.index(501), Qt::ToolTipRole).toString(), QString("line 501"));
+        // The tooltip shows the line literally, whatever markup it seems to hold.
+        QCOMPARE(log.data(log.index(501), Qt::ToolTipRole).toString(), plainToolTip(QString("line 501")));
 
         lines.clear();
         log.reload();
