@@ -26,15 +26,8 @@ std::vector<DestinationProfile> RemoteDestinationStore::load() const
 
 SettingsSave RemoteDestinationStore::save(const std::vector<DestinationProfile>& profiles) const
 {
-    // A value that cannot be encoded or written leaves the old blob.
-    const auto blob = ConfigurationJson::encode(profiles);
-    if (!blob)
-        return {};
-    SettingsSave result;
-    if (const auto stored = m_userDefaults.data(m_key); stored && !ConfigurationJson::decodeProfiles(*stored))
-        result.damagedFileKept = m_userDefaults.keepAside(m_key);
-    result.saved = m_userDefaults.trySetData(m_key, *blob);
-    return result;
+    return replaceBlob(m_userDefaults, m_key, ConfigurationJson::encode(profiles),
+        [](const std::string& stored) { return ConfigurationJson::decodeProfiles(stored).has_value(); });
 }
 
 } // namespace vellora

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/SettingsStore.h"
+
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace vellora {
 
@@ -12,5 +16,10 @@ struct SettingsSave {
     /// Where the previous file went when it could not be read: it is kept, not overwritten.
     std::optional<std::filesystem::path> damagedFileKept;
 };
+
+/// Stores `blob` under `key`, first keeping aside a stored file that `isReadable` refuses. None
+/// for `blob` (a value that could not be encoded) leaves the old blob.
+SettingsSave replaceBlob(const SettingsStore& store, const std::string& key, const std::optional<std::string>& blob,
+    const std::function<bool(const std::string& stored)>& isReadable);
 
 } // namespace vellora

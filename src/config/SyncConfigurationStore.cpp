@@ -25,15 +25,8 @@ SyncConfiguration SyncConfigurationStore::load() const
 
 SettingsSave SyncConfigurationStore::save(const SyncConfiguration& configuration) const
 {
-    // A value that cannot be encoded or written leaves the old blob.
-    const auto blob = ConfigurationJson::encode(configuration);
-    if (!blob)
-        return {};
-    SettingsSave result;
-    if (const auto stored = m_userDefaults.data(m_key); stored && !ConfigurationJson::decodeConfiguration(*stored))
-        result.damagedFileKept = m_userDefaults.keepAside(m_key);
-    result.saved = m_userDefaults.trySetData(m_key, *blob);
-    return result;
+    return replaceBlob(m_userDefaults, m_key, ConfigurationJson::encode(configuration),
+        [](const std::string& stored) { return ConfigurationJson::decodeConfiguration(stored).has_value(); });
 }
 
 } // namespace vellora
