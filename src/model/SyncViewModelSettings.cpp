@@ -28,7 +28,7 @@ SettingsSave SyncViewModel::updateConfiguration(const std::function<void(SyncCon
     const auto lock = lockSettings(store.userDefaults());
     SyncConfiguration configuration = store.load();
     change(configuration);
-    const SettingsSave result = store.save(configuration);
+    SettingsSave result = store.save(configuration);
     assign(m_configuration, std::move(configuration), Field::configuration);
     return result;
 }
@@ -40,7 +40,7 @@ SettingsSave SyncViewModel::updateRemoteDestinations(
     const auto lock = lockSettings(store.userDefaults());
     std::vector<DestinationProfile> destinations = store.load();
     change(destinations);
-    const SettingsSave result = store.save(destinations);
+    SettingsSave result = store.save(destinations);
     assign(m_remoteDestinations, std::move(destinations), Field::remoteDestinations);
     return result;
 }
