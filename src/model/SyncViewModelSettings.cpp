@@ -59,12 +59,12 @@ bool SyncViewModel::reportSave(const SettingsSave& result)
 
 void SyncViewModel::watchSettings()
 {
-    const auto folder = m_services.configurationStore.userDefaults().folder();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const SettingsStore& settings = m_services.configurationStore.userDefaults();
+    if (!settings.makeFolder())
+        return;
     auto* watcher = new QFileSystemWatcher(this);
     // Files are replaced by renaming, which changes the folder, not the file watched.
-    if (!watcher->addPath(QString::fromStdString(folder.string())))
+    if (!watcher->addPath(QString::fromStdString(settings.folder().string())))
         return;
     connect(watcher, &QFileSystemWatcher::directoryChanged, this, &SyncViewModel::settingsDidChange);
 }

@@ -45,6 +45,16 @@ std::optional<std::string> SettingsStore::data(const std::string& key) const
     return readFileContents(fileFor(key), kLargestSettingsFile);
 }
 
+bool SettingsStore::makeFolder() const noexcept
+{
+    try {
+        createFoldersWithMode(m_folder, kFolderMode);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void SettingsStore::setData(const std::string& key, const std::string& blob) const
 {
     const auto path = fileFor(key);

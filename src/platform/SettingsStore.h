@@ -18,6 +18,10 @@ public:
     /// The blob stored under `key`, or none when there is none or it cannot be read.
     std::optional<std::string> data(const std::string& key) const;
 
+    /// Creates the folder, readable by its owner only (mode 0700), unless it exists; whether it
+    /// is there now.
+    bool makeFolder() const noexcept;
+
     /// Stores `blob` under `key`, creating the folder (mode 0700) when needed.
     /// Throws std::system_error naming the call and the path when the blob cannot be written.
     void setData(const std::string& key, const std::string& blob) const;

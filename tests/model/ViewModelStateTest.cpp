@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 // Declared before the first use: a declaration after it fails to compile in an optimised build.
 Q_DECLARE_METATYPE(vellora::LocalRsyncStatus)
@@ -190,6 +191,15 @@ private slots:
             "The change could not be saved: the settings folder " + (m_folder->path() / "settings").string()
                 + " cannot be written. It holds only until Vellora Sync closes.");
         QCOMPARE(model.configuration().sourcePath, (m_folder->path() / "Music").string() + "/");
+    }
+
+    // Watching the settings folder once made it readable by everyone.
+    void theSettingsFolderTheModelWatchesIsPrivate()
+    {
+        SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
+        struct stat status { };
+        QCOMPARE(::stat((m_folder->path() / "settings").c_str(), &status), 0);
+        QCOMPARE(status.st_mode & 0777u, 0700u);
     }
 
     void firstStartShowsNoError()
