@@ -3,8 +3,10 @@
 #include "ExternalPrograms.h"
 #include "SyncEngineError.h"
 #include "config/SSHInvocation.h"
+#include "platform/AtomicFile.h"
 
 #include <filesystem>
+#include <fnmatch.h>
 
 namespace vellora::RsyncInvocation {
 
@@ -31,6 +33,17 @@ void appendRemoteTransport(const SyncConfiguration& configuration, std::vector<s
 }
 
 } // namespace
+
+bool isSystemClutter(std::string_view name)
+{
+    return name == ".DS_Store" || name == ".Spotlight-V100" || name == ".Trashes" || name.starts_with("._");
+}
+
+bool isTopLevelIndexFile(const std::string& name)
+{
+    return name == libraryIndexFileName
+        || ::fnmatch(temporaryFileGlob(libraryIndexFileName).c_str(), name.c_str(), FNM_PERIOD) == 0;
+}
 
 void validateRemoteConfiguration(const SyncConfiguration& configuration)
 {
@@ -66,7 +79,7 @@ std::vector<std::string> mirrorArguments(
         "--exclude=.Trashes",
         std::string("--filter=P /") + libraryIndexFileName,
         std::string("--exclude=/") + libraryIndexFileName,
-        std::string("--exclude=/") + temporaryIndexFilePattern,
+        "--exclude=/" + temporaryFileGlob(libraryIndexFileName),
     };
     if (maximumDeletions)
         arguments.push_back("--max-delete=" + std::to_string(*maximumDeletions));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellora::RsyncInvocation {
@@ -23,9 +24,13 @@ void validateRemoteConfiguration(const SyncConfiguration& configuration);
 std::vector<std::string> mirrorArguments(
     const SyncConfiguration& configuration, bool dryRun, std::optional<std::int64_t> maximumDeletions = std::nullopt);
 
-/// The name of the temporary files a library.json is written through: "." and the name, a
-/// dot and six characters. A killed write leaves one behind; the mirror never carries it.
-inline constexpr const char* temporaryIndexFilePattern = ".library.json.??????";
+/// Finder and volume clutter (".DS_Store", "._*", ".Spotlight-V100", ".Trashes"): never
+/// mirrored, and removed from the destination as system clean-up.
+bool isSystemClutter(std::string_view name);
+
+/// The source's top-level library.json, or a temporary file a write of it left behind: the
+/// mirror never carries either.
+bool isTopLevelIndexFile(const std::string& name);
 
 /// Mirrors the empty folder `emptyFolder` with only the top-level index included: removes the
 /// destination's library.json and nothing else.

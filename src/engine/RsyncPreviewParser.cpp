@@ -1,5 +1,6 @@
 #include "RsyncPreviewParser.h"
 
+#include "RsyncInvocation.h"
 #include "platform/Text.h"
 
 namespace vellora::RsyncPreviewParser {
@@ -7,11 +8,6 @@ namespace vellora::RsyncPreviewParser {
 namespace {
 
 constexpr std::string_view kDeletingMarker = "*deleting";
-
-bool isSystemClutter(std::string_view name)
-{
-    return name == ".DS_Store" || name == ".Spotlight-V100" || name == ".Trashes" || name.starts_with("._");
-}
 
 std::string_view lastComponent(std::string_view path)
 {
@@ -29,7 +25,7 @@ std::pair<std::string_view, DeletionKind> deletionOf(std::string_view line)
     std::string_view path = trimmedBlanks(line.substr(kDeletingMarker.size()));
     if (path.starts_with('|'))
         path.remove_prefix(1);
-    if (isSystemClutter(lastComponent(path)))
+    if (RsyncInvocation::isSystemClutter(lastComponent(path)))
         return {path, DeletionKind::systemCleanup};
     return {path, path.ends_with('/') ? DeletionKind::folder : DeletionKind::file};
 }

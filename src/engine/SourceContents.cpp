@@ -4,25 +4,12 @@
 #include "platform/Text.h"
 #include "platform/UnicodeText.h"
 
-#include <fnmatch.h>
-
 namespace vellora {
 
 namespace {
 
 /// Enough to find each of them in a file manager; the rest are counted.
 constexpr std::size_t kNamesShown = 20;
-
-bool isClutter(const std::string& name)
-{
-    return name == ".DS_Store" || name == ".Spotlight-V100" || name == ".Trashes" || name.starts_with("._");
-}
-
-bool isTopLevelIndex(const std::string& name)
-{
-    return name == RsyncInvocation::libraryIndexFileName
-        || ::fnmatch(RsyncInvocation::temporaryIndexFilePattern, name.c_str(), FNM_PERIOD) == 0;
-}
 
 std::string namesMessage(const std::vector<std::string>& paths)
 {
@@ -45,7 +32,8 @@ SourceContents SourceContents::of(const std::filesystem::path& sourceFolder)
     for (const fs::recursive_directory_iterator end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         const bool isFolder = entry->is_directory(error) && !entry->is_symlink(error);
-        if (isClutter(name) || (entry.depth() == 0 && isTopLevelIndex(name))) {
+        if (RsyncInvocation::isSystemClutter(name)
+            || (entry.depth() == 0 && RsyncInvocation::isTopLevelIndexFile(name))) {
             if (isFolder)
                 entry.disable_recursion_pending();
             continue;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,19 +23,25 @@ void writeAll(int descriptor, std::string_view contents, const std::string& path
     }
 }
 
-std::string temporaryPrefix(const std::filesystem::path& destination)
+/// mkstemp replaces the six "X" with as many characters of its own.
+constexpr std::size_t kUniqueCharacters = 6;
+
+std::string temporaryName(const std::string& fileName, char unique)
 {
-    return "." + destination.filename().string() + ".";
+    return "." + fileName + "." + std::string(kUniqueCharacters, unique);
 }
 
-constexpr std::size_t kUniqueCharacters = 6; // mkstemp's "XXXXXX"
-
 } // namespace
+
+std::string temporaryFileGlob(const std::string& fileName)
+{
+    return temporaryName(fileName, '?');
+}
 
 void writeFileAtomically(const std::filesystem::path& destination, std::string_view contents, mode_t mode)
 {
     std::string temporaryPath
-        = (destination.parent_path() / (temporaryPrefix(destination) + std::string(kUniqueCharacters, 'X'))).string();
+        = (destination.parent_path() / temporaryName(destination.filename().string(), 'X')).string();
     const int descriptor = ::mkstemp(temporaryPath.data());
     if (descriptor < 0)
         throw systemError("mkstemp", temporaryPath);
@@ -65,14 +72,14 @@ void writeFileAtomically(const std::filesystem::path& destination, std::string_v
 
 void removeStaleTemporaryFiles(const std::filesystem::path& destination)
 {
-    const std::string prefix = temporaryPrefix(destination);
+    const std::string glob = temporaryFileGlob(destination.filename().string());
     std::error_code error;
     for (std::filesystem::directory_iterator entry(destination.parent_path(), error), end; !error && entry != end;
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         std::error_code ignored;
-        if (name.size() == prefix.size() + kUniqueCharacters && name.starts_with(prefix)
-            && entry->is_regular_file(ignored) && !entry->is_symlink(ignored))
+        if (::fnmatch(glob.c_str(), name.c_str(), 0) == 0 && entry->is_regular_file(ignored)
+            && !entry->is_symlink(ignored))
             std::filesystem::remove(entry->path(), ignored);
     }
 }

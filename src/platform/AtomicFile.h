@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -11,8 +12,12 @@ namespace vellora {
 /// Throws std::system_error naming the call and the path; the old file is then untouched.
 void writeFileAtomically(const std::filesystem::path& destination, std::string_view contents, mode_t mode);
 
+/// The shell pattern that the names of `fileName`'s temporary files match: "." + the name + "."
+/// and six characters.
+std::string temporaryFileGlob(const std::string& fileName);
+
 /// Removes the temporary files that writes of `destination` left behind when they were killed:
-/// regular files named "." + its name + "." and six characters, beside it.
+/// the regular files beside it whose names match temporaryFileGlob.
 void removeStaleTemporaryFiles(const std::filesystem::path& destination);
 
 } // namespace vellora
