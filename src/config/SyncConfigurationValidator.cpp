@@ -165,11 +165,12 @@ void SyncConfigurationValidator::validateLocal(const SyncConfiguration& configur
 
     // The same folder can be reached by paths that share nothing: bind mounts, a share mounted
     // twice. The file system's own identity of each folder decides.
-    const auto sourceIdentity = FolderIdentity::of(configuration.sourcePath);
-    const auto destinationIdentity = FolderIdentity::of(destinationPath);
+    const auto mounts = MountTable::read();
+    const auto sourceIdentity = FolderIdentity::of(configuration.sourcePath, mounts);
+    const auto destinationIdentity = FolderIdentity::of(destinationPath, mounts);
     if (sourceIdentity && destinationIdentity) {
-        const bool destinationBelow = destinationIdentity->isReachableBelow(configuration.sourcePath);
-        const bool sourceBelow = sourceIdentity->isReachableBelow(destinationPath);
+        const bool destinationBelow = destinationIdentity->isReachableBelow(configuration.sourcePath, mounts);
+        const bool sourceBelow = sourceIdentity->isReachableBelow(destinationPath, mounts);
         if (destinationBelow && sourceBelow)
             fail(ValidationError::Case::sameSourceAndDestination);
         if (destinationBelow)

@@ -4,9 +4,6 @@
 
 #include <array>
 #include <csignal>
-#include <fcntl.h>
-#include <linux/close_range.h>
-#include <mutex>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>

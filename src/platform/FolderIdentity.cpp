@@ -1,7 +1,5 @@
 #include "FolderIdentity.h"
 
-#include "MountTable.h"
-
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -14,9 +12,7 @@ std::optional<std::string> realPath(const std::string& path)
     return resolved ? std::optional<std::string>(resolved.get()) : std::nullopt;
 }
 
-namespace {
-
-std::optional<FolderIdentity> identityIn(const std::vector<MountEntry>& mounts, const std::string& folder)
+std::optional<FolderIdentity> FolderIdentity::of(const std::string& folder, const std::vector<MountEntry>& mounts)
 {
     const auto resolved = realPath(folder);
     struct stat status { };
@@ -33,38 +29,23 @@ std::optional<FolderIdentity> identityIn(const std::vector<MountEntry>& mounts, 
     return FolderIdentity{status.st_dev, path};
 }
 
-} // namespace
-
-std::optional<FolderIdentity> FolderIdentity::of(const std::string& folder)
-{
-    return identityIn(MountTable::read(), folder);
-}
-
 bool FolderIdentity::isAtOrBelow(const FolderIdentity& other) const
 {
-    if (device != other.device)
-        return false;
-    const std::string& folder = other.pathInFileSystem;
-    if (folder == "/")
-        return true;
-    return pathInFileSystem.starts_with(folder)
-        && (pathInFileSystem.size() == folder.size() || pathInFileSystem[folder.size()] == '/');
+    return device == other.device && isPathAtOrBelow(pathInFileSystem, other.pathInFileSystem);
 }
 
-bool FolderIdentity::isReachableBelow(const std::string& outer) const
+bool FolderIdentity::isReachableBelow(const std::string& outer, const std::vector<MountEntry>& mounts) const
 {
-    const auto mounts = MountTable::read();
-    const auto outerIdentity = identityIn(mounts, outer);
+    const auto outerIdentity = of(outer, mounts);
     const auto resolvedOuter = realPath(outer);
     if (!outerIdentity || !resolvedOuter)
         return false;
     if (isAtOrBelow(*outerIdentity))
         return true;
-    const std::string prefix = *resolvedOuter == "/" ? "/" : *resolvedOuter + "/";
     for (const MountEntry& mount : mounts) {
-        if (!mount.mountPoint.starts_with(prefix))
+        if (mount.mountPoint == *resolvedOuter || !isPathAtOrBelow(mount.mountPoint, *resolvedOuter))
             continue;
-        const auto shown = identityIn(mounts, mount.mountPoint);
+        const auto shown = of(mount.mountPoint, mounts);
         if (shown && (isAtOrBelow(*shown) || shown->isAtOrBelow(*this)))
             return true;
     }

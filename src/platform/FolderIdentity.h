@@ -1,8 +1,11 @@
 #pragma once
 
+#include "MountTable.h"
+
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace vellora {
 
@@ -17,8 +20,9 @@ struct FolderIdentity {
     /// The folder's path from the root of its file system.
     std::string pathInFileSystem;
 
-    /// None when the folder does not exist.
-    static std::optional<FolderIdentity> of(const std::string& folder);
+    /// None when the folder does not exist. `mounts` is the mount table, read once by a caller
+    /// that asks about several folders.
+    static std::optional<FolderIdentity> of(const std::string& folder, const std::vector<MountEntry>& mounts);
 
     /// Whether this folder is `other` or lies below it.
     bool isAtOrBelow(const FolderIdentity& other) const;
@@ -26,7 +30,7 @@ struct FolderIdentity {
     /// Whether this folder, or a part of it, can be reached at or below the existing folder
     /// `outer`: as a subfolder, or through a mount below `outer` (a bind mount, the same share
     /// mounted twice) that shows it, a folder holding it or a folder inside it.
-    bool isReachableBelow(const std::string& outer) const;
+    bool isReachableBelow(const std::string& outer, const std::vector<MountEntry>& mounts) const;
 };
 
 } // namespace vellora

@@ -5,7 +5,16 @@
 #include <filesystem>
 #include <sstream>
 
-namespace vellora::MountTable {
+namespace vellora {
+
+bool isPathAtOrBelow(std::string_view path, std::string_view folder)
+{
+    if (folder == "/")
+        return path.starts_with('/');
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+namespace MountTable {
 
 namespace {
 
@@ -25,14 +34,6 @@ std::string unescaped(const std::string& field)
         }
     }
     return text;
-}
-
-/// Whether `path` is `folder` or lies below it.
-bool isAtOrBelow(const std::string& path, const std::string& folder)
-{
-    if (folder == "/")
-        return path.starts_with('/');
-    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 } // namespace
@@ -68,7 +69,7 @@ std::optional<MountEntry> holding(const std::vector<MountEntry>& mounts, const s
 {
     const MountEntry* found = nullptr;
     for (const MountEntry& mount : mounts) {
-        if (isAtOrBelow(resolvedPath, mount.mountPoint)
+        if (isPathAtOrBelow(resolvedPath, mount.mountPoint)
             && (!found || mount.mountPoint.size() >= found->mountPoint.size()))
             found = &mount;
     }
@@ -113,4 +114,6 @@ std::vector<std::string> fstabMountPoints()
     return points;
 }
 
-} // namespace vellora::MountTable
+} // namespace MountTable
+
+} // namespace vellora

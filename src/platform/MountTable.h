@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellora {
@@ -16,6 +17,10 @@ struct MountEntry {
     /// What was mounted: a device path, a share ("host:/export"), or a word such as "tmpfs".
     std::string source;
 };
+
+/// Whether the absolute path `path` is `folder` or lies below it, compared component by
+/// component ("/a/bc" is not below "/a/b").
+bool isPathAtOrBelow(std::string_view path, std::string_view folder);
 
 /// Where folders live: which mounted file system holds them, and under what path. Read from
 /// /proc/self/mountinfo on each call, so every answer describes the table as it is now.

@@ -9,11 +9,6 @@ namespace vellora {
 
 namespace {
 
-bool isAtOrBelow(const std::string& path, const std::string& folder)
-{
-    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 /// The places where a drive's file system is expected to be mounted, given a folder path:
 /// /media/<user>/<drive> (or /media/<drive>), /run/media/<user>/<drive>, /mnt/<drive>, and the
 /// mount points that /etc/fstab lists.
@@ -84,8 +79,8 @@ bool looksLikeLeftBehindMountPoint(const std::string& folder)
         return false;
     for (const std::string& expected : expectedMountPoints(*resolved)) {
         // The expected place holds the folder, but the file system holding it is mounted above.
-        if (!expected.empty() && isAtOrBelow(*resolved, expected) && expected.size() > mount->mountPoint.size()
-            && (mount->mountPoint == "/" || isAtOrBelow(expected, mount->mountPoint)))
+        if (!expected.empty() && isPathAtOrBelow(*resolved, expected) && expected.size() > mount->mountPoint.size()
+            && isPathAtOrBelow(expected, mount->mountPoint))
             return true;
     }
     return false;
