@@ -90,7 +90,6 @@ QCoro::Task<int> ModelCommands::run(std::vector<std::string> arguments)
         const bool allowsMassDeletion = given("--allow-mass-delete");
         if (options.size() != static_cast<std::size_t>(yes) + static_cast<std::size_t>(allowsMassDeletion))
             co_return usageError("");
-        m_allowsMassDeletion = allowsMassDeletion;
         m_model.setMassDeletionAllowed(allowsMassDeletion);
         // Two awaits in one conditional expression both run with GCC 12.
         if (command == "check")
@@ -367,7 +366,7 @@ QCoro::Task<int> ModelCommands::synchronize(bool confirmed)
 
 bool ModelCommands::confirmsMassDeletion(bool confirmed)
 {
-    if (m_allowsMassDeletion)
+    if (m_model.massDeletionAllowed())
         return true;
     if (confirmed) {
         m_err << "Synchronization not started: " << m_model.massDeletion()->warning()

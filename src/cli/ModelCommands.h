@@ -59,7 +59,6 @@ private:
     Ask m_ask;
     /// Whether the synchronization's "C / T files" counter follows the log.
     bool m_showsCounter = false;
-    bool m_allowsMassDeletion = false;
     std::optional<std::string> m_shownCounter;
 };
 

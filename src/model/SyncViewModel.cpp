@@ -244,9 +244,9 @@ bool SyncViewModel::refusesConfiguration()
 {
     try {
         m_services.configurationValidator.validateForRun(m_configuration);
-        rememberVolumes();
         // Remembering re-reads the settings, which another process may have changed.
-        m_services.configurationValidator.validateForRun(m_configuration);
+        if (rememberVolumes())
+            m_services.configurationValidator.validateForRun(m_configuration);
     } catch (const SyncConfigurationValidator::ValidationError& error) {
         setErrorMessage(error.message());
         return true;
@@ -263,13 +263,13 @@ bool SyncViewModel::refusesConcurrentRun(RunLocks::Claim claim)
     return true;
 }
 
-void SyncViewModel::rememberVolumes()
+bool SyncViewModel::rememberVolumes()
 {
     const bool knowsSource = m_configuration.sourceVolume.has_value();
     const bool knowsDestination
         = m_configuration.destination.kind != DestinationKind::local || m_configuration.destination.volume;
     if (knowsSource && knowsDestination)
-        return;
+        return false;
     const SyncConfiguration checked = m_configuration;
     // Only onto the folders that were validated: another process may have chosen others since.
     updateConfiguration([&](SyncConfiguration& configuration) {
@@ -280,6 +280,7 @@ void SyncViewModel::rememberVolumes()
             && !destination.volume)
             destination.volume = VolumeIdentity::ofFolder(destination.path);
     });
+    return m_configuration != checked;
 }
 
 std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>> SyncViewModel::beginRsyncOperation(

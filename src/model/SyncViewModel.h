@@ -103,6 +103,7 @@ public:
     /// The user's explicit word that a synchronization may delete most of the destination, or
     /// empty it from an empty source; it holds until a synchronization ends or the folders change.
     void setMassDeletionAllowed(bool allowed) { m_massDeletionAllowed = allowed; }
+    bool massDeletionAllowed() const { return m_massDeletionAllowed; }
 
     // Derived values.
     bool isBusy() const { return m_isChecking || m_isSyncing || m_isIndexingSource; }
@@ -189,6 +190,9 @@ private:
     /// of the application take too, saves it and takes it as the model's own.
     SettingsSave updateConfiguration(const std::function<void(SyncConfiguration&)>& change);
     SettingsSave updateRemoteDestinations(const std::function<void(std::vector<DestinationProfile>&)>& change);
+    /// Applies `change` to the destination, with what every change of destination entails: a
+    /// new remote status and no check results; whether it was saved.
+    bool changeDestination(const std::function<void(SyncConfiguration&)>& change);
     /// Tells the user what a save could not do; whether it saved.
     bool reportSave(const SettingsSave& result);
     void watchSettings();
@@ -211,7 +215,8 @@ private:
     /// Takes the run's locks for its whole length; when another process holds one, its refusal
     /// becomes the error message and nothing starts.
     bool refusesConcurrentRun(RunLocks::Claim claim);
-    void rememberVolumes();
+    /// Whether it changed the configuration.
+    bool rememberVolumes();
     void publishCompletedSummary();
     /// What a check and a synchronization do as they start: an empty sheet with its first title,
     /// the active engine, and the line buffer with its flush loop.

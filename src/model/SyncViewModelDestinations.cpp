@@ -30,7 +30,7 @@ bool SyncViewModel::chooseSource(std::string path)
 bool SyncViewModel::chooseLocalDestination(std::string path)
 {
     const std::string folder = asFolderPath(std::move(path));
-    const SettingsSave saved = updateConfiguration([&](SyncConfiguration& configuration) {
+    return changeDestination([&](SyncConfiguration& configuration) {
         configuration.destination = DestinationProfile{.id = Uuid::generate(),
             .name = "Local folder",
             .kind = DestinationKind::local,
@@ -40,17 +40,18 @@ bool SyncViewModel::chooseLocalDestination(std::string path)
             .path = folder,
             .volume = VolumeIdentity::ofFolder(folder)};
     });
-    resetRemoteRsyncStatus();
-    resetCheckResults();
-    return reportSave(saved);
 }
 
 bool SyncViewModel::selectDestination(const DestinationProfile& profile)
 {
     if (profile == m_configuration.destination)
         return true;
-    const SettingsSave saved
-        = updateConfiguration([&](SyncConfiguration& configuration) { configuration.destination = profile; });
+    return changeDestination([&](SyncConfiguration& configuration) { configuration.destination = profile; });
+}
+
+bool SyncViewModel::changeDestination(const std::function<void(SyncConfiguration&)>& change)
+{
+    const SettingsSave saved = updateConfiguration(change);
     resetRemoteRsyncStatus();
     resetCheckResults();
     return reportSave(saved);
@@ -84,15 +85,12 @@ bool SyncViewModel::removeRemoteDestination(const Uuid& id)
     const SettingsSave savedList = updateRemoteDestinations([&](std::vector<DestinationProfile>& destinations) {
         std::erase_if(destinations, [&](const DestinationProfile& saved) { return saved.id == id; });
     });
-    if (m_configuration.destination.id != id)
-        return reportSave(savedList);
-    const SettingsSave saved = updateConfiguration([&](SyncConfiguration& configuration) {
-        if (configuration.destination.id == id)
-            configuration.destination = DestinationProfile::defaultDestination();
-    });
-    resetRemoteRsyncStatus();
-    resetCheckResults();
-    return reportSave(savedList) && reportSave(saved);
+    const bool destinationSaved
+        = m_configuration.destination.id != id || changeDestination([&](SyncConfiguration& configuration) {
+              if (configuration.destination.id == id)
+                  configuration.destination = DestinationProfile::defaultDestination();
+          });
+    return reportSave(savedList) && destinationSaved;
 }
 
 QCoro::Task<> SyncViewModel::connectRemoteLocation(DestinationProfile profile, std::string password)
@@ -105,16 +103,16 @@ QCoro::Task<> SyncViewModel::connectRemoteLocation(DestinationProfile profile, s
     m_pairing.emplace();
     const std::stop_token stop = m_pairing->get_token();
     // Every way out, the model's own destruction included, ends the pairing state.
-    const auto endPairing = [self] {
-        if (self) {
-            self->m_pairing.reset();
-            self->m_pairingEngine.reset();
+    const struct EndsPairing {
+        QPointer<SyncViewModel> model;
+        ~EndsPairing()
+        {
+            if (model) {
+                model->m_pairing.reset();
+                model->m_pairingEngine.reset();
+            }
         }
-    };
-    struct EndsPairing {
-        std::function<void()> end;
-        ~EndsPairing() { end(); }
-    } endsPairing{endPairing};
+    } endsPairing{self};
     const auto requireNoStop = [&] {
         if (stop.stop_requested())
             throw SetupError(SetupError::Case::pairingStopped);
