@@ -236,8 +236,8 @@ public:
     bool start_object(std::size_t) override
     {
         if (m_skipping > 0 || (m_key && !isTracksKey())) {
-            if (m_skipping == 0 && isKnownKey())
-                return false; // a known key holds a value, never an object
+            if (m_skipping == 0 && !acceptsStructure())
+                return false;
             ++m_skipping;
             return true;
         }
@@ -274,8 +274,8 @@ public:
     bool start_array(std::size_t) override
     {
         if (m_skipping > 0 || (m_key && !isTracksKey())) {
-            if (m_skipping == 0 && isKnownKey())
-                return false; // only "tracks" holds an array
+            if (m_skipping == 0 && !acceptsStructure())
+                return false;
             ++m_skipping;
             return true;
         }
@@ -337,20 +337,17 @@ private:
 
     bool isTracksKey() const { return m_level == Level::album && m_key == "tracks"; }
 
-    bool isKnownKey() const
+    /// Whether the key may hold an object or an array, which is skipped: only a key this reader
+    /// does not know, since every known one holds a plain value ("tracks" aside). Asked of the
+    /// same rules that read the values, with a value of no type they take.
+    bool acceptsStructure()
     {
-        static constexpr std::array<std::string_view, 11> kAlbumKeys{"index_version", "library_album_count",
-            "album_name", "artist_name", "album_mbid", "release_year", "country", "label", "media_format",
-            "folder_path", "tracks"};
-        static constexpr std::array<std::string_view, 12> kTrackKeys{"filename", "title", "track_mbid",
-            "release_track_mbid", "codec", "bit_depth", "sample_rate", "bitrate", "channels", "file_size",
-            "modified_ns", "modified_at"};
-        if (!m_key)
-            return false;
+        const std::string key = m_key.value_or("");
+        const Value structure{Value::Kind::other};
         if (m_level == Level::album)
-            return std::ranges::find(kAlbumKeys, *m_key) != kAlbumKeys.end();
+            return albumValue(key, structure);
         if (m_level == Level::track)
-            return std::ranges::find(kTrackKeys, *m_key) != kTrackKeys.end();
+            return trackValue(key, structure);
         return false;
     }
 

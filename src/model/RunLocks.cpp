@@ -36,14 +36,16 @@ std::string destinationKey(const SyncConfiguration& configuration)
         + std::to_string(destination.effectivePort()) + ":" + destination.path;
 }
 
-std::optional<FileLock> tryLock(const std::filesystem::path& file)
+/// Takes the lock of `file` into `lock`; false only when another process holds it. Settings
+/// that cannot be written cannot hold a lock either: the run then goes on unguarded rather
+/// than not at all.
+bool claimOne(const std::filesystem::path& file, std::optional<FileLock>& lock)
 {
     try {
-        return FileLock::tryAcquire(file);
+        lock = FileLock::tryAcquire(file);
+        return lock.has_value();
     } catch (const std::system_error&) {
-        // Settings that cannot be written cannot hold a lock either; the run goes on unguarded
-        // rather than not at all.
-        return std::nullopt;
+        return true;
     }
 }
 
@@ -54,18 +56,12 @@ std::optional<RunLocks> RunLocks::claim(
 {
     const auto folder = settingsFolder / "locks";
     RunLocks locks;
-    if (claim != Claim::source) {
-        const auto file = folder / lockName("destination", destinationKey(configuration));
-        locks.m_destination = tryLock(file);
-        if (!locks.m_destination && std::filesystem::exists(file))
-            return std::nullopt;
-    }
-    if (claim != Claim::destination) {
-        const auto file = folder / lockName("source", folderKey(configuration.sourcePath));
-        locks.m_source = tryLock(file);
-        if (!locks.m_source && std::filesystem::exists(file))
-            return std::nullopt;
-    }
+    if (claim != Claim::source
+        && !claimOne(folder / lockName("destination", destinationKey(configuration)), locks.m_destination))
+        return std::nullopt;
+    if (claim != Claim::destination
+        && !claimOne(folder / lockName("source", folderKey(configuration.sourcePath)), locks.m_source))
+        return std::nullopt;
     return locks;
 }
 
