@@ -9,8 +9,8 @@
 
 namespace vellora {
 
-/// An await of background work resumes from the event loop whether the work is done before
-/// the await or after it: what the work posted comes first, and the caller goes on first.
+/// An await of background work resumes from the event loop, also when the work is done before
+/// the await: the caller goes on first, and what the work posted comes before the flow.
 class BackgroundWorkTest : public QObject {
     Q_OBJECT
 
@@ -50,7 +50,7 @@ private slots:
         QTest::addColumn<int>("lastingMilliseconds");
         QTest::addColumn<int>("mainThreadBusyMilliseconds");
         QTest::newRow("work still running at the await") << 100 << 0;
-        QTest::newRow("work done before the await is reached") << 0 << 100;
+        QTest::newRow("work ended while the main thread is busy") << 0 << 100;
     }
 
     void workPostsBeforeTheFlowResumes()

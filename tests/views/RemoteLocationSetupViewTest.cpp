@@ -13,6 +13,15 @@ namespace vellora {
 class RemoteLocationSetupViewTest : public QObject {
     Q_OBJECT
 
+    /// Shows the sheet with a complete form and presses Connect.
+    static void startPairing(RemoteLocationSetupView& sheet)
+    {
+        sheet.show();
+        fill(sheet, "NAS", "nas.local", "music", "/srv/music/", "22");
+        sheet.passwordField()->setText("secret");
+        sheet.connectLocation();
+    }
+
     static void fill(RemoteLocationSetupView& sheet, const QString& name, const QString& host, const QString& user,
         const QString& folder, const QString& port)
     {
@@ -115,10 +124,7 @@ private slots:
                     co_await QCoro::sleepFor(std::chrono::milliseconds(10));
             },
             [] {});
-        sheet.show();
-        fill(sheet, "NAS", "nas.local", "music", "/srv/music/", "22");
-        sheet.passwordField()->setText("secret");
-        sheet.connectLocation();
+        startPairing(sheet);
         QVERIFY(sheet.isConnecting());
         QVERIFY(!sheet.connectButton()->isEnabled());
         QVERIFY(sheet.cancelButton()->isEnabled()); // it stops the pairing
@@ -141,10 +147,7 @@ private slots:
                 throw std::runtime_error("Pairing was stopped.");
             },
             [&] { stopped = true; });
-        sheet.show();
-        fill(sheet, "NAS", "nas.local", "music", "/srv/music/", "22");
-        sheet.passwordField()->setText("secret");
-        sheet.connectLocation();
+        startPairing(sheet);
         QTest::keyClick(&sheet, Qt::Key_Escape);
         QVERIFY(!sheet.close());
         QVERIFY(sheet.isVisible());
