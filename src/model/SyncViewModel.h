@@ -235,6 +235,8 @@ private:
 
     QCoro::Task<RsyncVersionInfo> checkLocalRsync(std::shared_ptr<SyncEngine> engine);
     QCoro::Task<std::optional<RsyncVersionInfo>> checkRemoteRsync(std::shared_ptr<SyncEngine> engine);
+    /// The server's rsync checked with the pairing's own engine, which Stop reaches.
+    QCoro::Task<> checkServerForPairing(SyncConfiguration candidate, std::stop_token stop);
     bool isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const;
     void applyRemoteFailure(const std::string& message, const Uuid& request, const DestinationProfile& destination);
     Uuid beginRemoteStatusRequest(const DestinationProfile& destination);

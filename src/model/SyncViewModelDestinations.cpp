@@ -123,10 +123,9 @@ QCoro::Task<> SyncViewModel::connectRemoteLocation(DestinationProfile profile, s
     co_await inBackground(self, std::move(prepareKeys));
     requireNoStop();
     bool alreadyPaired = true;
-    m_pairingEngine = makeEngine(candidate);
-    auto firstCheck = [engine = m_pairingEngine] { engine->validateRemoteRsync(); };
     try {
-        co_await inBackground(self, std::move(firstCheck));
+        QCoro::Task<> firstCheck = checkServerForPairing(candidate, stop);
+        co_await std::move(firstCheck);
     } catch (const ViewModelGone&) {
         throw;
     } catch (...) {
@@ -141,19 +140,29 @@ QCoro::Task<> SyncViewModel::connectRemoteLocation(DestinationProfile profile, s
         };
         co_await inBackground(self, std::move(installKey));
         requireNoStop();
-        m_pairingEngine = makeEngine(candidate);
-        auto secondCheck = [engine = m_pairingEngine] { engine->validateRemoteRsync(); };
-        try {
-            co_await inBackground(self, std::move(secondCheck));
-        } catch (const ViewModelGone&) {
-            throw;
-        } catch (...) {
-            requireNoStop(); // a stop shows as itself, not as the engine's cancellation
-            throw;
-        }
+        QCoro::Task<> secondCheck = checkServerForPairing(candidate, stop);
+        co_await std::move(secondCheck);
     }
     if (!saveRemoteDestination(profile))
         throw std::runtime_error(m_errorMessage.value_or("The remote location could not be saved."));
+}
+
+QCoro::Task<> SyncViewModel::checkServerForPairing(SyncConfiguration candidate, std::stop_token stop)
+{
+    using SetupError = RemoteLocationSetupService::SetupError;
+    const QPointer<QObject> self(this);
+    m_pairingEngine = makeEngine(candidate);
+    auto check = [engine = m_pairingEngine] { engine->validateRemoteRsync(); };
+    try {
+        co_await inBackground(self, std::move(check));
+    } catch (const ViewModelGone&) {
+        throw;
+    } catch (...) {
+        // A stop shows as itself, not as the engine's cancellation.
+        if (stop.stop_requested())
+            throw SetupError(SetupError::Case::pairingStopped);
+        throw;
+    }
 }
 
 void SyncViewModel::stopPairing()
