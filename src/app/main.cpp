@@ -8,8 +8,22 @@
 #include <QIcon>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 namespace {
+
+constexpr const char* usage
+    = "Usage: vellora-sync [options]\n"
+      "Opens the Vellora Sync window: choose a music library and a destination (an external drive,\n"
+      "a local folder or an SSH server), see what a synchronization would change, then mirror the\n"
+      "library with rsync and verify it.\n"
+      "\n"
+      "Options:\n"
+      "  --help                 this text\n"
+      "  --version              the version of Vellora Sync\n"
+      "\n"
+      "Qt's own options, such as -platform and -style, are accepted too. Without a display, use\n"
+      "vellora-sync-cli, which shares the window's settings.\n";
 
 bool hasDisplay()
 {
@@ -25,6 +39,16 @@ bool hasDisplay()
 int main(int argc, char** argv)
 {
     using namespace vellora;
+    // Answered before Qt starts, so they work without a display.
+    const std::string_view firstArgument = argc == 2 ? argv[1] : "";
+    if (firstArgument == "--help") {
+        std::cout << usage;
+        return 0;
+    }
+    if (firstArgument == "--version") {
+        std::cout << "vellora-sync " << BuildSettings::version << '\n';
+        return 0;
+    }
     if (!hasDisplay()) {
         std::cerr << "Vellora Sync needs a display; without one, run it under Xvfb: xvfb-run -a " << argv[0] << '\n';
         return 1;
@@ -32,7 +56,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora Sync"));
     QApplication::setApplicationVersion(QString::fromUtf8(BuildSettings::version));
-    QApplication::setDesktopFileName(QStringLiteral("vellora-sync"));
+    QApplication::setDesktopFileName(QString::fromUtf8(BuildSettings::applicationId));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vellora-sync.svg")));
 
     // The desktop's light or dark preference, now and whenever it changes.

@@ -31,7 +31,11 @@ std::string describe(const DestinationProfile& destination)
 } // namespace
 
 const char* const ModelCommands::usage
-    = "Usage: vellora-sync-cli <command>\n"
+    = "Usage: vellora-sync-cli <command> [options]\n"
+      "Mirrors a music library with rsync to the destination chosen here or in the Vellora Sync\n"
+      "window; both share the same settings.\n"
+      "\n"
+      "Commands:\n"
       "  status                 the source, the destination and the rsync at both ends\n"
       "  source <folder>        choose the music library to synchronize\n"
       "  destination <folder>   choose a local destination folder\n"
@@ -51,9 +55,16 @@ const char* const ModelCommands::usage
       "                         the word \"delete\", or --allow-mass-delete with --yes\n"
       "  index                  write library.json in the source folder\n"
       "  index <folder>         write library.json in <folder>, leaving the settings alone\n"
+      "\n"
+      "Options:\n"
       "  --help                 this text\n"
       "  --version              the version of Vellora Sync\n"
-      "Exit status: 0 completed, 1 failed, 2 stopped or usage error, 3 completed with changes left.\n";
+      "\n"
+      "Exit status:\n"
+      "  0                      completed\n"
+      "  1                      failed\n"
+      "  2                      stopped, or a usage error\n"
+      "  3                      completed with changes left\n";
 
 ModelCommands::ModelCommands(SyncViewModel& model, std::ostream& out, std::ostream& err, Ask ask)
     : m_model(model)
