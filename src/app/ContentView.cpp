@@ -7,7 +7,7 @@
 #include "views/AppSymbol.h"
 #include "views/AppThinProgressBar.h"
 #include "views/DestinationPopover.h"
-#include "views/DestinationTitle.h"
+#include "config/DestinationTitle.h"
 #include "views/ElidedLabel.h"
 #include "views/PlainText.h"
 #include "views/ProgressLogModel.h"
@@ -432,8 +432,8 @@ void ContentView::renderPreview()
         colourText(m_previewErrorText, AppDesign::failure(palette()));
     }
     if (state == State::summary)
-        m_previewSummary->show(
-            summaryRows(model.preview().summary(), std::nullopt, SummaryWording::preview, SummaryRowsView::localeCount),
+        m_previewSummary->show(summaryRows(model.preview().summary(), std::nullopt, SummaryWording::preview,
+                                   SummaryRowsView::localeCount, model.transferSize().bytesToWrite),
             onlineOnlyNotice(model.onlineOnlyModifiedFileCount(), SummaryRowsView::localeCount));
 }
 

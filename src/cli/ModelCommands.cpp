@@ -314,11 +314,9 @@ void ModelCommands::printCounter()
     m_shownCounter = text;
 }
 
-void ModelCommands::printSummary(
-    const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index, bool completedWording)
+void ModelCommands::printSummary(const std::vector<SummaryRow>& rows)
 {
-    for (const SummaryRow& row :
-        summaryRows(summary, index, completedWording ? SummaryWording::completed : SummaryWording::preview, plainCount))
+    for (const SummaryRow& row : rows)
         m_out << row.label << ": " << row.value << '\n';
 }
 
@@ -331,7 +329,8 @@ QCoro::Task<int> ModelCommands::check()
         co_return failed;
     if (!m_model.hasChecked())
         co_return m_model.errorMessage() ? failed : stoppedOrUsage;
-    printSummary(m_model.preview().summary(), std::nullopt, false);
+    printSummary(summaryRows(m_model.preview().summary(), std::nullopt, SummaryWording::preview, plainCount,
+        m_model.transferSize().bytesToWrite));
     if (const auto notice = onlineOnlyNotice(m_model.onlineOnlyModifiedFileCount(), plainCount))
         m_out << *notice << '\n';
     co_return completed;
@@ -358,7 +357,8 @@ QCoro::Task<int> ModelCommands::synchronize(bool confirmed)
     m_showsCounter = false;
     if (!started)
         co_return failed;
-    printSummary(m_model.syncCompletedSummary(), m_model.libraryIndexSyncSummary(), true);
+    printSummary(summaryRows(
+        m_model.syncCompletedSummary(), m_model.libraryIndexSyncSummary(), SummaryWording::completed, plainCount));
     // The summary follows the log, so a failure's message is said again as the last line.
     if (const auto& message = m_model.errorMessage())
         m_out << *message << '\n';

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExitStatus.h"
+#include "model/SummaryRows.h"
 #include "model/SyncViewModel.h"
 
 #include <functional>
@@ -46,8 +47,7 @@ private:
     /// not start; the reason is then printed.
     QCoro::Task<bool> runFlow(void (SyncViewModel::*start)());
     bool canCheckOrExplain();
-    void printSummary(
-        const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index, bool completedWording);
+    void printSummary(const std::vector<SummaryRow>& rows);
     void printCounter();
     int usageError(const std::string& problem);
     /// A change the model could not save: its message, and the failed status.

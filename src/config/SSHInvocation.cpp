@@ -28,6 +28,20 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char sepa
     return pieces;
 }
 
+/// The text between single quotes, each single quote inside written as `quoteInside`.
+std::string singleQuoted(std::string_view text, std::string_view quoteInside)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += quoteInside;
+        else
+            quoted += c;
+    }
+    quoted += '\'';
+    return quoted;
+}
+
 bool isValidLabel(std::string_view label)
 {
     return !label.empty() && label.front() != '-' && label.back() != '-'
@@ -109,15 +123,12 @@ std::string remoteTarget(std::string_view username, std::string_view hostname, s
 
 std::string quoteForRsync(std::string_view text)
 {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "''";
-        else
-            quoted += c;
-    }
-    quoted += '\'';
-    return quoted;
+    return singleQuoted(text, "''");
+}
+
+std::string quoteForRemoteShell(std::string_view text)
+{
+    return singleQuoted(text, "'\\''");
 }
 
 std::string rsyncShellCommand(std::string_view keyPath, std::int64_t port)

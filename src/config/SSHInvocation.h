@@ -64,6 +64,10 @@ std::string remoteTarget(std::string_view username, std::string_view hostname, s
 /// Single-quoted for rsync's own splitting of its -e string; a single quote inside is doubled.
 std::string quoteForRsync(std::string_view text);
 
+/// Single-quoted for the POSIX shell that runs a command on the server; a single quote inside
+/// becomes '\'' so no character of the text reaches the shell unquoted.
+std::string quoteForRemoteShell(std::string_view text);
+
 /// The command string for rsync's -e option. Throws ValidationError(invalidKeyPath) for an
 /// empty key path or one with a control character. The port's range is not checked here.
 std::string rsyncShellCommand(std::string_view keyPath, std::int64_t port);

@@ -32,6 +32,18 @@ void appendRemoteTransport(const SyncConfiguration& configuration, std::vector<s
         SSHInvocation::rsyncShellCommand(configuration.sshKeyPath, configuration.destination.effectivePort()));
 }
 
+/// The arguments of /usr/bin/ssh that run one command on the destination's server.
+std::vector<std::string> sshArgumentsRunning(const SyncConfiguration& configuration, std::string command)
+{
+    const DestinationProfile& destination = configuration.destination;
+    std::vector<std::string> arguments{
+        "-i", configuration.sshKeyPath, "-p", std::to_string(destination.effectivePort())};
+    arguments.insert(arguments.end(), SSHInvocation::commonOptions.begin(), SSHInvocation::commonOptions.end());
+    arguments.push_back(destination.user.value_or("") + "@" + destination.host.value_or(""));
+    arguments.push_back(std::move(command));
+    return arguments;
+}
+
 } // namespace
 
 bool isSystemClutter(std::string_view name)
@@ -135,13 +147,13 @@ std::vector<std::string> indexPublicationArguments(const SyncConfiguration& conf
 
 std::vector<std::string> remoteVersionCheckArguments(const SyncConfiguration& configuration)
 {
-    const DestinationProfile& destination = configuration.destination;
-    std::vector<std::string> arguments{
-        "-i", configuration.sshKeyPath, "-p", std::to_string(destination.effectivePort())};
-    arguments.insert(arguments.end(), SSHInvocation::commonOptions.begin(), SSHInvocation::commonOptions.end());
-    arguments.push_back(destination.user.value_or("") + "@" + destination.host.value_or(""));
-    arguments.emplace_back("rsync --version");
-    return arguments;
+    return sshArgumentsRunning(configuration, "rsync --version");
+}
+
+std::vector<std::string> remoteFreeSpaceArguments(const SyncConfiguration& configuration)
+{
+    return sshArgumentsRunning(
+        configuration, "df -Pk -- " + SSHInvocation::quoteForRemoteShell(configuration.destination.path));
 }
 
 } // namespace vellora::RsyncInvocation

@@ -43,4 +43,8 @@ std::vector<std::string> indexPublicationArguments(const SyncConfiguration& conf
 /// The arguments of /usr/bin/ssh that run "rsync --version" on the destination's server.
 std::vector<std::string> remoteVersionCheckArguments(const SyncConfiguration& configuration);
 
+/// The arguments of /usr/bin/ssh that ask the server how much space is free at the destination
+/// folder ("df -Pk", the folder quoted for the server's shell).
+std::vector<std::string> remoteFreeSpaceArguments(const SyncConfiguration& configuration);
+
 } // namespace vellora::RsyncInvocation

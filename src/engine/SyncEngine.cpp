@@ -1,5 +1,6 @@
 #include "SyncEngine.h"
 
+#include "FreeSpace.h"
 #include "RsyncInvocation.h"
 #include "RsyncRequirements.h"
 #include "RsyncVersionParser.h"
@@ -139,6 +140,21 @@ std::optional<RsyncVersionInfo> SyncEngine::validateRemoteRsync()
         throw SyncEngineError(SyncEngineError::InvalidRsyncVersion{"remote"});
     validateRequirements(*info, "remote", RsyncRequirements::minimumRemoteVersion);
     return info;
+}
+
+std::optional<std::int64_t> SyncEngine::destinationFreeBytes()
+{
+    const DestinationProfile& destination = m_configuration.destination;
+    if (destination.kind == DestinationKind::local)
+        return FreeSpace::ofLocalFolder(destination.path);
+    RsyncInvocation::validateRemoteConfiguration(m_configuration);
+    RegisteredChild child = m_processState.launch(
+        SSHInvocation::executablePath, RsyncInvocation::remoteFreeSpaceArguments(m_configuration));
+    const std::string output = decodedOutput(child.process().readOutputToEnd());
+    const int exitStatus = child.awaitExit();
+    if (m_processState.cancellationRequested())
+        throw SyncEngineError(SyncEngineError::Cancelled{});
+    return exitStatus == 0 ? FreeSpace::fromDfOutput(output) : std::nullopt;
 }
 
 RsyncVersionInfo SyncEngine::localRsyncVersion() const

@@ -35,6 +35,10 @@ public:
     /// server minimum; none for a local destination.
     std::optional<RsyncVersionInfo> validateRemoteRsync();
 
+    /// The bytes free at the destination folder: the local file system's count, or what the
+    /// server's "df" says over ssh; none when the server cannot tell.
+    std::optional<std::int64_t> destinationFreeBytes();
+
     /// The packaged rsync's version, not yet judged. Cannot be stopped.
     RsyncVersionInfo localRsyncVersion() const;
 

@@ -1,5 +1,7 @@
 #include "SyncEngineError.h"
 
+#include "platform/ByteCount.h"
+
 namespace vellora {
 
 namespace {
@@ -44,6 +46,10 @@ std::string messageFor(const SyncEngineError::Reason& reason)
             [](const E::SourceChangedSinceCheck&) {
                 return std::string("The source changed since the check: the synchronization would have deleted more "
                                    "than the check showed, so it stopped deleting. Check again before synchronizing.");
+            },
+            [](const E::NotEnoughSpace& e) {
+                return "Needs " + formatByteCount(e.neededBytes) + ", " + formatByteCount(e.freeBytes) + " free on "
+                    + e.destinationName + ". Make room at the destination or choose another one, then check again.";
             },
         },
         reason);

@@ -52,8 +52,17 @@ public:
         bool operator==(const SourceChangedSinceCheck&) const = default;
     };
 
+    /// The files to write would not fit: `neededBytes` net of what the deletions free,
+    /// `freeBytes` as the destination's file system reports it.
+    struct NotEnoughSpace {
+        std::int64_t neededBytes = 0;
+        std::int64_t freeBytes = 0;
+        std::string destinationName;
+        bool operator==(const NotEnoughSpace&) const = default;
+    };
+
     using Reason = std::variant<InvalidRsyncVersion, RsyncTooOld, RsyncMissingIconv, RemoteRsyncUnavailable,
-        InvalidRemoteConfiguration, RsyncFailed, RsyncNotFound, Cancelled, SourceChangedSinceCheck>;
+        InvalidRemoteConfiguration, RsyncFailed, RsyncNotFound, Cancelled, SourceChangedSinceCheck, NotEnoughSpace>;
 
     explicit SyncEngineError(Reason reason);
 

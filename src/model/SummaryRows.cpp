@@ -1,5 +1,7 @@
 #include "SummaryRows.h"
 
+#include "platform/ByteCount.h"
+
 namespace vellora {
 
 namespace {
@@ -10,7 +12,7 @@ std::string doneOrNot(bool done)
 } // namespace
 
 std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index,
-    SummaryWording wording, const CountFormatter& formatCount)
+    SummaryWording wording, const CountFormatter& formatCount, std::optional<std::int64_t> bytesToWrite)
 {
     const bool preview = wording == SummaryWording::preview;
     std::vector<SummaryRow> rows;
@@ -27,6 +29,8 @@ std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optio
     rows.push_back({preview ? "Files to delete" : "Deleted files", formatCount(summary.deletedFiles)});
     rows.push_back({preview ? "Folders to delete" : "Deleted folders", formatCount(summary.deletedFolders)});
     rows.push_back({"System cleanup", formatCount(summary.systemCleanup)});
+    if (bytesToWrite)
+        rows.push_back({"To write", formatByteCount(*bytesToWrite)});
     if (index)
         rows.push_back({"New index published", doneOrNot(index->newIndexPublished)});
     return rows;

@@ -24,10 +24,11 @@ enum class SummaryWording { preview, completed };
 
 using CountFormatter = std::function<std::string(std::int64_t)>;
 
-/// The summary rows, top to bottom, with the index steps around the counts when present. The
-/// window groups digits in the user's locale; the command line writes them plain.
+/// The summary rows, top to bottom, with the index steps around the counts when present, and
+/// the bytes the files take when given. The window groups digits in the user's locale; the
+/// command line writes them plain.
 std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index,
-    SummaryWording wording, const CountFormatter& formatCount);
+    SummaryWording wording, const CountFormatter& formatCount, std::optional<std::int64_t> bytesToWrite = std::nullopt);
 
 /// The notice under a preview whose modified files include online-only ones; none for 0.
 std::optional<std::string> onlineOnlyNotice(std::int64_t count, const CountFormatter& formatCount);

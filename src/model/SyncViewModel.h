@@ -9,6 +9,7 @@
 #include "engine/RsyncProgressTracker.h"
 #include "engine/SyncEngine.h"
 #include "engine/SyncPreview.h"
+#include "engine/TransferSize.h"
 #include "library/LocalLibraryManifestGenerationSummary.h"
 #include "platform/Uuid.h"
 
@@ -73,6 +74,8 @@ public:
     const SyncPreview& preview() const { return m_preview; }
     /// Set with the preview when the checked synchronization deletes most of the destination.
     const std::optional<MassDeletion>& massDeletion() const { return m_massDeletion; }
+    /// Set with the preview: the bytes its files write and its deletions free.
+    const TransferSize& transferSize() const { return m_transferSize; }
     std::int64_t onlineOnlyModifiedFileCount() const { return m_onlineOnlyModifiedFileCount; }
     bool isChecking() const { return m_isChecking; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
@@ -247,6 +250,7 @@ private:
     std::vector<DestinationProfile> m_remoteDestinations;
     SyncPreview m_preview;
     std::optional<MassDeletion> m_massDeletion;
+    TransferSize m_transferSize;
     bool m_massDeletionAllowed = false;
     /// What the mirror really deleted, from its own lines.
     SyncSummary m_mirrorDeletions;

@@ -17,6 +17,7 @@ void SyncViewModel::startCheck()
     assign(m_isChecking, true, Field::isChecking);
     setErrorMessage(std::nullopt);
     assign(m_hasChecked, false, Field::hasChecked);
+    m_transferSize = TransferSize{};
     assign(m_preview, SyncPreview{}, Field::preview);
     m_massDeletion.reset();
     assign(m_onlineOnlyModifiedFileCount, std::int64_t{0}, Field::onlineOnlyModifiedFileCount);
@@ -67,6 +68,13 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
             return OnlineOnlyFileDetector().countOnlineOnlyFiles(modified, sourcePath);
         };
         const std::int64_t onlineOnlyCount = co_await inBackground(self, std::move(countOnlineOnly));
+        std::optional<std::filesystem::path> localDestination;
+        if (checked.destination.kind == DestinationKind::local)
+            localDestination = checked.destination.path;
+        auto measure = [&preview, sourcePath, localDestination] {
+            return TransferSize::measure(preview, sourcePath, localDestination);
+        };
+        m_transferSize = co_await inBackground(self, std::move(measure));
         m_massDeletion = massDeletion;
         assign(m_preview, std::move(preview), Field::preview);
         assign(m_onlineOnlyModifiedFileCount, onlineOnlyCount, Field::onlineOnlyModifiedFileCount);

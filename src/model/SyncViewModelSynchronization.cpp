@@ -2,6 +2,7 @@
 #include "FlowError.h"
 #include "RsyncLineBuffer.h"
 #include "SyncViewModel.h"
+#include "config/DestinationTitle.h"
 #include "engine/RsyncPreviewParser.h"
 
 namespace vellora {
@@ -64,6 +65,12 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         appendProgressLine("Local " + localInfo.displayLine);
         if (const auto remoteInfo = co_await checkRemoteRsync(engine))
             appendProgressLine("Remote " + remoteInfo->displayLine);
+
+        // Before anything changes at the destination, so a run that cannot fit leaves it as it was.
+        auto askFreeSpace = [engine] { return engine->destinationFreeBytes(); };
+        const std::optional<std::int64_t> freeBytes = co_await inBackground(self, std::move(askFreeSpace));
+        if (const auto note = m_transferSize.ensureFits(freeBytes, spaceOwnerName(engine->configuration().destination)))
+            appendProgressLine(*note);
 
         setSyncPhase(SyncOperationPhase::generatingIndex);
         appendProgressLine("\u2014 Scanning music library \u2014");

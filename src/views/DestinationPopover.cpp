@@ -2,7 +2,7 @@
 
 #include "AppDesign.h"
 #include "AppSymbol.h"
-#include "DestinationTitle.h"
+#include "config/DestinationTitle.h"
 
 #include <QBoxLayout>
 #include <QPushButton>

@@ -1,5 +1,6 @@
 #include "CommandSession.h"
 #include "Profiles.h"
+#include "platform/ByteCount.h"
 #include "platform/ChildProcess.h"
 
 #include <QTest>
@@ -134,10 +135,14 @@ private slots:
         auto lines = linesOf(session.out.str());
         QVERIFY(lines.front().starts_with("Local rsync"));
         QVERIFY(LineReader(lines).next(equalTo(">f+++++++++|Artist/Album A/01 First.flac")));
-        const std::vector<std::string> counts(lines.end() - 6, lines.end());
+        std::int64_t libraryBytes = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(source))
+            if (entry.is_regular_file())
+                libraryBytes += static_cast<std::int64_t>(entry.file_size());
+        const std::vector<std::string> counts(lines.end() - 7, lines.end());
         QCOMPARE(counts,
             (std::vector<std::string>{"New files: 5", "Modified files: 0", "New folders: 4", "Files to delete: 0",
-                "Folders to delete: 0", "System cleanup: 0"}));
+                "Folders to delete: 0", "System cleanup: 0", "To write: " + formatByteCount(libraryBytes)}));
 
         session.answers = {"n"};
         QCOMPARE(session.run({"sync"}), int(stoppedOrUsage));

@@ -1,5 +1,7 @@
 #include "config/SSHInvocation.h"
 
+#include "platform/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 namespace vellora {
@@ -82,6 +84,22 @@ TEST_P(QuoteForRsyncTest, DoublesSingleQuotesInsideSingleQuotes)
 INSTANTIATE_TEST_SUITE_P(Cases, QuoteForRsyncTest,
     ::testing::Values(QuoteCase{"", "''"}, QuoteCase{"/k", "'/k'"}, QuoteCase{"/My Keys/k", "'/My Keys/k'"},
         QuoteCase{"/o'brien/k", "'/o''brien/k'"}, QuoteCase{"''", "''''''"}, QuoteCase{"/a\"b", "'/a\"b'"}));
+
+class QuoteForRemoteShellTest : public ::testing::TestWithParam<const char*> { };
+
+// The server's shell reads the quoted text back as exactly the text: nothing in it runs.
+TEST_P(QuoteForRemoteShellTest, ReachesTheShellAsItIs)
+{
+    const std::string text = GetParam();
+    ChildProcess shell
+        = ChildProcess::start("/bin/sh", {"-c", "printf '%s' " + SSHInvocation::quoteForRemoteShell(text)});
+    EXPECT_EQ(shell.readOutputToEnd(), text);
+    EXPECT_EQ(shell.reap(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuoteForRemoteShellTest,
+    ::testing::Values("/srv/music/", "/My Music/", "/o'brien/", "/a'';touch /tmp/x;'/", "/$(id)/`id`/$HOME/",
+        "/a\"b\\c/", "/line\nbreak/", "-n", "''"));
 
 constexpr const char* kOptions = " -o BatchMode=yes -o ConnectTimeout=5 -o ConnectionAttempts=1 -o ControlMaster=no"
                                  " -o ControlPersist=no -o ControlPath=none";

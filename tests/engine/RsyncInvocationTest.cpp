@@ -91,6 +91,15 @@ TEST(RsyncInvocationTest, AbsentPortMeans22)
         joined({{"-i", "/home/alice/.ssh/my key", "-p", "22"}, kSsh, {"alice@nas.local", "rsync --version"}}));
 }
 
+TEST(RsyncInvocationTest, FreeSpaceIsAskedOfTheFolderQuotedForTheServersShell)
+{
+    auto configuration = remoteConfiguration(std::nullopt);
+    configuration.destination.path = "/srv/it's music/";
+    EXPECT_EQ(RsyncInvocation::remoteFreeSpaceArguments(configuration),
+        joined({{"-i", "/home/alice/.ssh/my key", "-p", "22"}, kSsh,
+            {"alice@nas.local", "df -Pk -- '/srv/it'\\''s music/'"}}));
+}
+
 TEST(RsyncInvocationTest, PublicationNeverDoublesTheSlash)
 {
     auto configuration = localConfiguration();

@@ -1,8 +1,8 @@
+#include "config/DestinationTitle.h"
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"
 #include "views/AppSectionHeader.h"
 #include "views/AppThinProgressBar.h"
-#include "views/DestinationTitle.h"
 #include "views/SummaryRowsView.h"
 
 #include <QTest>
@@ -91,6 +91,22 @@ private slots:
             .host = "nas.local",
             .path = "/Volumes/x/"};
         QCOMPARE(destinationTitle(remote), std::string("NAS"));
+    }
+
+    // The free space a message speaks of belongs to the server, the drive, or the folder.
+    void spaceOwnerNames()
+    {
+        DestinationProfile remote{.id = Uuid::generate(),
+            .name = "NAS",
+            .kind = DestinationKind::remote,
+            .user = "a",
+            .host = "h",
+            .path = "/x/"};
+        QCOMPARE(spaceOwnerName(remote), std::string("NAS"));
+        DestinationProfile local{.id = Uuid::generate(), .name = "Local folder", .path = "/media/alice/MUSIC/Library/"};
+        QCOMPARE(spaceOwnerName(local), std::string("MUSIC"));
+        local.path = "/home/alice/Backup/";
+        QCOMPARE(spaceOwnerName(local), std::string("/home/alice/Backup"));
     }
 
     void summaryRowsInBothWordingsWithTheOnlineOnlyNotice()

@@ -7,7 +7,7 @@ namespace vellora {
 
 namespace {
 /// The volume name in a path under a mount folder for removable drives, or empty.
-std::string volumeName(const std::string& path)
+std::string driveName(const std::string& path)
 {
     std::vector<std::string> parts;
     for (const auto& part : std::filesystem::path(path))
@@ -31,8 +31,20 @@ std::string destinationTitle(const DestinationProfile& profile)
         return "Choose Destination";
     if (profile.kind == DestinationKind::remote)
         return profile.name;
-    const std::string volume = volumeName(profile.path);
+    const std::string volume = driveName(profile.path);
     return volume.empty() ? "Local Folder" : volume;
+}
+
+std::string spaceOwnerName(const DestinationProfile& profile)
+{
+    if (profile.kind == DestinationKind::remote)
+        return profile.name;
+    if (const std::string volume = driveName(profile.path); !volume.empty())
+        return volume;
+    std::string folder = profile.path;
+    while (folder.size() > 1 && folder.ends_with('/'))
+        folder.pop_back();
+    return folder;
 }
 
 } // namespace vellora

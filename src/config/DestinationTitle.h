@@ -11,4 +11,8 @@ namespace vellora {
 /// "/run/media/<user>/<name>"), or "Local Folder".
 std::string destinationTitle(const DestinationProfile& profile);
 
+/// What holds a destination's free space, as a message names it: the remote location, the
+/// drive, or else the folder itself.
+std::string spaceOwnerName(const DestinationProfile& profile);
+
 } // namespace vellora
