@@ -1,5 +1,6 @@
 #include "RemoteFixture.h"
 #include "config/RemoteLocationSetupService.h"
+#include "engine/FreeSpace.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/SyncEngine.h"
 
@@ -58,6 +59,29 @@ TEST_F(RemoteSyncTest, PreviewSynchronizationAndIndexRunsOverThePairedKey)
 
     const auto verification = SyncEngine(config).runRsync(true, false, false, noLines);
     EXPECT_FALSE(RsyncPreviewParser::parse(verification).hasChanges()) << verification;
+}
+
+// The server's df answers for the folder, whatever its name holds; a folder it cannot see
+// answers nothing, and the synchronization then goes on without knowing.
+TEST_F(RemoteSyncTest, TheServerTellsItsFreeSpace)
+{
+    const fs::path mirror = server.home / "it's $(touch ran) mirror";
+    const auto profile = destination(mirror.string() + "/");
+    RemoteLocationSetupService().installPublicKey(profile, server.password, keyPath);
+    write("a.flac", "a");
+    const auto config = configuration(source.string() + "/", profile);
+    SyncEngine(config).runRsync(false, false, false, [](const Lines&) {});
+
+    const auto freeBytes = SyncEngine(config).destinationFreeBytes();
+    ASSERT_TRUE(freeBytes.has_value());
+    // The server is this machine; other tests write to the same disk meanwhile. Its home is
+    // the server account's own, so the client asks the folder that holds it.
+    const std::int64_t local = FreeSpace::ofLocalFolder(server.home.parent_path()).value_or(0);
+    EXPECT_NEAR(static_cast<double>(*freeBytes), static_cast<double>(local), 256.0 * 1024 * 1024);
+    EXPECT_FALSE(fs::exists(server.home / "ran"));
+
+    const auto missing = destination((server.home / "Missing").string() + "/");
+    EXPECT_EQ(SyncEngine(configuration(source.string() + "/", missing)).destinationFreeBytes(), std::nullopt);
 }
 
 } // namespace
