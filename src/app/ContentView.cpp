@@ -1,5 +1,7 @@
 #include "ContentView.h"
 
+#include "config/DestinationTitle.h"
+#include "model/SyncHistoryText.h"
 #include "views/ActivityIndicator.h"
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"
@@ -7,7 +9,6 @@
 #include "views/AppSymbol.h"
 #include "views/AppThinProgressBar.h"
 #include "views/DestinationPopover.h"
-#include "config/DestinationTitle.h"
 #include "views/ElidedLabel.h"
 #include "views/PlainText.h"
 #include "views/ProgressLogModel.h"
@@ -265,10 +266,16 @@ QWidget* ContentView::buildRows()
     m_destinationRail = new AppRailButton(QStringLiteral("arrow.right"), tr("Choose Destination"));
     m_destinationTitle = styledLabel(QString(), TextStyle::title3, true);
     m_destinationLocation = detailLine(Qt::ElideMiddle, true);
+    m_destinationHistory = detailLine(Qt::ElideRight, false);
+    m_destinationHistory->setObjectName(QStringLiteral("destinationHistory"));
     auto* destination = column(AppDesign::sectionContentSpacing);
     destination->addWidget(new AppSectionHeader(tr("Destination")));
     destination->addWidget(m_destinationTitle);
     destination->addWidget(m_destinationLocation);
+    destination->addWidget(m_destinationHistory);
+    m_minuteTimer = new QTimer(this);
+    m_minuteTimer->start(std::chrono::minutes(1));
+    connect(m_minuteTimer, &QTimer::timeout, this, &ContentView::renderColumns);
     layout->addWidget(railRow(m_destinationRail, destination, Qt::AlignVCenter));
     connect(m_destinationRail, &AppRailButton::clicked, this, &ContentView::showDestinationPicker);
 
@@ -407,6 +414,10 @@ void ContentView::renderColumns()
     m_indexStatus->setFullText(text(m_model->sourceIndexStatusText()));
     m_destinationTitle->setText(text(destinationTitle(configuration.destination)));
     m_destinationLocation->setFullText(text(configuration.destination.locationDescription()));
+    const auto history
+        = syncHistoryText(m_model->destinationHistory(), secondsSinceEpoch(), SummaryRowsView::localeCount);
+    m_destinationHistory->setVisible(history.has_value());
+    m_destinationHistory->setFullText(history ? text(*history) : QString());
 }
 
 void ContentView::renderPreview()

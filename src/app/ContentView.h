@@ -7,6 +7,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -88,6 +89,9 @@ private:
     ElidedLabel* m_indexStatus = nullptr;
     QLabel* m_destinationTitle = nullptr;
     ElidedLabel* m_destinationLocation = nullptr;
+    ElidedLabel* m_destinationHistory = nullptr;
+    /// Keeps "3 minutes ago" true while the window stays open.
+    QTimer* m_minuteTimer = nullptr;
     QWidget* m_checking = nullptr;
     QWidget* m_previewError = nullptr;
     QLabel* m_previewErrorText = nullptr;

@@ -1,6 +1,7 @@
 #include "ModelCommands.h"
 
 #include "model/SummaryRows.h"
+#include "model/SyncHistoryText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -179,6 +180,8 @@ QCoro::Task<int> ModelCommands::status()
     const SyncConfiguration& configuration = m_model.configuration();
     m_out << "Source: " << (configuration.sourcePath.empty() ? "none" : configuration.sourcePath) << '\n';
     m_out << "Destination: " << describe(configuration.destination) << '\n';
+    if (const auto history = syncHistoryText(m_model.destinationHistory(), secondsSinceEpoch(), plainCount))
+        m_out << *history << '\n';
     if (!m_model.remoteDestinations().empty()) {
         m_out << "Saved remote locations:\n";
         listRemotes();

@@ -3,6 +3,9 @@
 #include "RsyncInvocation.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace vellora::RsyncPreviewParser {
 
 namespace {
@@ -98,6 +101,34 @@ void countDeletion(std::string_view displayLine, SyncSummary& counts)
         ++counts.deletedFiles;
         break;
     }
+}
+
+std::optional<std::int64_t> totalSize(std::string_view output)
+{
+    constexpr std::string_view kTotalSize = "total size is ";
+    for (std::size_t start = 0; start < output.size();) {
+        const std::size_t end = std::min(output.find('\n', start), output.size());
+        std::string_view line = output.substr(start, end - start);
+        start = end + 1;
+        if (!line.starts_with(kTotalSize))
+            continue;
+        line.remove_prefix(kTotalSize.size());
+        std::int64_t bytes = 0;
+        bool sawDigit = false;
+        // rsync groups the digits with commas.
+        for (const char c : line) {
+            if (c == ',')
+                continue;
+            if (c < '0' || c > '9')
+                break;
+            if (bytes > (std::numeric_limits<std::int64_t>::max() - 9) / 10)
+                return std::nullopt;
+            bytes = bytes * 10 + (c - '0');
+            sawDigit = true;
+        }
+        return sawDigit ? std::optional(bytes) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace vellora::RsyncPreviewParser

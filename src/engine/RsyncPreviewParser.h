@@ -2,6 +2,8 @@
 
 #include "SyncPreview.h"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace vellora::RsyncPreviewParser {
@@ -13,5 +15,9 @@ SyncPreview parse(std::string_view output);
 /// Counts the deletion that a real run's finished-item line announces ("*deleting" and the
 /// path, its byte count already taken off) under its kind; any other line counts nothing.
 void countDeletion(std::string_view displayLine, SyncSummary& counts);
+
+/// The bytes of every file the source holds, from the "total size is 35,371 ..." line that
+/// closes rsync's output; none when there is no such line.
+std::optional<std::int64_t> totalSize(std::string_view output);
 
 } // namespace vellora::RsyncPreviewParser

@@ -17,6 +17,7 @@ SyncViewModel::SyncViewModel(SyncViewModelServices services, QObject* parent)
 {
     m_configuration = m_services.configurationStore.load();
     m_remoteDestinations = m_services.remoteDestinationStore.load();
+    m_syncHistory = m_services.syncHistoryStore.load();
     const DestinationProfile destination = m_configuration.destination;
     const auto isListed = [&](const std::vector<DestinationProfile>& saved) {
         return std::any_of(

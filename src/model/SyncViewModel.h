@@ -61,6 +61,7 @@ public:
         localRsyncStatus,
         remoteRsyncStatus,
         localVolumeRevision,
+        syncHistory,
     };
     Q_ENUM(Field)
 
@@ -74,6 +75,8 @@ public:
     const SyncPreview& preview() const { return m_preview; }
     /// Set with the preview when the checked synchronization deletes most of the destination.
     const std::optional<MassDeletion>& massDeletion() const { return m_massDeletion; }
+    /// What is known of the synchronizations of the current destination.
+    DestinationHistory destinationHistory() const;
     /// Set with the preview: the bytes its files write and its deletions free.
     const TransferSize& transferSize() const { return m_transferSize; }
     std::int64_t onlineOnlyModifiedFileCount() const { return m_onlineOnlyModifiedFileCount; }
@@ -193,6 +196,10 @@ private:
     /// of the application take too, saves it and takes it as the model's own.
     SettingsSave updateConfiguration(const std::function<void(SyncConfiguration&)>& change);
     SettingsSave updateRemoteDestinations(const std::function<void(std::vector<DestinationProfile>&)>& change);
+    SettingsSave updateSyncHistory(const std::function<void(SyncHistory&)>& change);
+    /// Remembers how a synchronization of the destination with that historyKey ended: verified, with the bytes the
+    /// verification saw, or with differences left.
+    void recordSyncOutcome(const std::string& destination, bool verified, std::int64_t mirroredBytes);
     /// Applies `change` to the destination, with what every change of destination entails: a
     /// new remote status and no check results; whether it was saved.
     bool changeDestination(const std::function<void(SyncConfiguration&)>& change);
@@ -248,9 +255,12 @@ private:
 
     SyncConfiguration m_configuration;
     std::vector<DestinationProfile> m_remoteDestinations;
+    SyncHistory m_syncHistory;
     SyncPreview m_preview;
     std::optional<MassDeletion> m_massDeletion;
     TransferSize m_transferSize;
+    /// The files the source held at the last check, which a verified synchronization mirrors.
+    std::int64_t m_checkedSourceFileCount = 0;
     bool m_massDeletionAllowed = false;
     /// What the mirror really deleted, from its own lines.
     SyncSummary m_mirrorDeletions;

@@ -76,6 +76,7 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         };
         m_transferSize = co_await inBackground(self, std::move(measure));
         m_massDeletion = massDeletion;
+        m_checkedSourceFileCount = source.mirroredFileCount;
         assign(m_preview, std::move(preview), Field::preview);
         assign(m_onlineOnlyModifiedFileCount, onlineOnlyCount, Field::onlineOnlyModifiedFileCount);
         m_checkedPlaces = folderPlaces();

@@ -16,6 +16,7 @@ SyncViewModelServices SyncViewModelServices::standard()
 {
     return SyncViewModelServices{.configurationStore = SyncConfigurationStore(),
         .remoteDestinationStore = RemoteDestinationStore(),
+        .syncHistoryStore = SyncHistoryStore(),
         .rsyncExecutable = BundledRsync::executableURL(),
         .configurationValidator = SyncConfigurationValidator(),
         .remoteLocationSetupService = RemoteLocationSetupService(),
@@ -29,6 +30,7 @@ SyncViewModelServices SyncViewModelServices::inFolder(
     SyncViewModelServices services = standard();
     services.configurationStore = SyncConfigurationStore(SettingsStore(configurationFolder));
     services.remoteDestinationStore = RemoteDestinationStore(SettingsStore(configurationFolder));
+    services.syncHistoryStore = SyncHistoryStore(SettingsStore(configurationFolder));
     services.rsyncExecutable = std::move(rsyncExecutable);
     return services;
 }

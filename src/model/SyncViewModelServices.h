@@ -4,6 +4,7 @@
 #include "config/RemoteLocationSetupService.h"
 #include "config/SyncConfigurationStore.h"
 #include "config/SyncConfigurationValidator.h"
+#include "config/SyncHistory.h"
 #include "library/LocalLibraryManifestGenerator.h"
 
 #include <filesystem>
@@ -22,6 +23,7 @@ using KeepAwakeToken = std::shared_ptr<void>;
 struct SyncViewModelServices {
     SyncConfigurationStore configurationStore;
     RemoteDestinationStore remoteDestinationStore;
+    SyncHistoryStore syncHistoryStore;
     /// The packaged rsync; none makes every run fail with "rsync not found".
     std::optional<std::filesystem::path> rsyncExecutable;
     SyncConfigurationValidator configurationValidator;

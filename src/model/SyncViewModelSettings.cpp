@@ -45,6 +45,23 @@ SettingsSave SyncViewModel::updateRemoteDestinations(
     return result;
 }
 
+SettingsSave SyncViewModel::updateSyncHistory(const std::function<void(SyncHistory&)>& change)
+{
+    const SyncHistoryStore& store = m_services.syncHistoryStore;
+    const auto lock = lockSettings(store.userDefaults());
+    SyncHistory history = store.load();
+    change(history);
+    SettingsSave result = store.save(history);
+    assign(m_syncHistory, std::move(history), Field::syncHistory);
+    return result;
+}
+
+DestinationHistory SyncViewModel::destinationHistory() const
+{
+    const auto found = m_syncHistory.find(historyKey(m_configuration.destination));
+    return found == m_syncHistory.end() ? DestinationHistory{} : found->second;
+}
+
 bool SyncViewModel::reportSave(const SettingsSave& result)
 {
     if (result.damagedFileKept)
@@ -73,6 +90,7 @@ void SyncViewModel::settingsDidChange()
 {
     SyncConfiguration stored = m_services.configurationStore.load();
     assign(m_remoteDestinations, m_services.remoteDestinationStore.load(), Field::remoteDestinations);
+    assign(m_syncHistory, m_services.syncHistoryStore.load(), Field::syncHistory);
     if (stored == m_configuration)
         return;
     const bool destinationChanged = stored.destination.id != m_configuration.destination.id;

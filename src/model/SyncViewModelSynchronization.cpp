@@ -127,6 +127,8 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         takeBuffer(*buffer, false);
         const SyncPreview remaining = RsyncPreviewParser::parse(output);
         assign(m_hasChecked, true, Field::hasChecked);
+        recordSyncOutcome(historyKey(engine->configuration().destination), !remaining.hasChanges(),
+            RsyncPreviewParser::totalSize(output).value_or(0));
         if (!remaining.hasChanges()) {
             setSyncPhase(SyncOperationPhase::completed);
             setProgressTitle("Synchronization completed");
@@ -142,6 +144,20 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         co_return;
     }
     finishSynchronization(*buffer);
+}
+
+void SyncViewModel::recordSyncOutcome(const std::string& destination, bool verified, std::int64_t mirroredBytes)
+{
+    const std::int64_t now = secondsSinceEpoch();
+    reportSave(updateSyncHistory([&](SyncHistory& history) {
+        DestinationHistory& entry = history[destination];
+        if (verified) {
+            entry.lastVerified = VerifiedSync{now, m_checkedSourceFileCount, mirroredBytes};
+            entry.unverifiedSince.reset();
+        } else {
+            entry.unverifiedSince = now;
+        }
+    }));
 }
 
 void SyncViewModel::endSynchronizationWithError(
