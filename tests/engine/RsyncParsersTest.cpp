@@ -143,5 +143,16 @@ TEST(RsyncProgressTrackerTest, NoExpectedFilesMeansNoProgress)
     EXPECT_EQ(tracker.progress(), std::nullopt);
 }
 
+TEST(RsyncTotalSizeTest, ReadsTheGroupedFigureOfTheClosingLine)
+{
+    EXPECT_EQ(RsyncPreviewParser::totalSize(">f+++++++++|a.flac\nsent 338 bytes  received 50 bytes  776.00 bytes/sec\n"
+                                            "total size is 20,000,000  speedup is 29,411.76 (DRY RUN)\n"),
+        std::int64_t{20'000'000});
+    EXPECT_EQ(RsyncPreviewParser::totalSize("total size is 0  speedup is 0.00"), std::int64_t{0});
+    EXPECT_EQ(RsyncPreviewParser::totalSize(">f+++++++++|total size is 5\n"), std::nullopt);
+    EXPECT_EQ(RsyncPreviewParser::totalSize("total size is   speedup"), std::nullopt);
+    EXPECT_EQ(RsyncPreviewParser::totalSize("total size is 99,999,999,999,999,999,999"), std::nullopt);
+}
+
 } // namespace
 } // namespace vellora
