@@ -2,6 +2,7 @@
 
 #include "config/DestinationTitle.h"
 #include "model/SyncHistoryText.h"
+#include "platform/DesktopNotifier.h"
 #include "views/ActivityIndicator.h"
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"
@@ -17,6 +18,7 @@
 #include "views/SyncProgressView.h"
 #include "views/SyncThirdPartyLicensesView.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDesktopServices>
 #include <QDialog>
@@ -201,6 +203,7 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QW
     connect(m_model.get(), &SyncViewModel::fieldChanged, this, &ContentView::render);
     connect(m_model.get(), &SyncViewModel::progressLinesAppended, m_log, &ProgressLogModel::linesAppended);
     connect(m_model.get(), &SyncViewModel::progressLinesReplaced, m_log, &ProgressLogModel::reload);
+    connect(m_model.get(), &SyncViewModel::operationFinished, this, &ContentView::notifyOutcomeWhenAway);
     render(Field::configuration);
 }
 
@@ -392,6 +395,17 @@ void ContentView::render(SyncViewModel::Field field)
     renderSync();
     renderStatusLines();
     renderProgressSheet();
+}
+
+// Someone who turned to another window while a run went on learns how it ended.
+void ContentView::notifyOutcomeWhenAway()
+{
+    const auto& notice = m_model->outcomeNotice();
+    const QWidget* active = QApplication::activeWindow();
+    if (!notice || (active && (active == window() || active == m_progressSheet)))
+        return;
+    DesktopNotifier::notify(text(notice->summary), text(notice->body),
+        notice->failed ? DesktopNotifier::Urgency::critical : DesktopNotifier::Urgency::normal);
 }
 
 void ContentView::renderRails()

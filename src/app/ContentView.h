@@ -65,6 +65,7 @@ private:
     void render(SyncViewModel::Field field);
     void renderRails();
     void renderColumns();
+    void notifyOutcomeWhenAway();
     void renderPreview();
     void renderSync();
     void renderStatusLines();

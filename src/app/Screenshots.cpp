@@ -110,6 +110,24 @@ std::unique_ptr<ContentView> window(const fs::path& settings, std::optional<fs::
     return view;
 }
 
+/// The packaged rsync with the mirror's lines held back, so the picture of a synchronization
+/// under way catches it with its time left.
+fs::path pacedRsync(const fs::path& work)
+{
+    const std::string rsync = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
+    const fs::path paced = work / "paced-rsync";
+    writeFile(paced,
+        "#!/bin/sh\ncase \" $* \" in *' --dry-run '*) ;; *' --no-inc-recursive '*)\n"
+        "  { '"
+            + rsync + "' \"$@\"; echo $? > '" + (work / "status").string()
+            + "'; } |\n"
+              "    while IFS= read -r line; do printf '%s\\n' \"$line\"; sleep 0.7; done\n"
+              "  exit $(cat '"
+            + (work / "status").string() + "') ;;\nesac\nexec '" + rsync + "' \"$@\"\n");
+    fs::permissions(paced, fs::perms::owner_all);
+    return paced;
+}
+
 void shoot(Shooter& shooter, const fs::path& work)
 {
     const fs::path source = work / "Music";
@@ -128,7 +146,7 @@ void shoot(Shooter& shooter, const fs::path& work)
     empty->destinationPopover()->close();
     empty.reset();
 
-    auto view = window(work / "settings", BundledRsync::executableURL());
+    auto view = window(work / "settings", pacedRsync(work));
     SyncViewModel& model = view->model();
     model.chooseSource(source.string());
     model.chooseLocalDestination((work / "Mirror").string());
@@ -141,6 +159,11 @@ void shoot(Shooter& shooter, const fs::path& work)
     for (QAbstractButton* button : view->syncConfirmation()->buttons())
         if (button->text() == QStringLiteral("Sync"))
             button->click();
+    if (!waitFor([&] { return model.syncProgressText().value_or("").ends_with(" left"); }, 60000))
+        throw std::runtime_error("the synchronization never said its time left");
+    model.setShowProgress(false);
+    shooter.save(view.get(), "main-synchronizing");
+    model.setShowProgress(true);
     waitUntilIdle(model);
     shooter.save(view->progressView()->window(), "sheet-progress");
     model.setShowProgress(false);

@@ -2,6 +2,7 @@
 
 #include "model/SummaryRows.h"
 #include "model/SyncHistoryText.h"
+#include "platform/DesktopNotifier.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -50,10 +51,11 @@ const char* const ModelCommands::usage
       "                         or read from the first line of standard input\n"
       "  check [--allow-mass-delete]\n"
       "                         show what a synchronization would change\n"
-      "  sync [--yes] [--allow-mass-delete]\n"
+      "  sync [--yes] [--allow-mass-delete] [--notify]\n"
       "                         check, confirm, then synchronize and verify; deleting half or more\n"
       "                         of the destination, or emptying it from an empty source, takes\n"
-      "                         the word \"delete\", or --allow-mass-delete with --yes\n"
+      "                         the word \"delete\", or --allow-mass-delete with --yes; --notify\n"
+      "                         tells the outcome in a desktop notification too\n"
       "  index                  write library.json in the source folder\n"
       "  index <folder>         write library.json in <folder>, leaving the settings alone\n"
       "\n"
@@ -99,14 +101,25 @@ QCoro::Task<int> ModelCommands::run(std::vector<std::string> arguments)
     const auto given = [&](const char* option) { return std::ranges::count(options, option) == 1; };
     if (command == "check" || command == "sync") {
         const bool yes = command == "sync" && given("--yes");
+        const bool notifies = command == "sync" && given("--notify");
         const bool allowsMassDeletion = given("--allow-mass-delete");
-        if (options.size() != static_cast<std::size_t>(yes) + static_cast<std::size_t>(allowsMassDeletion))
+        if (options.size()
+            != static_cast<std::size_t>(yes) + static_cast<std::size_t>(notifies)
+                + static_cast<std::size_t>(allowsMassDeletion))
             co_return usageError("");
         m_model.setMassDeletionAllowed(allowsMassDeletion);
         // Two awaits in one conditional expression both run with GCC 12.
         if (command == "check")
             co_return co_await check();
-        co_return co_await synchronize(yes);
+        const int status = co_await synchronize(yes);
+        if (notifies) {
+            const SyncViewModel::OutcomeNotice notice = outcomeOf(status);
+            DesktopNotifier::waitForDelivery(
+                DesktopNotifier::notify(QString::fromStdString(notice.summary), QString::fromStdString(notice.body),
+                    notice.failed ? DesktopNotifier::Urgency::critical : DesktopNotifier::Urgency::normal),
+                2000);
+        }
+        co_return status;
     }
     if (command == "index" && count == 1)
         co_return co_await index();
@@ -376,6 +389,18 @@ QCoro::Task<int> ModelCommands::synchronize(bool confirmed)
     default:
         co_return failed;
     }
+}
+
+SyncViewModel::OutcomeNotice ModelCommands::outcomeOf(int status) const
+{
+    if (const auto& notice = m_model.outcomeNotice(); notice && status != stoppedOrUsage)
+        return *notice;
+    if (status == stoppedOrUsage && m_model.massDeletion() && !m_model.massDeletionAllowed())
+        return {"Synchronization not started",
+            m_model.massDeletion()->warning() + " To allow it, run: vellora-sync-cli sync --allow-mass-delete", true};
+    if (status == stoppedOrUsage)
+        return {"Synchronization stopped", "It was stopped before it ended.", true};
+    return {"Synchronization not started", m_model.errorMessage().value_or(""), true};
 }
 
 bool ModelCommands::confirmsMassDeletion(bool confirmed)

@@ -39,6 +39,8 @@ private:
     QCoro::Task<int> addRemote(std::vector<std::string> options);
     QCoro::Task<int> check();
     QCoro::Task<int> synchronize(bool confirmed);
+    /// What a desktop notice says of a synchronization that ended with `status`.
+    SyncViewModel::OutcomeNotice outcomeOf(int status) const;
     /// Asks for the word "delete" before a mass deletion; with --yes alone, refuses it.
     bool confirmsMassDeletion(bool confirmed);
     QCoro::Task<int> index();

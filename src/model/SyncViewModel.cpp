@@ -118,7 +118,9 @@ std::string SyncViewModel::remoteRsyncStatusHelp() const
 
 std::optional<std::string> SyncViewModel::syncProgressText() const
 {
-    return SyncViewModelTexts::syncProgressText(m_syncPhase, m_syncCompletedFileCount, m_syncTotalFileCount);
+    return SyncViewModelTexts::syncProgressText(m_syncPhase,
+        {m_syncCompletedFileCount, m_syncTotalFileCount, m_syncCompletedBytes, m_transferSize.bytesToWrite,
+            m_syncSecondsLeft});
 }
 
 std::optional<SyncSummary> SyncViewModel::completedSyncSummary() const
@@ -206,7 +208,12 @@ void SyncViewModel::appendProgressLines(std::vector<std::string> lines, bool tra
             auto record = RsyncCompletedItemParser::parse(line);
             if (!record)
                 continue;
-            counted = m_progressTracker.record(record->path) || counted;
+            if (m_progressTracker.record(record->path)) {
+                counted = true;
+                if (const auto size = m_transferSize.fileBytes.find(record->path);
+                    size != m_transferSize.fileBytes.end())
+                    m_syncCompletedBytes += size->second;
+            }
             const SyncSummary deletionsBefore = m_mirrorDeletions;
             RsyncPreviewParser::countDeletion(record->displayLine, m_mirrorDeletions);
             counted = counted || m_mirrorDeletions != deletionsBefore;
@@ -227,7 +234,24 @@ void SyncViewModel::publishTrackerProgress()
 {
     publishCompletedSummary();
     assign(m_syncCompletedFileCount, m_progressTracker.completedFileCount(), Field::syncCompletedFileCount);
-    assign(m_syncProgress, m_progressTracker.progress(), Field::syncProgress);
+    m_timeLeft.record(secondsIntoMirror(), m_syncCompletedFileCount, m_syncCompletedBytes);
+    // Weighed by bytes as well as files, so a few large files move the bar as far as they take.
+    assign(m_syncProgress, m_progressTracker.progress() ? std::optional(m_timeLeft.progress()) : std::nullopt,
+        Field::syncProgress);
+}
+
+double SyncViewModel::secondsIntoMirror() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_mirrorStart).count();
+}
+
+void SyncViewModel::publishTimeLeft()
+{
+    std::optional<std::int64_t> seconds;
+    if (m_syncPhase == SyncOperationPhase::synchronizing)
+        if (const auto left = m_timeLeft.secondsLeft(secondsIntoMirror()))
+            seconds = std::llround(*left);
+    assign(m_syncSecondsLeft, seconds, Field::syncTimeLeft);
 }
 
 // Deletions are counted as the mirror made them, never as the check announced them: a source
@@ -302,6 +326,8 @@ void SyncViewModel::startLineFlushLoop(std::shared_ptr<RsyncLineBuffer> buffer, 
     m_lineFlushTimer.disconnect(this);
     connect(&m_lineFlushTimer, &QTimer::timeout, this, [this, buffer = std::move(buffer), tracksCompletedItems] {
         appendProgressLines(buffer->drain(), tracksCompletedItems);
+        if (tracksCompletedItems)
+            publishTimeLeft();
     });
     m_lineFlushTimer.start();
 }

@@ -9,12 +9,14 @@
 #include "engine/RsyncProgressTracker.h"
 #include "engine/SyncEngine.h"
 #include "engine/SyncPreview.h"
+#include "engine/TimeLeftEstimator.h"
 #include "engine/TransferSize.h"
 #include "library/LocalLibraryManifestGenerationSummary.h"
 #include "platform/Uuid.h"
 
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +64,7 @@ public:
         remoteRsyncStatus,
         localVolumeRevision,
         syncHistory,
+        syncTimeLeft,
     };
     Q_ENUM(Field)
 
@@ -124,6 +127,16 @@ public:
     std::string remoteRsyncStatusHelp() const;
     std::optional<std::string> syncPhaseTitle() const { return titleOf(m_syncPhase); }
     std::optional<std::string> syncProgressText() const;
+
+    /// How the last check, synchronization or index creation ended, as a desktop notice says
+    /// it; none for one the user stopped.
+    struct OutcomeNotice {
+        std::string summary;
+        std::string body;
+        bool failed = false;
+        friend bool operator==(const OutcomeNotice&, const OutcomeNotice&) = default;
+    };
+    const std::optional<OutcomeNotice>& outcomeNotice() const { return m_outcomeNotice; }
     std::optional<SyncSummary> completedSyncSummary() const;
     std::optional<LibraryIndexSyncSummary> completedLibraryIndexSummary() const;
     std::vector<DestinationProfile> destinationMenuProfiles() const;
@@ -191,6 +204,9 @@ private:
     void setProgressTitle(std::string title) { assign(m_progressTitle, std::move(title), Field::progressTitle); }
     void setSyncPhase(SyncOperationPhase phase) { assign(m_syncPhase, phase, Field::syncPhase); }
     void publishTrackerProgress();
+    /// The time the mirror has left, refreshed with every flush of its lines.
+    void publishTimeLeft();
+    double secondsIntoMirror() const;
 
     /// Applies `change` to what is stored now, under the settings lock that the other processes
     /// of the application take too, saves it and takes it as the model's own.
@@ -286,6 +302,11 @@ private:
     std::int64_t m_localVolumeRevision = 0;
 
     RsyncProgressTracker m_progressTracker{SyncPreview{}};
+    TimeLeftEstimator m_timeLeft{0, 0};
+    std::chrono::steady_clock::time_point m_mirrorStart;
+    std::int64_t m_syncCompletedBytes = 0;
+    std::optional<std::int64_t> m_syncSecondsLeft;
+    std::optional<OutcomeNotice> m_outcomeNotice;
     std::shared_ptr<SyncEngine> m_activeEngine;
     std::optional<std::stop_source> m_activeSourceIndexTask;
     KeepAwakeToken m_sleepActivity;

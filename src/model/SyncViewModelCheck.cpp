@@ -2,6 +2,7 @@
 #include "FlowError.h"
 #include "RsyncLineBuffer.h"
 #include "SyncViewModel.h"
+#include "SyncViewModelTexts.h"
 #include "engine/OnlineOnlyFileDetector.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/SourceContents.h"
@@ -87,9 +88,12 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
     } catch (...) {
         failure = std::current_exception();
     }
+    m_outcomeNotice = OutcomeNotice{"Check completed", SyncViewModelTexts::previewNotice(m_preview, m_transferSize)};
     if (failure) {
         takeBuffer(*buffer, false);
         const FlowError error = FlowError::from(failure);
+        m_outcomeNotice
+            = error.isCancellation ? std::nullopt : std::optional(OutcomeNotice{"Check failed", error.message, true});
         setErrorMessage(error.isCancellation ? std::nullopt : std::optional(error.message));
         appendProgressLine(error.isCancellation ? "Check was stopped by the user." : error.message);
         setProgressTitle(error.isCancellation ? "Check stopped" : "Check failed");

@@ -51,6 +51,9 @@ QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::stop_token stop)
         if (const auto skipped = summary.skippedFolderText())
             appendProgressLine(*skipped);
         setProgressTitle(title);
+        m_outcomeNotice = OutcomeNotice{title,
+            std::to_string(summary.indexedAlbumCount) + " releases \u00B7 " + std::to_string(summary.indexedTrackCount)
+                + " tracks"};
     } catch (const ViewModelGone&) {
         co_return;
     } catch (...) {
@@ -61,10 +64,12 @@ QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::stop_token stop)
         if (error.isCancellation) {
             appendProgressLine("Index creation was stopped by the user.");
             setProgressTitle("Index creation stopped");
+            m_outcomeNotice.reset();
         } else {
             setErrorMessage(error.message);
             appendProgressLine(error.message);
             setProgressTitle("Index creation failed");
+            m_outcomeNotice = OutcomeNotice{"Index creation failed", error.message, true};
         }
     }
     assign(m_isIndexingSource, false, Field::isIndexingSource);

@@ -43,6 +43,9 @@ void SyncViewModel::startSynchronization()
     assign(m_isSyncing, true, Field::isSyncing);
     m_mirrorDeletions = SyncSummary{};
     m_progressTracker = RsyncProgressTracker(m_preview);
+    m_timeLeft = TimeLeftEstimator(m_progressTracker.expectedFileCount(), m_transferSize.bytesToWrite);
+    m_syncCompletedBytes = 0;
+    m_syncSecondsLeft.reset();
     assign(m_syncCompletedSummary, m_progressTracker.completedSummary(), Field::syncCompletedSummary);
     assign(m_libraryIndexSyncSummary, LibraryIndexSyncSummary{}, Field::libraryIndexSyncSummary);
     assign(m_syncCompletedFileCount, std::int64_t{0}, Field::syncCompletedFileCount);
@@ -97,6 +100,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(
 
         setSyncPhase(SyncOperationPhase::synchronizing);
         setProgressTitle("Synchronizing\u2026");
+        m_mirrorStart = std::chrono::steady_clock::now();
         co_await runStep(self, engine, buffer, false, false, false, deletionCount(m_preview));
         takeBuffer(*buffer, true);
 
@@ -187,6 +191,20 @@ void SyncViewModel::endSynchronizationWithError(
 
 void SyncViewModel::finishSynchronization(RsyncLineBuffer& buffer)
 {
+    switch (m_syncPhase) {
+    case SyncOperationPhase::synchronizationStopped:
+    case SyncOperationPhase::verificationStopped:
+        m_outcomeNotice.reset();
+        break;
+    case SyncOperationPhase::completed:
+        m_outcomeNotice = OutcomeNotice{m_progressTitle, syncProgressText().value_or("") + " and verified"};
+        break;
+    case SyncOperationPhase::completedWithRemainingChanges:
+        m_outcomeNotice = OutcomeNotice{m_progressTitle, "Some items still differ from the source.", true};
+        break;
+    default:
+        m_outcomeNotice = OutcomeNotice{m_progressTitle, m_errorMessage.value_or(""), true};
+    }
     cancelLineFlushLoop();
     takeBuffer(buffer, true);
     assign(m_isSyncing, false, Field::isSyncing);

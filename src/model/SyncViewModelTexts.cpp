@@ -1,6 +1,7 @@
 #include "SyncViewModelTexts.h"
 
 #include "engine/RsyncRequirements.h"
+#include "platform/ByteCount.h"
 
 namespace vellora::SyncViewModelTexts {
 
@@ -69,14 +70,42 @@ std::string remoteRsyncStatusHelp(const RemoteRsyncStatus& status)
     return "The selected remote destination uses this rsync executable.";
 }
 
-std::optional<std::string> syncProgressText(
-    SyncOperationPhase phase, std::int64_t completedFileCount, std::int64_t totalFileCount)
+std::optional<std::string> syncProgressText(SyncOperationPhase phase, const SyncCounts& counts)
 {
-    if (totalFileCount < 1 || phase == SyncOperationPhase::idle)
+    if (counts.totalFiles < 1 || phase == SyncOperationPhase::idle)
         return std::nullopt;
-    if (phase < SyncOperationPhase::verifying)
-        return count(completedFileCount) + " / " + count(totalFileCount) + " files";
-    return count(completedFileCount) + " files completed";
+    if (phase >= SyncOperationPhase::verifying)
+        return count(counts.completedFiles) + " files completed";
+    std::string text = count(counts.completedFiles) + " / " + count(counts.totalFiles) + " files";
+    if (counts.totalBytes > 0)
+        text += " \u00B7 " + formatByteCount(counts.completedBytes) + " / " + formatByteCount(counts.totalBytes);
+    if (counts.secondsLeft && phase == SyncOperationPhase::synchronizing)
+        text += " \u00B7 " + timeLeftText(*counts.secondsLeft);
+    return text;
+}
+
+std::string previewNotice(const SyncPreview& preview, const TransferSize& size)
+{
+    if (!preview.hasChanges())
+        return "The destination is up to date.";
+    const SyncSummary summary = preview.summary();
+    std::string text = count(summary.newFiles) + " new \u00B7 " + count(summary.modifiedFiles) + " modified \u00B7 "
+        + count(summary.deletedFiles + summary.deletedFolders + summary.systemCleanup) + " to delete";
+    if (size.bytesToWrite > 0)
+        text += " \u00B7 " + formatByteCount(size.bytesToWrite) + " to write";
+    return text;
+}
+
+std::string timeLeftText(std::int64_t seconds)
+{
+    if (seconds < 60)
+        return "less than a minute left";
+    const std::int64_t minutes = (seconds + 30) / 60;
+    if (minutes < 60)
+        return "about " + std::to_string(minutes) + " min left";
+    const std::string hours = "about " + std::to_string(minutes / 60) + " h";
+    return minutes % 60 == 0 || minutes >= 600 ? hours + " left"
+                                               : hours + " " + std::to_string(minutes % 60) + " min left";
 }
 
 std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion)

@@ -4,6 +4,7 @@
 #include "SyncOperationPhase.h"
 #include "engine/MassDeletion.h"
 #include "engine/SyncPreview.h"
+#include "engine/TransferSize.h"
 #include "library/LocalLibraryManifestGenerationSummary.h"
 
 #include <cstdint>
@@ -23,9 +24,26 @@ std::string localRsyncStatusText(const LocalRsyncStatus& status);
 std::optional<std::string> remoteRsyncStatusText(const RemoteRsyncStatus& status);
 std::string remoteRsyncStatusHelp(const RemoteRsyncStatus& status);
 
-/// "C / T files" while the synchronization runs, "C files completed" from verification on.
-std::optional<std::string> syncProgressText(
-    SyncOperationPhase phase, std::int64_t completedFileCount, std::int64_t totalFileCount);
+/// How far the copying has come, as the counter line shows it.
+struct SyncCounts {
+    std::int64_t completedFiles = 0;
+    std::int64_t totalFiles = 0;
+    std::int64_t completedBytes = 0;
+    std::int64_t totalBytes = 0;
+    std::optional<std::int64_t> secondsLeft;
+};
+
+/// "C / T files" while the synchronization runs, with the bytes when there are any to write
+/// and the time left once it is known ("120 / 4031 files · 3.2 GB / 58.0 GB · about 12 min
+/// left"); "C files completed" from verification on.
+std::optional<std::string> syncProgressText(SyncOperationPhase phase, const SyncCounts& counts);
+
+/// What a completed check found, in a line: "12 new · 3 modified · 2 to delete · 1.5 GB to
+/// write", or that the destination is up to date.
+std::string previewNotice(const SyncPreview& preview, const TransferSize& size);
+
+/// "less than a minute left", "about 12 min left", "about 2 h 5 min left".
+std::string timeLeftText(std::int64_t seconds);
 
 /// The message of the "Start synchronization?" dialog.
 /// Led by the mass deletion's warning when there is one.

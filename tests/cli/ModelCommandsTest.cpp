@@ -155,7 +155,8 @@ private slots:
         LineReader log(lines);
         QVERIFY(log.next(equalTo("The destination will be updated to match the source.")));
         QVERIFY(log.next(equalTo("\u2014 Scanning music library \u2014")));
-        QVERIFY(log.next(equalTo("5 / 5 files")));
+        QVERIFY(log.next(
+            equalTo("5 / 5 files \u00B7 " + formatByteCount(libraryBytes) + " / " + formatByteCount(libraryBytes))));
         QVERIFY(log.next(equalTo("\u2014 Verification \u2014")));
         QVERIFY(log.next(equalTo("Library index generated: Done")));
         QVERIFY(log.next(equalTo("MusicBrainz-ready albums: 2 / 3")));

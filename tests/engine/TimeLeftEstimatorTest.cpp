@@ -1,8 +1,7 @@
 #include "engine/TimeLeftEstimator.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace vellora {

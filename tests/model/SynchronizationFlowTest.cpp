@@ -1,5 +1,6 @@
 #include "ModelFixture.h"
 #include "library/LocalLibraryManifest.h"
+#include "platform/ByteCount.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -59,7 +60,10 @@ private slots:
         QCOMPARE(*keepAwake.held, 1);
         QCOMPARE(keepAwake.reasons->front(), std::string("Vellora Sync is synchronizing the music library."));
         QCOMPARE(model.syncTotalFileCount(), std::int64_t{6});
-        QCOMPARE(model.syncProgressText(), std::optional<std::string>("0 / 6 files"));
+        // The bytes are the check's: every new file's size at the source.
+        const std::string bytes = formatByteCount(model.transferSize().bytesToWrite);
+        QVERIFY(model.transferSize().bytesToWrite > 0);
+        QCOMPARE(model.syncProgressText(), std::optional<std::string>("0 / 6 files \u00B7 0 bytes / " + bytes));
         QVERIFY(waitUntilIdle(model));
 
         QCOMPARE(model.syncPhase(), SyncOperationPhase::completed);
@@ -73,8 +77,8 @@ private slots:
         // Counted while the mirror ran, then completed by the publication.
         QVERIFY(!progressTexts.empty());
         for (const std::string& text : progressTexts)
-            QVERIFY2(text.ends_with(" / 6 files"), text.c_str());
-        QCOMPARE(progressTexts.back(), std::string("6 / 6 files"));
+            QVERIFY2(text.find(" / 6 files \u00B7 ") != std::string::npos, text.c_str());
+        QCOMPARE(progressTexts.back(), "6 / 6 files \u00B7 " + bytes + " / " + bytes);
         QCOMPARE(model.completedLibraryIndexSummary(),
             std::optional(LibraryIndexSyncSummary{true, true, true, std::int64_t{2}, std::int64_t{3}}));
 

@@ -90,14 +90,30 @@ private slots:
         QTest::addColumn<SyncOperationPhase>("phase");
         QTest::addColumn<qint64>("completed");
         QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("completedBytes");
+        QTest::addColumn<qint64>("totalBytes");
+        QTest::addColumn<qint64>("secondsLeft");
         QTest::addColumn<QString>("text");
-        QTest::newRow("mirroring") << SyncOperationPhase::synchronizing << qint64{3} << qint64{10} << "3 / 10 files";
-        QTest::newRow("no grouping") << SyncOperationPhase::preparing << qint64{0} << qint64{12345}
-                                     << "0 / 12345 files";
-        QTest::newRow("verifying") << SyncOperationPhase::verifying << qint64{10} << qint64{10} << "10 files completed";
-        QTest::newRow("completed") << SyncOperationPhase::completed << qint64{10} << qint64{10} << "10 files completed";
-        QTest::newRow("nothing announced") << SyncOperationPhase::synchronizing << qint64{0} << qint64{0} << QString();
-        QTest::newRow("idle") << SyncOperationPhase::idle << qint64{3} << qint64{10} << QString();
+        const qint64 unknown = -1;
+        QTest::newRow("mirroring") << SyncOperationPhase::synchronizing << qint64{3} << qint64{10} << qint64{0}
+                                   << qint64{0} << unknown << "3 / 10 files";
+        QTest::newRow("no grouping") << SyncOperationPhase::preparing << qint64{0} << qint64{12345} << qint64{0}
+                                     << qint64{0} << unknown << "0 / 12345 files";
+        QTest::newRow("with bytes and time left")
+            << SyncOperationPhase::synchronizing << qint64{120} << qint64{4031} << qint64{3'200'000'000}
+            << qint64{58'000'000'000} << qint64{12 * 60 + 10}
+            << "120 / 4031 files \u00B7 3.2 GB / 58.0 GB \u00B7 about 12 min left";
+        QTest::newRow("time left only while copying")
+            << SyncOperationPhase::publishingIndex << qint64{10} << qint64{10} << qint64{5000} << qint64{5000}
+            << qint64{0} << "10 / 10 files \u00B7 5.0 KB / 5.0 KB";
+        QTest::newRow("verifying") << SyncOperationPhase::verifying << qint64{10} << qint64{10} << qint64{5000}
+                                   << qint64{5000} << unknown << "10 files completed";
+        QTest::newRow("completed") << SyncOperationPhase::completed << qint64{10} << qint64{10} << qint64{0}
+                                   << qint64{0} << unknown << "10 files completed";
+        QTest::newRow("nothing announced") << SyncOperationPhase::synchronizing << qint64{0} << qint64{0} << qint64{0}
+                                           << qint64{0} << unknown << QString();
+        QTest::newRow("idle") << SyncOperationPhase::idle << qint64{3} << qint64{10} << qint64{0} << qint64{0}
+                              << unknown << QString();
     }
 
     void progressText()
@@ -105,11 +121,35 @@ private slots:
         QFETCH(SyncOperationPhase, phase);
         QFETCH(qint64, completed);
         QFETCH(qint64, total);
+        QFETCH(qint64, completedBytes);
+        QFETCH(qint64, totalBytes);
+        QFETCH(qint64, secondsLeft);
         QFETCH(QString, text);
-        const auto derived = texts::syncProgressText(phase, completed, total);
+        const auto derived = texts::syncProgressText(phase,
+            {completed, total, completedBytes, totalBytes,
+                secondsLeft < 0 ? std::nullopt : std::optional<std::int64_t>(secondsLeft)});
         QCOMPARE(derived.has_value(), !text.isNull());
         if (derived)
             QCOMPARE(QString::fromStdString(*derived), text);
+    }
+
+    void timeLeftTexts_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("seconds") << qint64{59} << "less than a minute left";
+        QTest::newRow("a minute and a half rounds up") << qint64{90} << "about 2 min left";
+        QTest::newRow("almost an hour") << qint64{59 * 60 + 29} << "about 59 min left";
+        QTest::newRow("an hour") << qint64{59 * 60 + 30} << "about 1 h left";
+        QTest::newRow("hours and minutes") << qint64{2 * 3600 + 5 * 60} << "about 2 h 5 min left";
+        QTest::newRow("ten hours and more") << qint64{10 * 3600 + 25 * 60} << "about 10 h left";
+    }
+
+    void timeLeftTexts()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(texts::timeLeftText(seconds)), text);
     }
 
     void indexAndConfirmationTexts()

@@ -1,0 +1,134 @@
+#include "ModelFixture.h"
+#include "PrivateBus.h"
+#include "app/ContentView.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QTest>
+
+namespace vellora {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+/// Stands in for the desktop's notification service on a private bus and keeps what it is told.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Notice {
+        QString application;
+        QString icon;
+        QString summary;
+        QString body;
+        QVariantMap hints;
+    };
+    std::vector<Notice> received;
+
+public slots:
+    uint Notify(const QString& application, uint, const QString& icon, const QString& summary, const QString& body,
+        const QStringList&, const QVariantMap& hints, int)
+    {
+        received.push_back({application, icon, summary, body, hints});
+        return static_cast<uint>(received.size());
+    }
+};
+
+/// A run that ends while the user looks elsewhere is told on the desktop, by the window and by
+/// the command a schedule runs; with the window in front, nothing is.
+class NotificationTest : public QObject {
+    Q_OBJECT
+
+    PrivateBus m_bus;
+    FakeNotifications m_service;
+    fs::path m_program = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli";
+
+    /// Runs the command with settings of its own, as a schedule would.
+    int runCommand(const fs::path& settings, const QStringList& arguments)
+    {
+        QProcess command;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(settings.string()));
+        command.setProcessEnvironment(environment);
+        command.start(QString::fromStdString(m_program.string()), arguments);
+        // The stand-in service answers from this process's event loop.
+        if (!QTest::qWaitFor([&] { return command.state() == QProcess::NotRunning; }, 120000))
+            return -1;
+        return command.exitCode();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!m_bus.isRunning())
+            QSKIP("dbus-daemon is not installed");
+        QVERIFY(m_bus.serve("org.freedesktop.Notifications", "/org/freedesktop/Notifications", &m_service));
+    }
+
+    void init() { m_service.received.clear(); }
+
+    void theWindowTellsOnlyWhenItIsNotInFront()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        ContentView view(std::make_unique<SyncViewModel>(servicesIn(folder, keepAwake)), QUrl("https://example.org"));
+        SyncViewModel& model = view.model();
+        QVERIFY(readyToCheck(model, makeLibrary(folder.path() / "Music"), folder.makeFolder("Mirror")));
+
+        view.show();
+        model.startCheck();
+        // The user turns to another window while the check runs.
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        QVERIFY(waitUntilIdle(model));
+        QVERIFY(QTest::qWaitFor([&] { return !m_service.received.empty(); }, 5000));
+        const FakeNotifications::Notice& notice = m_service.received.front();
+        QCOMPARE(notice.application, QString("Vellora Sync"));
+        QCOMPARE(notice.icon, QString("vellora-sync"));
+        QCOMPARE(notice.summary, QString("Check completed"));
+        QVERIFY2(notice.body.startsWith("5 new \u00B7 0 modified \u00B7 0 to delete \u00B7 "), qPrintable(notice.body));
+        QCOMPARE(notice.hints.value("desktop-entry").toString(), QString("app.vellora.sync"));
+        QCOMPARE(notice.hints.value("urgency").value<uchar>(), uchar{1});
+
+        // Watching the window, or the sheet of its progress, the user needs no notice.
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        m_service.received.clear();
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        QTest::qWait(500);
+        QCOMPARE(m_service.received.size(), std::size_t{0});
+    }
+
+    void theCommandTellsHowAScheduledRunEnded()
+    {
+        TemporaryFolder folder;
+        const fs::path settings = folder.path() / "settings";
+        const std::string source = makeLibrary(folder.path() / "Music");
+        const fs::path mirror = folder.makeFolder("Mirror");
+        QCOMPARE(runCommand(settings, {"source", QString::fromStdString(source)}), 0);
+        QCOMPARE(runCommand(settings, {"destination", QString::fromStdString(mirror.string())}), 0);
+
+        QCOMPARE(runCommand(settings, {"sync", "--yes", "--notify"}), 0);
+        QCOMPARE(m_service.received.size(), std::size_t{1});
+        QCOMPARE(m_service.received[0].summary, QString("Synchronization completed"));
+        QCOMPARE(m_service.received[0].body, QString("5 files completed and verified"));
+
+        // The source's drive is gone: the guard refuses, and says so where the user will see it.
+        fs::remove_all(source);
+        QCOMPARE(runCommand(settings, {"sync", "--yes", "--notify"}), 1);
+        QCOMPARE(m_service.received.size(), std::size_t{2});
+        QCOMPARE(m_service.received[1].summary, QString("Synchronization not started"));
+        QVERIFY2(m_service.received[1].body.startsWith("The source folder is not available: "),
+            qPrintable(m_service.received[1].body));
+        QCOMPARE(m_service.received[1].hints.value("urgency").value<uchar>(), uchar{2});
+    }
+};
+
+} // namespace vellora
+
+QTEST_MAIN(vellora::NotificationTest)
+#include "NotificationTest.moc"
