@@ -1,6 +1,7 @@
 #include "ContentView.h"
 
 #include "config/DestinationTitle.h"
+#include "config/SyncSchedule.h"
 #include "model/SyncHistoryText.h"
 #include "platform/DesktopNotifier.h"
 #include "views/ActivityIndicator.h"
@@ -205,6 +206,7 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QW
     connect(m_model.get(), &SyncViewModel::progressLinesReplaced, m_log, &ProgressLogModel::reload);
     connect(m_model.get(), &SyncViewModel::operationFinished, this, &ContentView::notifyOutcomeWhenAway);
     render(Field::configuration);
+    renderSchedule();
 }
 
 ContentView::~ContentView() = default;
@@ -278,7 +280,10 @@ QWidget* ContentView::buildRows()
     destination->addWidget(m_destinationHistory);
     m_minuteTimer = new QTimer(this);
     m_minuteTimer->start(std::chrono::minutes(1));
-    connect(m_minuteTimer, &QTimer::timeout, this, &ContentView::renderColumns);
+    connect(m_minuteTimer, &QTimer::timeout, this, [this] {
+        renderColumns();
+        renderSchedule();
+    });
     layout->addWidget(railRow(m_destinationRail, destination, Qt::AlignVCenter));
     connect(m_destinationRail, &AppRailButton::clicked, this, &ContentView::showDestinationPicker);
 
@@ -330,6 +335,10 @@ QWidget* ContentView::buildRows()
     sync->addWidget(m_phaseTitle);
     sync->addSpacing(2);
     sync->addWidget(m_completedSummary);
+    m_scheduleNote = styledLabel(QString(), TextStyle::caption2);
+    m_scheduleNote->setObjectName(QStringLiteral("scheduleNote"));
+    AppDesign::showAsSecondary(m_scheduleNote);
+    sync->addWidget(m_scheduleNote);
     layout->addWidget(railRow(m_syncRail, sync, Qt::AlignTop));
     connect(m_syncRail, &AppRailButton::clicked, this, [this] { m_model->setShowSyncConfirmation(true); });
     return rows;
@@ -395,6 +404,15 @@ void ContentView::render(SyncViewModel::Field field)
     renderSync();
     renderStatusLines();
     renderProgressSheet();
+}
+
+// Set from the terminal, so read again every minute rather than watched.
+void ContentView::renderSchedule()
+{
+    const auto description = SyncScheduleUnits::standard().read().description();
+    m_scheduleNote->setVisible(description.has_value());
+    if (description)
+        m_scheduleNote->setText(text(*description + " \u00B7 change it with vellora-sync-cli schedule"));
 }
 
 // Someone who turned to another window while a run went on learns how it ended.

@@ -66,6 +66,7 @@ private:
     void renderRails();
     void renderColumns();
     void notifyOutcomeWhenAway();
+    void renderSchedule();
     void renderPreview();
     void renderSync();
     void renderStatusLines();
@@ -91,6 +92,7 @@ private:
     QLabel* m_destinationTitle = nullptr;
     ElidedLabel* m_destinationLocation = nullptr;
     ElidedLabel* m_destinationHistory = nullptr;
+    QLabel* m_scheduleNote = nullptr;
     /// Keeps "3 minutes ago" true while the window stays open.
     QTimer* m_minuteTimer = nullptr;
     QWidget* m_checking = nullptr;

@@ -56,6 +56,14 @@ const char* const ModelCommands::usage
       "                         of the destination, or emptying it from an empty source, takes\n"
       "                         the word \"delete\", or --allow-mass-delete with --yes; --notify\n"
       "                         tells the outcome in a desktop notification too\n"
+      "  schedule [daily | weekly | off]\n"
+      "                         show or set when synchronizations run on their own (a systemd\n"
+      "                         user timer; a missed run happens at the next start)\n"
+      "  schedule on-connect [hourly | daily | weekly]\n"
+      "                         synchronize when the destination's drive is connected, at most\n"
+      "                         once per interval (daily when not given)\n"
+      "  watch --at-most <hourly | daily | weekly>\n"
+      "                         what schedule on-connect runs: wait for the drive, then synchronize\n"
       "  index                  write library.json in the source folder\n"
       "  index <folder>         write library.json in <folder>, leaving the settings alone\n"
       "\n"
@@ -69,11 +77,13 @@ const char* const ModelCommands::usage
       "  2                      stopped, or a usage error\n"
       "  3                      completed with changes left\n";
 
-ModelCommands::ModelCommands(SyncViewModel& model, std::ostream& out, std::ostream& err, Ask ask)
+ModelCommands::ModelCommands(
+    SyncViewModel& model, std::ostream& out, std::ostream& err, Ask ask, SchedulingTools scheduling)
     : m_model(model)
     , m_out(out)
     , m_err(err)
     , m_ask(std::move(ask))
+    , m_scheduling(std::move(scheduling))
 {
 }
 
@@ -112,14 +122,15 @@ QCoro::Task<int> ModelCommands::run(std::vector<std::string> arguments)
         if (command == "check")
             co_return co_await check();
         const int status = co_await synchronize(yes);
-        if (notifies) {
-            const SyncViewModel::OutcomeNotice notice = outcomeOf(status);
-            DesktopNotifier::waitForDelivery(
-                DesktopNotifier::notify(QString::fromStdString(notice.summary), QString::fromStdString(notice.body),
-                    notice.failed ? DesktopNotifier::Urgency::critical : DesktopNotifier::Urgency::normal),
-                2000);
-        }
+        if (notifies)
+            notifyOutcome(status);
         co_return status;
+    }
+    if (command == "schedule")
+        co_return runScheduleCommand(options, m_model, m_scheduling, m_out, m_err);
+    if (command == "watch" && count == 3 && arguments[1] == "--at-most") {
+        if (const auto interval = SyncSchedule::intervalNamed(arguments[2]))
+            co_return co_await watch(*interval);
     }
     if (command == "index" && count == 1)
         co_return co_await index();
@@ -388,6 +399,44 @@ QCoro::Task<int> ModelCommands::synchronize(bool confirmed)
         co_return stoppedOrUsage;
     default:
         co_return failed;
+    }
+}
+
+void ModelCommands::notifyOutcome(int status) const
+{
+    const SyncViewModel::OutcomeNotice notice = outcomeOf(status);
+    DesktopNotifier::waitForDelivery(
+        DesktopNotifier::notify(QString::fromStdString(notice.summary), QString::fromStdString(notice.body),
+            notice.failed ? DesktopNotifier::Urgency::critical : DesktopNotifier::Urgency::normal),
+        2000);
+}
+
+QCoro::Task<int> ModelCommands::watch(SyncSchedule::Interval interval)
+{
+    const DestinationProfile& destination = m_model.configuration().destination;
+    if (destination.kind != DestinationKind::local || destination.path.empty()) {
+        m_err << "Only a local destination has a drive to wait for: vellora-sync-cli destination <folder>\n";
+        co_return failed;
+    }
+    m_out << "Waiting for the drive of " << destination.path << " to be connected.\n";
+    bool wasAvailable = false;
+    for (;;) {
+        // The remembered file system, not the path: another drive mounted there is not it.
+        const bool available = m_model.isDestinationAvailable();
+        if (available && !wasAvailable) {
+            const DestinationHistory history = m_model.destinationHistory();
+            const std::int64_t last
+                = std::max(history.lastVerified ? history.lastVerified->time : 0, history.unverifiedSince.value_or(0));
+            if (secondsSinceEpoch() - last >= SyncSchedule::secondsOf(interval)) {
+                const int status = co_await synchronize(true);
+                notifyOutcome(status);
+            } else {
+                m_out << "The drive is connected; it was synchronized less than " << SyncSchedule::periodOf(interval)
+                      << " ago.\n";
+            }
+        }
+        wasAvailable = available;
+        co_await qCoro(&m_model, &SyncViewModel::fieldChanged);
     }
 }
 

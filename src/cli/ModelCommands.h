@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExitStatus.h"
+#include "ScheduleCommand.h"
 #include "model/SummaryRows.h"
 #include "model/SyncViewModel.h"
 
@@ -20,7 +21,8 @@ public:
     /// Asks the user a question and returns the line typed; `secret` hides the typing.
     using Ask = std::function<std::string(const std::string& prompt, bool secret)>;
 
-    ModelCommands(SyncViewModel& model, std::ostream& out, std::ostream& err, Ask ask);
+    ModelCommands(SyncViewModel& model, std::ostream& out, std::ostream& err, Ask ask,
+        SchedulingTools scheduling = SchedulingTools::standard());
 
     /// Runs one command line (without the program name) and returns its exit status.
     QCoro::Task<int> run(std::vector<std::string> arguments);
@@ -44,6 +46,11 @@ private:
     /// Asks for the word "delete" before a mass deletion; with --yes alone, refuses it.
     bool confirmsMassDeletion(bool confirmed);
     QCoro::Task<int> index();
+    /// Follows the mount table and synchronizes when the destination's drive appears, at most
+    /// once per `interval`, telling each outcome on the desktop; ends only when stopped.
+    QCoro::Task<int> watch(SyncSchedule::Interval interval);
+    /// Tells the outcome of a synchronization that ended with `status` on the desktop.
+    void notifyOutcome(int status) const;
 
     /// Starts a flow and waits for its end, printing the log as it grows. False when it did
     /// not start; the reason is then printed.
@@ -59,6 +66,7 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     Ask m_ask;
+    SchedulingTools m_scheduling;
     /// Whether the synchronization's "C / T files" counter follows the log.
     bool m_showsCounter = false;
     std::optional<std::string> m_shownCounter;

@@ -80,6 +80,9 @@ public:
     const std::optional<MassDeletion>& massDeletion() const { return m_massDeletion; }
     /// What is known of the synchronizations of the current destination.
     DestinationHistory destinationHistory() const;
+    /// Whether the destination can be reached now; for a local one, whether the file system it
+    /// was chosen on is mounted again.
+    bool isDestinationAvailable() const;
     /// Set with the preview: the bytes its files write and its deletions free.
     const TransferSize& transferSize() const { return m_transferSize; }
     std::int64_t onlineOnlyModifiedFileCount() const { return m_onlineOnlyModifiedFileCount; }

@@ -173,13 +173,18 @@ void SyncViewModel::stopPairing()
         m_pairingEngine->cancel();
 }
 
+bool SyncViewModel::isDestinationAvailable() const
+{
+    return m_services.configurationValidator.isDestinationAvailable(m_configuration.destination);
+}
+
 SyncViewModel::FolderPlaces SyncViewModel::folderPlaces() const
 {
     const DestinationProfile& destination = m_configuration.destination;
     return FolderPlaces{
         .source = VolumeIdentity::ofFolder(m_configuration.sourcePath),
         .destination = VolumeIdentity::ofFolder(destination.path),
-        .destinationAvailable = m_services.configurationValidator.isDestinationAvailable(destination),
+        .destinationAvailable = isDestinationAvailable(),
     };
 }
 
@@ -208,8 +213,7 @@ void SyncViewModel::localVolumesDidChange()
         return;
     resetCheckResults();
     // The placeholder has no folder to miss; a message for it would greet every first start.
-    if (!m_configuration.destination.path.empty()
-        && !m_services.configurationValidator.isDestinationAvailable(m_configuration.destination))
+    if (!m_configuration.destination.path.empty() && !isDestinationAvailable())
         setErrorMessage(SyncConfigurationValidator::ValidationError(
             SyncConfigurationValidator::ValidationError::Case::localDestinationUnavailable,
             m_configuration.destination.path)

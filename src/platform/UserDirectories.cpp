@@ -27,13 +27,18 @@ std::filesystem::path homeDirectory()
     return "/";
 }
 
-std::filesystem::path applicationConfigurationDirectory()
+std::filesystem::path configurationHome()
 {
     // The XDG rules ignore a relative value.
     std::filesystem::path base = environmentValue("XDG_CONFIG_HOME");
     if (base.empty() || base.is_relative())
         base = homeDirectory() / ".config";
-    return base / "vellora-sync";
+    return base;
+}
+
+std::filesystem::path applicationConfigurationDirectory()
+{
+    return configurationHome() / "vellora-sync";
 }
 
 } // namespace vellora

@@ -7,6 +7,9 @@ namespace vellora {
 /// The current user's home folder: $HOME when set, otherwise the account's entry.
 std::filesystem::path homeDirectory();
 
+/// The user's configuration folder: $XDG_CONFIG_HOME, by default ~/.config.
+std::filesystem::path configurationHome();
+
 /// The application's configuration folder: $XDG_CONFIG_HOME/vellora-sync, by default
 /// ~/.config/vellora-sync.
 std::filesystem::path applicationConfigurationDirectory();

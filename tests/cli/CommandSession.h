@@ -14,6 +14,7 @@ struct CommandSession {
     KeepAwakeProbe keepAwake;
     std::optional<std::filesystem::path> rsync = BundledRsync::executableURL();
     std::vector<std::string> answers;
+    cli::SchedulingTools scheduling = cli::SchedulingTools::standard();
     std::ostringstream out;
     std::ostringstream err;
 
@@ -22,12 +23,15 @@ struct CommandSession {
         out.str("");
         err.str("");
         SyncViewModel model(servicesIn(folder, keepAwake, rsync));
-        cli::ModelCommands commands(model, out, err, [this](const std::string&, bool) {
-            std::string answer = answers.empty() ? "" : answers.front();
-            if (!answers.empty())
-                answers.erase(answers.begin());
-            return answer;
-        });
+        cli::ModelCommands commands(
+            model, out, err,
+            [this](const std::string&, bool) {
+                std::string answer = answers.empty() ? "" : answers.front();
+                if (!answers.empty())
+                    answers.erase(answers.begin());
+                return answer;
+            },
+            scheduling);
         return runToEnd(commands.run(std::move(arguments)), &model);
     }
 };

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "config/SyncSchedule.h"
+#include "model/SyncViewModel.h"
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vellora::cli {
+
+/// What "schedule" needs of the system: the program the units run, and the user's systemd.
+struct SchedulingTools {
+    struct Outcome {
+        int exitStatus = 0;
+        std::string output;
+    };
+    /// Runs "systemctl --user" with the arguments.
+    using Systemctl = std::function<Outcome(const std::vector<std::string>& arguments)>;
+
+    std::filesystem::path program;
+    Systemctl systemctl;
+    SyncScheduleUnits units;
+
+    /// This very program, /usr/bin/systemctl and the user's unit folder.
+    static SchedulingTools standard();
+};
+
+/// "schedule" with `arguments` (none to show it; "daily", "weekly", "off", or "on-connect" and
+/// an optional interval): writes the units and has systemd take them. Returns the exit status.
+int runScheduleCommand(const std::vector<std::string>& arguments, const SyncViewModel& model,
+    const SchedulingTools& tools, std::ostream& out, std::ostream& err);
+
+} // namespace vellora::cli
