@@ -5,11 +5,13 @@
 #include "platform/DesktopNotifier.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <ostream>
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 namespace vellora::cli {
 
@@ -420,7 +422,12 @@ QCoro::Task<int> ModelCommands::watch(SyncSchedule::Interval interval)
     }
     m_out << "Waiting for the drive of " << destination.path << " to be connected.\n";
     bool wasAvailable = false;
-    for (;;) {
+    std::optional<std::int64_t> seenRevision;
+    for (;; co_await QCoro::sleepFor(std::chrono::milliseconds(500))) {
+        // The model follows the mount table; each change of it is looked at once.
+        if (seenRevision == m_model.localVolumeRevision())
+            continue;
+        seenRevision = m_model.localVolumeRevision();
         // The remembered file system, not the path: another drive mounted there is not it.
         const bool available = m_model.isDestinationAvailable();
         if (available && !wasAvailable) {
@@ -435,8 +442,9 @@ QCoro::Task<int> ModelCommands::watch(SyncSchedule::Interval interval)
                       << " ago.\n";
             }
         }
+        // The journal shows each line as it comes.
+        m_out.flush();
         wasAvailable = available;
-        co_await qCoro(&m_model, &SyncViewModel::fieldChanged);
     }
 }
 

@@ -35,6 +35,12 @@ public:
     {
         run("/usr/bin/truncate", {"-s", "16M", image.string()});
         run("/usr/sbin/mkfs.ext4", {"-q", "-F", image.string()});
+        return loop(image, at);
+    }
+
+    /// The drive in an existing image plugged in again: the same file system, UUID and all.
+    static ScopedMount loop(const std::filesystem::path& image, const std::filesystem::path& at)
+    {
         run("/usr/bin/mount", {"-o", "loop", image.string(), at.string()});
         return ScopedMount(at);
     }
