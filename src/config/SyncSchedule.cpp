@@ -16,8 +16,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array kIntervals{std::pair{SyncSchedule::Interval::hourly, "hourly"},
-    std::pair{SyncSchedule::Interval::daily, "daily"}, std::pair{SyncSchedule::Interval::weekly, "weekly"}};
+struct IntervalWords {
+    SyncSchedule::Interval interval;
+    const char* name;
+    std::int64_t seconds;
+    const char* period;
+};
+
+constexpr std::array kIntervals{IntervalWords{SyncSchedule::Interval::hourly, "hourly", 3600, "an hour"},
+    IntervalWords{SyncSchedule::Interval::daily, "daily", 86400, "a day"},
+    IntervalWords{SyncSchedule::Interval::weekly, "weekly", 7 * 86400, "a week"}};
+
+const IntervalWords& wordsOf(SyncSchedule::Interval interval)
+{
+    return *std::ranges::find(kIntervals, interval, &IntervalWords::interval);
+}
 
 /// The text as one double-quoted word of a unit file: systemd reads C escapes inside the
 /// quotes and "%" as a specifier.
@@ -111,31 +124,25 @@ std::optional<SyncSchedule::Kind> SyncSchedule::kindNamed(const std::string& wor
 
 std::optional<SyncSchedule::Interval> SyncSchedule::intervalNamed(const std::string& word)
 {
-    for (const auto& [interval, name] : kIntervals)
-        if (word == name)
-            return interval;
+    for (const IntervalWords& each : kIntervals)
+        if (word == each.name)
+            return each.interval;
     return std::nullopt;
 }
 
 const char* SyncSchedule::nameOf(Interval interval)
 {
-    for (const auto& [each, name] : kIntervals)
-        if (each == interval)
-            return name;
-    return "daily";
+    return wordsOf(interval).name;
 }
 
 std::int64_t SyncSchedule::secondsOf(Interval interval)
 {
-    switch (interval) {
-    case Interval::hourly:
-        return 3600;
-    case Interval::weekly:
-        return 7 * 86400;
-    case Interval::daily:
-        break;
-    }
-    return 86400;
+    return wordsOf(interval).seconds;
+}
+
+const char* SyncSchedule::periodOf(Interval interval)
+{
+    return wordsOf(interval).period;
 }
 
 std::optional<std::string> SyncSchedule::description() const
@@ -151,19 +158,6 @@ std::optional<std::string> SyncSchedule::description() const
         break;
     }
     return std::string("Runs when the destination's drive is connected, at most once ") + periodOf(interval);
-}
-
-const char* SyncSchedule::periodOf(Interval interval)
-{
-    switch (interval) {
-    case Interval::hourly:
-        return "an hour";
-    case Interval::weekly:
-        return "a week";
-    case Interval::daily:
-        break;
-    }
-    return "a day";
 }
 
 SyncScheduleUnits::SyncScheduleUnits(std::filesystem::path folder)
@@ -183,9 +177,9 @@ SyncSchedule SyncScheduleUnits::read() const
         return text && text->starts_with("# Written by vellora-sync-cli schedule");
     };
     if (const auto watch = readFileContents(m_folder / kWatch, kUnitLimit); marked(watch)) {
-        for (const auto& [interval, name] : kIntervals)
-            if (watch->find(std::string(" watch --at-most ") + name + "\n") != std::string::npos)
-                return {SyncSchedule::Kind::onConnect, interval};
+        for (const IntervalWords& each : kIntervals)
+            if (watch->find(std::string(" watch --at-most ") + each.name + "\n") != std::string::npos)
+                return {SyncSchedule::Kind::onConnect, each.interval};
         return {SyncSchedule::Kind::onConnect, SyncSchedule::Interval::daily};
     }
     const auto timer = readFileContents(m_folder / kTimer, kUnitLimit);

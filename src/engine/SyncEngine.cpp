@@ -126,13 +126,7 @@ std::optional<RsyncVersionInfo> SyncEngine::validateRemoteRsync()
         throw SyncEngineError(SyncEngineError::RemoteRsyncUnavailable{""});
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
 
-    RegisteredChild child = m_processState.launch(
-        SSHInvocation::executablePath, RsyncInvocation::remoteVersionCheckArguments(m_configuration));
-    const std::string output = decodedOutput(child.process().readOutputToEnd());
-    const int exitStatus = child.awaitExit();
-
-    if (m_processState.cancellationRequested())
-        throw SyncEngineError(SyncEngineError::Cancelled{});
+    const auto [exitStatus, output] = runSsh(RsyncInvocation::remoteVersionCheckArguments(m_configuration));
     if (exitStatus != 0)
         throw SyncEngineError(SyncEngineError::RemoteRsyncUnavailable{trimmed(output)});
     auto info = RsyncVersionParser::parse(output);
@@ -148,13 +142,18 @@ std::optional<std::int64_t> SyncEngine::destinationFreeBytes()
     if (destination.kind == DestinationKind::local)
         return FreeSpace::ofLocalFolder(destination.path);
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
-    RegisteredChild child = m_processState.launch(
-        SSHInvocation::executablePath, RsyncInvocation::remoteFreeSpaceArguments(m_configuration));
-    const std::string output = decodedOutput(child.process().readOutputToEnd());
+    const auto [exitStatus, output] = runSsh(RsyncInvocation::remoteFreeSpaceArguments(m_configuration));
+    return exitStatus == 0 ? FreeSpace::fromDfOutput(output) : std::nullopt;
+}
+
+std::pair<int, std::string> SyncEngine::runSsh(const std::vector<std::string>& arguments)
+{
+    RegisteredChild child = m_processState.launch(SSHInvocation::executablePath, arguments);
+    std::string output = decodedOutput(child.process().readOutputToEnd());
     const int exitStatus = child.awaitExit();
     if (m_processState.cancellationRequested())
         throw SyncEngineError(SyncEngineError::Cancelled{});
-    return exitStatus == 0 ? FreeSpace::fromDfOutput(output) : std::nullopt;
+    return {exitStatus, std::move(output)};
 }
 
 RsyncVersionInfo SyncEngine::localRsyncVersion() const

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vellora {
 
@@ -46,6 +48,8 @@ public:
 
     /// Stops the running child and every later run of this engine.
     void cancel();
+    /// Whether cancel() was called.
+    bool isCancelled() { return m_processState.cancellationRequested(); }
 
     /// Throws SyncEngineError: RsyncTooOld or RsyncMissingIconv.
     static void validateRequirements(
@@ -53,6 +57,8 @@ public:
 
 private:
     const std::filesystem::path& requireRsync() const;
+    /// Runs /usr/bin/ssh to its end: its exit status and output. A stop throws Cancelled.
+    std::pair<int, std::string> runSsh(const std::vector<std::string>& arguments);
 
     const SyncConfiguration m_configuration;
     const std::optional<std::filesystem::path> m_rsyncExecutableURL;

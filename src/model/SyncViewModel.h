@@ -216,6 +216,8 @@ private:
     SettingsSave updateConfiguration(const std::function<void(SyncConfiguration&)>& change);
     SettingsSave updateRemoteDestinations(const std::function<void(std::vector<DestinationProfile>&)>& change);
     SettingsSave updateSyncHistory(const std::function<void(SyncHistory&)>& change);
+    template <typename Store, typename Value>
+    SettingsSave updateStored(const Store& store, Value& value, Field field, const std::function<void(Value&)>& change);
     /// Remembers how a synchronization of the destination with that historyKey ended: verified, with the bytes the
     /// verification saw, or with differences left.
     void recordSyncOutcome(const std::string& destination, bool verified, std::int64_t mirroredBytes);

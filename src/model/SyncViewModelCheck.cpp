@@ -6,6 +6,7 @@
 #include "engine/OnlineOnlyFileDetector.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/SourceContents.h"
+#include "engine/SyncEngineError.h"
 
 #include <stdexcept>
 
@@ -76,6 +77,10 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
             return TransferSize::measure(preview, sourcePath, localDestination);
         };
         m_transferSize = co_await inBackground(self, std::move(measure));
+        // A stop that came after rsync had ended still wins: offered anyway, the check would
+        // let "sync" go on to synchronize after the user stopped it.
+        if (engine->isCancelled())
+            throw SyncEngineError(SyncEngineError::Cancelled{});
         m_massDeletion = massDeletion;
         m_checkedSourceFileCount = source.mirroredFileCount;
         assign(m_preview, std::move(preview), Field::preview);

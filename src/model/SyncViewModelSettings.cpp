@@ -22,38 +22,32 @@ std::optional<FileLock> lockSettings(const SettingsStore& settings)
 
 } // namespace
 
+template <typename Store, typename Value>
+SettingsSave SyncViewModel::updateStored(
+    const Store& store, Value& value, Field field, const std::function<void(Value&)>& change)
+{
+    const auto lock = lockSettings(store.userDefaults());
+    Value stored = store.load();
+    change(stored);
+    SettingsSave result = store.save(stored);
+    assign(value, std::move(stored), field);
+    return result;
+}
+
 SettingsSave SyncViewModel::updateConfiguration(const std::function<void(SyncConfiguration&)>& change)
 {
-    const SyncConfigurationStore& store = m_services.configurationStore;
-    const auto lock = lockSettings(store.userDefaults());
-    SyncConfiguration configuration = store.load();
-    change(configuration);
-    SettingsSave result = store.save(configuration);
-    assign(m_configuration, std::move(configuration), Field::configuration);
-    return result;
+    return updateStored(m_services.configurationStore, m_configuration, Field::configuration, change);
 }
 
 SettingsSave SyncViewModel::updateRemoteDestinations(
     const std::function<void(std::vector<DestinationProfile>&)>& change)
 {
-    const RemoteDestinationStore& store = m_services.remoteDestinationStore;
-    const auto lock = lockSettings(store.userDefaults());
-    std::vector<DestinationProfile> destinations = store.load();
-    change(destinations);
-    SettingsSave result = store.save(destinations);
-    assign(m_remoteDestinations, std::move(destinations), Field::remoteDestinations);
-    return result;
+    return updateStored(m_services.remoteDestinationStore, m_remoteDestinations, Field::remoteDestinations, change);
 }
 
 SettingsSave SyncViewModel::updateSyncHistory(const std::function<void(SyncHistory&)>& change)
 {
-    const SyncHistoryStore& store = m_services.syncHistoryStore;
-    const auto lock = lockSettings(store.userDefaults());
-    SyncHistory history = store.load();
-    change(history);
-    SettingsSave result = store.save(history);
-    assign(m_syncHistory, std::move(history), Field::syncHistory);
-    return result;
+    return updateStored(m_services.syncHistoryStore, m_syncHistory, Field::syncHistory, change);
 }
 
 DestinationHistory SyncViewModel::destinationHistory() const

@@ -70,6 +70,25 @@ private slots:
         QVERIFY(setup.musicIsIntact());
     }
 
+    // The stop comes as rsync's last lines arrive, when it may already have ended: the check
+    // must not be offered anyway, or "sync" would go on to synchronize.
+    void aStopAsTheCheckEndsStillStopsIt()
+    {
+        Setup setup;
+        SyncViewModel model(servicesIn(setup.folder, setup.keepAwake));
+        QVERIFY(readyToCheck(model, setup.source, setup.destination));
+        connect(&model, &SyncViewModel::progressLinesAppended, this, [&model](qsizetype first, qsizetype count) {
+            for (auto index = first; index < first + count; ++index)
+                if (model.progressLines()[static_cast<std::size_t>(index)].starts_with("total size is"))
+                    model.stop();
+        });
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.progressTitle(), std::string("Check stopped"));
+        QVERIFY(!model.hasChecked());
+        QVERIFY(!model.canStartSynchronization());
+    }
+
     void stopInEachPhase_data()
     {
         QTest::addColumn<QString>("slowRun");

@@ -133,10 +133,12 @@ private slots:
         QCOMPARE(sync.reap(), int(cli::stoppedOrUsage));
     }
 
-    // `sync --yes | head -n 1`: the closed pipe stops the run as Ctrl-C does.
+    // `sync --yes | head -n 1`: the closed pipe stops the run as Ctrl-C does, at the next line
+    // the mirror reports. (A mirror that never reported would leave the command nothing to
+    // write, and so nothing to learn the pipe closed from, however late head read its line.)
     void aClosedOutputPipeStopsTheRun()
     {
-        Installation installation;
+        Installation installation("(while :; do echo '>f.st...... |Artist/notes.txt|1'; sleep 0.2; done) &");
         const fs::path statusFile = installation.folder.path() / "status";
         ChildProcess pipeline = ChildProcess::start("/bin/bash",
             {"-c",
