@@ -9,6 +9,7 @@
 #include "engine/SyncEngineError.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace vellora {
 
@@ -66,21 +67,20 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         if (massDeletion && massDeletion->sourceIsEmpty && !m_massDeletionAllowed)
             throw SyncConfigurationValidator::ValidationError(
                 SyncConfigurationValidator::ValidationError::Case::sourceIsEmpty, sourcePath);
-        auto countOnlineOnly = [modified = preview.modifiedFiles, sourcePath] {
-            return OnlineOnlyFileDetector().countOnlineOnlyFiles(modified, sourcePath);
-        };
-        const std::int64_t onlineOnlyCount = co_await inBackground(self, std::move(countOnlineOnly));
         std::optional<std::filesystem::path> localDestination;
         if (checked.destination.kind == DestinationKind::local)
             localDestination = checked.destination.path;
-        auto measure = [&preview, sourcePath, localDestination] {
-            return TransferSize::measure(preview, sourcePath, localDestination);
+        // One trip to a background thread for what the changed files are: online-only, and how large.
+        auto lookAtChangedFiles = [&preview, sourcePath, localDestination] {
+            return std::pair{OnlineOnlyFileDetector().countOnlineOnlyFiles(preview.modifiedFiles, sourcePath),
+                TransferSize::measure(preview, sourcePath, localDestination)};
         };
-        m_transferSize = co_await inBackground(self, std::move(measure));
+        auto [onlineOnlyCount, transferSize] = co_await inBackground(self, std::move(lookAtChangedFiles));
         // A stop that came after rsync had ended still wins: offered anyway, the check would
         // let "sync" go on to synchronize after the user stopped it.
         if (engine->isCancelled())
             throw SyncEngineError(SyncEngineError::Cancelled{});
+        m_transferSize = std::move(transferSize);
         m_massDeletion = massDeletion;
         m_checkedSourceFileCount = source.mirroredFileCount;
         assign(m_preview, std::move(preview), Field::preview);
@@ -88,12 +88,13 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         m_checkedPlaces = folderPlaces();
         assign(m_hasChecked, true, Field::hasChecked);
         setProgressTitle("Check completed");
+        m_outcomeNotice
+            = OutcomeNotice{"Check completed", SyncViewModelTexts::previewNotice(m_preview, m_transferSize)};
     } catch (const ViewModelGone&) {
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    m_outcomeNotice = OutcomeNotice{"Check completed", SyncViewModelTexts::previewNotice(m_preview, m_transferSize)};
     if (failure) {
         takeBuffer(*buffer, false);
         const FlowError error = FlowError::from(failure);

@@ -193,8 +193,7 @@ std::vector<DestinationProfile> SyncViewModel::destinationMenuProfiles() const
     std::vector<DestinationProfile> profiles = m_remoteDestinations;
     const DestinationProfile& current = m_configuration.destination;
     // Recomputed whenever localVolumeRevision changes: a drive that left takes its folder along.
-    if (current.kind == DestinationKind::local && !current.path.empty()
-        && m_services.configurationValidator.isDestinationAvailable(current)
+    if (current.kind == DestinationKind::local && !current.path.empty() && isDestinationAvailable()
         && std::find(profiles.begin(), profiles.end(), current) == profiles.end())
         profiles.push_back(current);
     return profiles;
