@@ -1,5 +1,6 @@
 #include "app/ContentView.h"
 
+#include "BuiltCommand.h"
 #include "ModelFixture.h"
 #include "Profiles.h"
 #include "platform/ChildProcess.h"
@@ -186,7 +187,7 @@ private slots:
         const fs::path music = window.folder.makeFolder("Music");
         ChildProcess::Options options;
         options.environment = {{"HOME", window.folder.path().string()}, {"XDG_CONFIG_HOME", xdg.string()}};
-        const fs::path program = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli";
+        const fs::path program = builtCommand();
         ChildProcess command = ChildProcess::start(program.string(), {"source", music.string()}, options);
         command.readOutputToEnd();
         QCOMPARE(command.reap(), 0);

@@ -1,9 +1,9 @@
+#include "BuiltCommand.h"
 #include "ModelFixture.h"
 #include "PrivateBus.h"
 #include "app/ContentView.h"
 
 #include <QDBusConnection>
-#include <QProcess>
 #include <QTest>
 
 namespace vellora {
@@ -42,20 +42,11 @@ class NotificationTest : public QObject {
 
     PrivateBus m_bus;
     FakeNotifications m_service;
-    fs::path m_program = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli";
 
     /// Runs the command with settings of its own, as a schedule would.
-    int runCommand(const fs::path& settings, const QStringList& arguments)
+    static int runCommand(const fs::path& settings, const QStringList& arguments)
     {
-        QProcess command;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(settings.string()));
-        command.setProcessEnvironment(environment);
-        command.start(QString::fromStdString(m_program.string()), arguments);
-        // The stand-in service answers from this process's event loop.
-        if (!QTest::qWaitFor([&] { return command.state() == QProcess::NotRunning; }, 120000))
-            return -1;
-        return command.exitCode();
+        return runBuiltCommand(commandEnvironment(settings), arguments);
     }
 
 private slots:

@@ -1,3 +1,4 @@
+#include "BuiltCommand.h"
 #include "ExitStatus.h"
 #include "ModelFixture.h"
 #include "platform/ChildProcess.h"
@@ -17,7 +18,7 @@ class ConcurrentCommandsTest : public QObject {
     Q_OBJECT
 
     TemporaryFolder m_folder;
-    fs::path m_program = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli";
+    fs::path m_program = builtCommand();
 
     ChildProcess start(const std::vector<std::string>& arguments) const
     {

@@ -1,3 +1,4 @@
+#include "BuiltCommand.h"
 #include "CommandSession.h"
 #include "Profiles.h"
 #include "platform/ByteCount.h"
@@ -95,7 +96,7 @@ private slots:
 
     void helpAndVersionAnswerOnStandardOutput()
     {
-        const fs::path program = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli";
+        const fs::path program = builtCommand();
         for (const auto& [arguments, status, starts] :
             {std::tuple{std::vector<std::string>{"--help"}, 0, "Usage: vellora-sync-cli"},
                 std::tuple{std::vector<std::string>{"help"}, 0, "Usage: vellora-sync-cli"},
@@ -135,10 +136,7 @@ private slots:
         auto lines = linesOf(session.out.str());
         QVERIFY(lines.front().starts_with("Local rsync"));
         QVERIFY(LineReader(lines).next(equalTo(">f+++++++++|Artist/Album A/01 First.flac")));
-        std::int64_t libraryBytes = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(source))
-            if (entry.is_regular_file())
-                libraryBytes += static_cast<std::int64_t>(entry.file_size());
+        const std::int64_t libraryBytes = mirroredFilesOf(source).bytes;
         const std::vector<std::string> counts(lines.end() - 7, lines.end());
         QCOMPARE(counts,
             (std::vector<std::string>{"New files: 5", "Modified files: 0", "New folders: 4", "Files to delete: 0",
@@ -203,7 +201,7 @@ private slots:
         // The real executable, with a stand-in rsync as its packaged one.
         TemporaryFolder folder;
         const fs::path program = folder.path() / "vellora-sync-cli";
-        fs::copy_file(fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli", program);
+        fs::copy_file(builtCommand(), program);
         // Only a stop ends this run in time: it would wait an hour.
         fs::rename(makeSlowRsync(folder.path(), "dry-run", 1, 3600), folder.path() / "rsync");
         const auto runProgram = [&](std::vector<std::string> arguments) {

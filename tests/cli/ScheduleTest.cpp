@@ -1,3 +1,4 @@
+#include "BuiltCommand.h"
 #include "CommandSession.h"
 #include "Profiles.h"
 #include "platform/ChildProcess.h"
@@ -25,7 +26,7 @@ class ScheduleTest : public QObject {
             // A program path with characters a unit file treats specially.
             const fs::path programFolder = folder.makeFolder("100% $HOME here");
             const fs::path program = programFolder / "vellora-sync-cli";
-            fs::copy_file(fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli", program);
+            fs::copy_file(builtCommand(), program);
             scheduling = SchedulingTools{program,
                 [this](const std::vector<std::string>& arguments) {
                     calls.push_back(arguments);

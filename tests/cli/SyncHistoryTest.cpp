@@ -34,15 +34,9 @@ class SyncHistoryTest : public QObject {
 
     static QString mirroredLine(const fs::path& source)
     {
-        std::int64_t files = 0;
-        std::int64_t bytes = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(source))
-            if (entry.is_regular_file() && entry.path() != source / "library.json") {
-                ++files;
-                bytes += static_cast<std::int64_t>(entry.file_size());
-            }
-        return QString::fromStdString(
-            "Last verified sync: just now \u00B7 " + std::to_string(files) + " files \u00B7 " + formatByteCount(bytes));
+        const MirroredFiles files = mirroredFilesOf(source);
+        return QString::fromStdString("Last verified sync: just now \u00B7 " + std::to_string(files.count)
+            + " files \u00B7 " + formatByteCount(files.bytes));
     }
 
 private slots:

@@ -73,6 +73,23 @@ inline std::string makeLibrary(const std::filesystem::path& root)
     return root.string() + "/";
 }
 
+/// What a mirror of the library carries: every file but the top-level library.json.
+struct MirroredFiles {
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+};
+
+inline MirroredFiles mirroredFilesOf(const std::filesystem::path& root)
+{
+    MirroredFiles files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file() && entry.path().lexically_relative(root) != "library.json") {
+            ++files.count;
+            files.bytes += static_cast<std::int64_t>(entry.file_size());
+        }
+    return files;
+}
+
 /// Walks a log forward: each next() finds the first later line that matches.
 class LineReader {
 public:

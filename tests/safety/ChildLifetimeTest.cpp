@@ -1,3 +1,4 @@
+#include "BuiltCommand.h"
 #include "ExitStatus.h"
 #include "ModelFixture.h"
 #include "platform/ChildProcess.h"
@@ -52,7 +53,7 @@ class ChildLifetimeTest : public QObject {
 
         explicit Installation(const std::string& duringMirror = "")
         {
-            fs::copy_file(fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli", program);
+            fs::copy_file(builtCommand(), program);
             const auto rsync = makeStandInRsync(folder.path(),
                 "case \" $* \" in *' --no-inc-recursive '*) " + duringMirror + " sleep 3600 & echo $$ > '"
                     + pidFile.string() + "'; wait ;; esac");

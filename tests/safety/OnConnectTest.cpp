@@ -1,3 +1,4 @@
+#include "BuiltCommand.h"
 #include "ModelFixture.h"
 #include "Mounts.h"
 
@@ -16,25 +17,16 @@ class OnConnectTest : public QObject {
     Q_OBJECT
 
     TemporaryFolder m_folder;
-    fs::path m_program = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli";
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((m_folder.path() / "settings").string()));
+        QProcessEnvironment environment = commandEnvironment(m_folder.path() / "settings");
         // No desktop to tell: notices are dropped without a session bus.
         environment.remove("DBUS_SESSION_BUS_ADDRESS");
         return environment;
     }
 
-    int runCommand(const QStringList& arguments) const
-    {
-        QProcess command;
-        command.setProcessEnvironment(environment());
-        command.start(QString::fromStdString(m_program.string()), arguments);
-        command.waitForFinished(60000);
-        return command.exitCode();
-    }
+    int runCommand(const QStringList& arguments) const { return runBuiltCommand(environment(), arguments); }
 
 private slots:
     void init()
@@ -56,7 +48,7 @@ private slots:
         QProcess watch;
         watch.setProcessEnvironment(environment());
         watch.setProcessChannelMode(QProcess::MergedChannels);
-        watch.start(QString::fromStdString(m_program.string()), {"watch", "--at-most", "daily"});
+        watch.start(QString::fromStdString(builtCommand().string()), {"watch", "--at-most", "daily"});
         QString output;
         const auto saw = [&](const QString& text, int milliseconds) {
             return QTest::qWaitFor(
