@@ -33,7 +33,7 @@ public:
 
     /// The elements [begin, end) of the top-level array, each on its own lines with the comma
     /// that follows it; the brackets are the caller's.
-    void albums(const std::vector<LocalLibraryManifestAlbum>& albums, std::size_t begin, std::size_t end)
+    template <typename Album> void albums(const std::vector<Album>& albums, std::size_t begin, std::size_t end)
     {
         for (std::size_t i = begin; i < end; ++i) {
             indent(1);
@@ -43,6 +43,20 @@ public:
     }
 
 private:
+    void album(const ManifestEntry& entry)
+    {
+        std::visit([this](const auto& album) { this->album(album); }, entry);
+    }
+
+    void album(const KeptManifestAlbum& kept)
+    {
+        const std::string_view text = kept.album->text;
+        const auto countAt = static_cast<std::size_t>(kept.album->albumCount.data() - text.data());
+        m_text += text.substr(0, countAt);
+        appendInteger(kept.libraryAlbumCount);
+        m_text += text.substr(countAt + kept.album->albumCount.size());
+    }
+
     void album(const LocalLibraryManifestAlbum& album)
     {
         m_depth = 1;
@@ -136,6 +150,11 @@ private:
     void field(const char* name, std::int64_t value)
     {
         key(name);
+        appendInteger(value);
+    }
+
+    void appendInteger(std::int64_t value)
+    {
         std::array<char, 24> digits{};
         const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
         m_text.append(digits.data(), end);
@@ -487,14 +506,28 @@ private:
 
 } // namespace
 
-std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums)
+namespace {
+
+std::size_t expectedSizeOf(const LocalLibraryManifestAlbum& album)
+{
+    return 600 + album.tracks.size() * 500;
+}
+
+std::size_t expectedSizeOf(const ManifestEntry& entry)
+{
+    if (const auto* kept = std::get_if<KeptManifestAlbum>(&entry))
+        return kept->album->text.size() + 24;
+    return expectedSizeOf(std::get<LocalLibraryManifestAlbum>(entry));
+}
+
+template <typename Album> std::string encodeAlbums(const std::vector<Album>& albums)
 {
     if (albums.empty())
         return "[]";
     const auto expectedSize = [&](std::size_t begin, std::size_t end) {
         std::size_t size = 0;
         for (std::size_t i = begin; i < end; ++i)
-            size += 600 + albums[i].tracks.size() * 500;
+            size += expectedSizeOf(albums[i]);
         return size;
     };
     const auto encodeRange = [&](std::size_t begin, std::size_t end, std::string_view prefix, std::size_t room) {
@@ -512,6 +545,18 @@ std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums)
     text += secondHalf.get();
     text += ']';
     return text;
+}
+
+} // namespace
+
+std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums)
+{
+    return encodeAlbums(albums);
+}
+
+std::string encodeEntries(const std::vector<ManifestEntry>& entries)
+{
+    return encodeAlbums(entries);
 }
 
 std::optional<std::vector<LocalLibraryManifestAlbum>> decode(std::string_view text)

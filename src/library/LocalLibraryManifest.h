@@ -1,9 +1,12 @@
 #pragma once
 
+#include "EncodedManifest.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace vellora {
@@ -43,6 +46,16 @@ struct LocalLibraryManifestAlbum {
     friend bool operator==(const LocalLibraryManifestAlbum&, const LocalLibraryManifestAlbum&) = default;
 };
 
+/// An album of a new index kept as the text the previous index has for it, only its
+/// "library_album_count" set again.
+struct KeptManifestAlbum {
+    const EncodedManifestAlbum* album = nullptr;
+    std::int64_t libraryAlbumCount = 0;
+};
+
+/// An album of a new index: read afresh, or kept from the previous index.
+using ManifestEntry = std::variant<LocalLibraryManifestAlbum, KeptManifestAlbum>;
+
 namespace LocalLibraryManifest {
 
 inline constexpr const char* fileName = "library.json";
@@ -52,6 +65,10 @@ inline constexpr std::int64_t currentIndexVersion = 2;
 /// "/" unescaped. Equal records always give equal bytes; bytes that are not UTF-8 are written
 /// as U+FFFD.
 std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums);
+
+/// The same bytes for albums some of which are kept as text: a kept album's text is the encoding
+/// of its record, so it is copied instead of decoded and encoded again.
+std::string encodeEntries(const std::vector<ManifestEntry>& entries);
 
 /// The albums of a previous file; none when the text does not decode as a whole.
 std::optional<std::vector<LocalLibraryManifestAlbum>> decode(std::string_view text);

@@ -3,13 +3,14 @@
 #include "IndexCancelled.h"
 #include "LocalLibraryScanner.h"
 #include "ParallelFolderReader.h"
+#include "PreviousManifest.h"
 #include "platform/AtomicFile.h"
 #include "platform/MappedFile.h"
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
 #include <future>
-#include <map>
+#include <span>
 
 namespace vellora {
 
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Candidates = std::vector<LocalAudioFileCandidate>;
+using FolderCandidates = std::span<const LocalAudioFileCandidate>;
 
 constexpr auto kReadLimit = std::chrono::seconds(45);
 constexpr std::int64_t kModificationTolerance = 1'000'000; // one millisecond, in nanoseconds
@@ -34,20 +36,6 @@ std::string_view lastComponent(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-/// The previous albums by folder. A folder listed twice keeps its first entry; the run never
-/// fails on a damaged previous index, it only reads more.
-std::map<std::string, LocalLibraryManifestAlbum> previousAlbums(const fs::path& indexPath)
-{
-    std::map<std::string, LocalLibraryManifestAlbum> byFolder;
-    const auto file = MappedFile::open(indexPath);
-    auto albums = file ? LocalLibraryManifest::decode(file->contents()) : std::nullopt;
-    if (albums) {
-        for (auto& album : *albums)
-            byFolder.emplace(album.folderPath, std::move(album));
-    }
-    return byFolder;
-}
-
 bool withinTolerance(std::int64_t a, std::int64_t b)
 {
     std::int64_t difference = 0;
@@ -58,15 +46,15 @@ bool withinTolerance(std::int64_t a, std::int64_t b)
 
 /// Whether none of the folder's files changed since the album was written. An album that names
 /// one file twice cannot be matched file by file and is read again.
-bool mayReuse(const LocalLibraryManifestAlbum& album, const Candidates& candidates)
+bool mayReuse(const EncodedManifestAlbum& album, FolderCandidates candidates)
 {
     if (album.indexVersion != LocalLibraryManifest::currentIndexVersion || album.tracks.size() != candidates.size())
         return false;
-    std::vector<const LocalLibraryManifestTrack*> tracksByName;
+    std::vector<const EncodedManifestTrack*> tracksByName;
     tracksByName.reserve(album.tracks.size());
     for (const auto& track : album.tracks)
         tracksByName.push_back(&track);
-    const auto byName = [](const LocalLibraryManifestTrack* track) -> std::string_view { return track->filename; };
+    const auto byName = [](const EncodedManifestTrack* track) -> std::string_view { return track->filename; };
     std::ranges::sort(tracksByName, {}, byName);
     if (std::ranges::adjacent_find(tracksByName, {}, byName) != tracksByName.end())
         return false;
@@ -75,7 +63,7 @@ bool mayReuse(const LocalLibraryManifestAlbum& album, const Candidates& candidat
         const auto found = std::ranges::lower_bound(tracksByName, name, {}, byName);
         if (found == tracksByName.end() || (*found)->filename != name)
             return false;
-        const LocalLibraryManifestTrack& track = **found;
+        const EncodedManifestTrack& track = **found;
         return track.fileSize == candidate.fileSize && track.modifiedNS
             && withinTolerance(*track.modifiedNS, candidate.modificationDate.nanosecondsSinceEpoch());
     });
@@ -100,7 +88,7 @@ LocalLibraryManifestTrack trackOf(const ScannedAudioFile& file)
 }
 
 /// The folder's album, decided by its first file; none when that file has no release identifier.
-std::optional<LocalLibraryManifestAlbum> albumOf(const std::string& folder, const std::vector<ScannedAudioFile>& files)
+std::optional<LocalLibraryManifestAlbum> albumOf(std::string_view folder, const std::vector<ScannedAudioFile>& files)
 {
     if (files.empty() || !files.front().releaseMBID || files.front().releaseMBID->empty())
         return std::nullopt;
@@ -122,7 +110,7 @@ std::optional<LocalLibraryManifestAlbum> albumOf(const std::string& folder, cons
         .country = first.country,
         .label = first.label,
         .mediaFormat = first.mediaFormat,
-        .folderPath = folder,
+        .folderPath = std::string(folder),
     };
     for (const ScannedAudioFile& file : files) {
         // Files of another release stay out of the index; files without one belong here.
@@ -131,6 +119,47 @@ std::optional<LocalLibraryManifestAlbum> albumOf(const std::string& folder, cons
             album.tracks.push_back(trackOf(file));
     }
     return album;
+}
+
+/// Whether the new index is the previous file as it stands: every album kept in its place, with
+/// the same count. Then nothing needs to be encoded or compared.
+bool isPreviousFileAsItStands(
+    const std::vector<ManifestEntry>& entries, const PreviousManifest& previous, std::int64_t albumCount)
+{
+    if (!previous.isFileText() || entries.size() != previous.albums().size())
+        return false;
+    const std::string count = std::to_string(albumCount);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto* kept = std::get_if<KeptManifestAlbum>(&entries[i]);
+        if (!kept || kept->album != &previous.albums()[i] || kept->album->albumCount != count)
+            return false;
+    }
+    return true;
+}
+
+std::int64_t trackCountOf(const ManifestEntry& entry)
+{
+    if (const auto* kept = std::get_if<KeptManifestAlbum>(&entry))
+        return static_cast<std::int64_t>(kept->album->tracks.size());
+    return static_cast<std::int64_t>(std::get<LocalLibraryManifestAlbum>(entry).tracks.size());
+}
+
+/// The candidates of each folder, in folder order, each folder's files in path order. Candidates
+/// come sorted by path, which in most libraries already keeps each folder's files together.
+std::vector<FolderCandidates> foldersOf(Candidates& candidates)
+{
+    const auto byFolder = [](const LocalAudioFileCandidate& candidate) { return folderOf(candidate.relativePath); };
+    if (!std::ranges::is_sorted(candidates, {}, byFolder))
+        std::ranges::stable_sort(candidates, {}, byFolder);
+    std::vector<FolderCandidates> folders;
+    for (auto begin = candidates.begin(); begin != candidates.end();) {
+        const std::string_view folder = byFolder(*begin);
+        const auto end = std::ranges::find_if(
+            begin + 1, candidates.end(), [&](const auto& candidate) { return byFolder(candidate) != folder; });
+        folders.emplace_back(begin, end);
+        begin = end;
+    }
+    return folders;
 }
 
 std::string indexingLine(std::size_t position, std::size_t count)
@@ -156,55 +185,59 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
 {
     progress("Finding audio files\xE2\x80\xA6");
     const fs::path indexPath = sourceFolder / LocalLibraryManifest::fileName;
-    // The previous index is decoded while the folder is listed; neither waits for the other.
-    auto previousIndex = std::async(std::launch::async, [&] { return previousAlbums(indexPath); });
-    Candidates candidates = LocalLibraryScanner::findAudioFiles(sourceFolder);
-    auto previous = previousIndex.get();
+    // The previous index is read while the folder is listed; neither waits for the other.
+    PreviousManifest previous;
 
-    // Candidates come sorted by path, so each folder's files stay in path order.
-    std::map<std::string, Candidates, std::less<>> folders;
-    for (auto& candidate : candidates) {
-        const std::string_view folder = folderOf(candidate.relativePath);
-        auto found = folders.find(folder);
-        if (found == folders.end())
-            found = folders.emplace(std::string(folder), Candidates()).first;
-        found->second.push_back(std::move(candidate));
-    }
+    auto reading = std::async(std::launch::async, [&] {
+        previous.read(indexPath);
+    });
+    Candidates candidates = LocalLibraryScanner::findAudioFiles(sourceFolder);
+
+    reading.get();
+    const auto previousByFolder = previous.albumsByFolder();
+
+    const auto folders = foldersOf(candidates);
 
     ParallelFolderReader reader(m_readFile, kParallelReads);
-    std::vector<LocalLibraryManifestAlbum> albums;
+    std::vector<ManifestEntry> albums;
     LocalLibraryManifestGenerationSummary summary;
+    const auto albumCount = static_cast<std::int64_t>(folders.size());
     std::size_t position = 0;
-    for (const auto& [folder, folderCandidates] : folders) {
+    for (const FolderCandidates folderCandidates : folders) {
+        const std::string_view folder = folderOf(folderCandidates.front().relativePath);
         if (stop.stop_requested())
             throw IndexCancelled();
         progress(indexingLine(++position, folders.size()));
-        if (const auto found = previous.find(folder);
-            found != previous.end() && mayReuse(found->second, folderCandidates)) {
-            albums.push_back(std::move(found->second));
+        if (const auto found = previousByFolder.find(folder);
+            found != previousByFolder.end() && mayReuse(*found->second, folderCandidates)) {
+            albums.emplace_back(KeptManifestAlbum{found->second, albumCount});
             continue;
         }
-        if (auto album = albumOf(folder, reader.read(folderCandidates, stop)))
-            albums.push_back(std::move(*album));
-        else
+        if (auto album = albumOf(folder, reader.read(folderCandidates, stop))) {
+            album->libraryAlbumCount = albumCount;
+            albums.emplace_back(std::move(*album));
+        } else {
             ++summary.skippedFolderCount;
+        }
     }
-    for (auto& album : albums)
-        album.libraryAlbumCount = static_cast<std::int64_t>(folders.size());
     if (stop.stop_requested())
         throw IndexCancelled();
 
     progress("Writing library.json\xE2\x80\xA6");
     removeStaleTemporaryFiles(indexPath);
-    const std::string bytes = LocalLibraryManifest::encode(albums);
-    const auto existing = MappedFile::open(indexPath);
-    summary.indexWasUpdated = !existing || existing->contents() != bytes;
-    if (summary.indexWasUpdated)
-        writeFileAtomically(indexPath, bytes, 0644);
+    if (isPreviousFileAsItStands(albums, previous, albumCount)) {
+        summary.indexWasUpdated = false;
+    } else {
+        const std::string bytes = LocalLibraryManifest::encodeEntries(albums);
+        const auto existing = MappedFile::open(indexPath);
+        summary.indexWasUpdated = !existing || existing->contents() != bytes;
+        if (summary.indexWasUpdated)
+            writeFileAtomically(indexPath, bytes, 0644);
+    }
 
     summary.indexedAlbumCount = static_cast<std::int64_t>(albums.size());
     for (const auto& album : albums)
-        summary.indexedTrackCount += static_cast<std::int64_t>(album.tracks.size());
+        summary.indexedTrackCount += trackCountOf(album);
     return summary;
 }
 

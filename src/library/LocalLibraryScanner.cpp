@@ -145,13 +145,19 @@ void listFolder(int root, const std::string& folderPrefix, const std::string& re
                 throw systemError("fstatat", folderPrefix + relativeFolder + std::string(name));
             continue;
         }
-        const std::string relativePath = relativeFolder + std::string(name);
+        // Tens of thousands of paths are built here: one allocation each.
+        std::string relativePath;
+        relativePath.reserve(relativeFolder.size() + name.size() + 1);
+        relativePath.append(relativeFolder).append(name);
         if (S_ISDIR(status.st_mode)) {
-            pending.push_back(relativePath + "/");
+            pending.push_back(std::move(relativePath.append(1, '/')));
         } else if (S_ISREG(status.st_mode) && isSupported(name)) {
+            std::string url;
+            url.reserve(folderPrefix.size() + relativePath.size());
+            url.append(folderPrefix).append(relativePath);
             candidates.push_back(LocalAudioFileCandidate{
-                .url = folderPrefix + relativePath,
-                .relativePath = relativePath,
+                .url = std::move(url),
+                .relativePath = std::move(relativePath),
                 .fileSize = static_cast<std::int64_t>(status.st_size),
                 .modificationDate = modificationTimeOf(status),
             });
@@ -242,7 +248,8 @@ ScannedAudioFile makeScannedAudioFile(const LocalAudioFileCandidate& candidate, 
         .relativePath = candidate.relativePath,
         .fileSize = candidate.fileSize,
         .modificationDate = candidate.modificationDate,
-        .title = firstTagValue(metadata, {"title", "\xC2\xA9nam"}).value_or(candidate.url.stem().string()),
+        .title = firstTagValue(metadata, {"title", "\xC2\xA9nam"})
+                     .value_or(std::filesystem::path(candidate.url).stem().string()),
         .artist = firstTagValue(metadata,
             {"albumartist", "aart", "artist",
                 "\xC2\xA9"
@@ -287,7 +294,8 @@ ScannedAudioFile readWithMediaFramework(const MediaProbe& probe, const LocalAudi
         .relativePath = candidate.relativePath,
         .fileSize = candidate.fileSize,
         .modificationDate = candidate.modificationDate,
-        .title = suffixMatch(dictionary, {"nam", "title"}).value_or(candidate.url.stem().string()),
+        .title
+        = suffixMatch(dictionary, {"nam", "title"}).value_or(std::filesystem::path(candidate.url).stem().string()),
         .artist = suffixMatch(dictionary, {"aart", "albumartist", "art", "artist"}).value_or(""),
         .albumTitle = suffixMatch(dictionary, {"alb", "album"}).value_or(""),
         .releaseMBID = nameMatch(dictionary, "musicbrainzalbumid"),

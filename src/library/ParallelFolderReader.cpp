@@ -8,7 +8,7 @@
 namespace vellora {
 
 struct ParallelFolderReader::Batch {
-    const std::vector<LocalAudioFileCandidate>& candidates;
+    std::span<const LocalAudioFileCandidate> candidates;
     std::vector<std::optional<ScannedAudioFile>> results;
     std::stop_token callerStop;
     std::stop_source batchStop; // the caller's stop, or the first failure
@@ -70,7 +70,7 @@ void ParallelFolderReader::helperLoop(const std::stop_token& finished)
 }
 
 std::vector<ScannedAudioFile> ParallelFolderReader::read(
-    const std::vector<LocalAudioFileCandidate>& candidates, const std::stop_token& stop)
+    std::span<const LocalAudioFileCandidate> candidates, const std::stop_token& stop)
 {
     Batch batch{.candidates = candidates,
         .results = std::vector<std::optional<ScannedAudioFile>>(candidates.size()),

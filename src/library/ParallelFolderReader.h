@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -27,7 +28,7 @@ public:
     /// The files' scanned records in candidate order. The first failing read stops the others
     /// and is rethrown; a requested `stop` ends it with IndexCancelled.
     std::vector<ScannedAudioFile> read(
-        const std::vector<LocalAudioFileCandidate>& candidates, const std::stop_token& stop);
+        std::span<const LocalAudioFileCandidate> candidates, const std::stop_token& stop);
 
 private:
     /// One folder's reads, shared by every thread that works on it.

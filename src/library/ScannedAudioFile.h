@@ -3,7 +3,6 @@
 #include "FileTime.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -11,7 +10,9 @@ namespace vellora {
 
 /// An audio file found in the library folder.
 struct LocalAudioFileCandidate {
-    std::filesystem::path url;
+    /// The file's absolute path. A plain string: a path object splits itself into components as it
+    /// is made, several allocations for each of the tens of thousands of files a listing finds.
+    std::string url;
     /// Below the source folder, "/"-separated, no leading "/".
     std::string relativePath;
     std::int64_t fileSize = 0;

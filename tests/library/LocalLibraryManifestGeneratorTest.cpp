@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -165,6 +166,34 @@ TEST_F(GeneratorTest, OnlyAFolderWithAChangedFileIsReadAgain)
     EXPECT_TRUE(probe.opened.empty()) << "a saturated time still matches itself";
 }
 
+// Albums kept from the previous index are copied as text, their count set again: the file must
+// be the one reading every album again would write.
+TEST_F(GeneratorTest, KeptAlbumsWriteWhatReadingThemAgainWould)
+{
+    track("A/Album/01.flac", {"MUSICBRAINZ_ALBUMID=a", "ALBUM=Alpha \"1\"", "TITLE=Tab\there"});
+    track("C/Album/01.flac", {"MUSICBRAINZ_ALBUMID=c"});
+    track("D/Album/01.flac", {"MUSICBRAINZ_ALBUMID=d"});
+    generate();
+    const auto readAgain = [&] {
+        fs::remove(index);
+        generate();
+        return readFile(index);
+    };
+    for (const auto& change : std::vector<std::function<void()>>{
+             [&] { track("B/Album/01.flac", {"MUSICBRAINZ_ALBUMID=b"}); },
+             [&] { fs::remove_all(library / "C"); },
+             [&] { track("Unidentified/01.flac", {"TITLE=No id"}); },
+             [&] { fs::rename(library / "D", library / "0"); },
+         }) {
+        change();
+        generate();
+        EXPECT_THAT(probe.opened, ::testing::Not(::testing::Contains("A/Album/01.flac"))) << "kept";
+        const std::string kept = readFile(index);
+        EXPECT_EQ(kept, readAgain());
+        EXPECT_FALSE(generate().indexWasUpdated);
+    }
+}
+
 TEST_F(GeneratorTest, NeverMoreThanFourReadsAtOnce)
 {
     for (int i = 0; i < 10; ++i)
@@ -203,6 +232,7 @@ TEST_P(PreviousIndexTest, IsReusedOnlyWhenItMatchesFileByFile)
     EXPECT_EQ(summary.indexedAlbumCount, 1);
     EXPECT_EQ(probe.opened.empty(), GetParam().reused);
     EXPECT_EQ(written()[0].tracks[0].title, GetParam().reused ? "Kept" : "Real");
+    EXPECT_TRUE(LocalLibraryManifest::scanEncoded(readFile(index))) << "rewritten in the encoder's own layout";
 }
 
 const std::string kTrack = R"({"filename":"01.flac","title":"Kept","file_size":SIZE,"modified_ns":NS})";

@@ -157,6 +157,102 @@ TEST(LocalLibraryManifestTest, RejectsTextThatDoesNotDecodeAsAWhole)
         EXPECT_FALSE(LocalLibraryManifest::decode(text)) << text;
 }
 
+TEST(LocalLibraryManifestTest, FindsEachAlbumsOwnTextInWhatItWrote)
+{
+    auto plain = fullAlbum();
+    plain.folderPath = "Band/\"Live\"\\Tab\tBell\x07";
+    plain.tracks.push_back({.filename = "02 \xC3\xA9\x01.m4a", .fileSize = 5});
+    LocalLibraryManifestAlbum empty{.libraryAlbumCount = -1, .albumMBID = "", .folderPath = "Empty"};
+    const std::vector albums{fullAlbum(), plain, empty};
+    const std::string text = LocalLibraryManifest::encode(albums);
+
+    const auto scanned = LocalLibraryManifest::scanEncoded(text);
+    ASSERT_TRUE(scanned) << text;
+    ASSERT_EQ(scanned->size(), albums.size());
+    for (std::size_t i = 0; i < albums.size(); ++i) {
+        const std::string own = LocalLibraryManifest::encode({albums[i]});
+        EXPECT_EQ("[\n  " + std::string((*scanned)[i].text) + "\n]", own);
+        EXPECT_EQ((*scanned)[i].albumCount, std::to_string(*albums[i].libraryAlbumCount));
+        EXPECT_EQ((*scanned)[i].folderPath, albums[i].folderPath);
+        EXPECT_EQ((*scanned)[i].indexVersion, albums[i].indexVersion);
+        ASSERT_EQ((*scanned)[i].tracks.size(), albums[i].tracks.size());
+        for (std::size_t t = 0; t < albums[i].tracks.size(); ++t) {
+            EXPECT_EQ((*scanned)[i].tracks[t].filename, albums[i].tracks[t].filename);
+            EXPECT_EQ((*scanned)[i].tracks[t].fileSize, albums[i].tracks[t].fileSize);
+            EXPECT_EQ((*scanned)[i].tracks[t].modifiedNS, albums[i].tracks[t].modifiedNS);
+        }
+    }
+    EXPECT_EQ(LocalLibraryManifest::scanEncoded("[]")->size(), 0u);
+}
+
+TEST(LocalLibraryManifestTest, KeptAlbumsWriteTheSameBytesAsTheirRecords)
+{
+    auto other = fullAlbum();
+    other.folderPath = "Other";
+    const std::string previous = LocalLibraryManifest::encode({fullAlbum(), other});
+    const auto scanned = LocalLibraryManifest::scanEncoded(previous);
+    ASSERT_TRUE(scanned);
+
+    auto fresh = fullAlbum();
+    fresh.folderPath = "New";
+    fresh.libraryAlbumCount = 12345;
+    auto expected = std::vector{fullAlbum(), fresh, other};
+    for (auto& album : expected)
+        album.libraryAlbumCount = 12345;
+    EXPECT_EQ(LocalLibraryManifest::encodeEntries(
+                  {KeptManifestAlbum{&scanned->at(0), 12345}, fresh, KeptManifestAlbum{&scanned->at(1), 12345}}),
+        LocalLibraryManifest::encode(expected));
+}
+
+// Each row is valid JSON that decodes to albums, but not in the encoder's own layout: keeping its
+// text would keep what encoding the albums would not write.
+TEST(LocalLibraryManifestTest, ScanningRefusesAnyOtherLayout)
+{
+    const std::string canonical = LocalLibraryManifest::encode({fullAlbum()});
+    const auto edited = [&](std::string_view from, std::string_view to) {
+        std::string text = canonical;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    for (const std::string& text : std::vector{
+             edited("\"index_version\": 2", "\"index_version\":  2"),
+             edited("\"sample_rate\": 44100.0", "\"sample_rate\": 44100.00"),
+             edited("\"sample_rate\": 44100.0", "\"sample_rate\": 44100"),
+             edited("\"sample_rate\": 44100.0", "\"sample_rate\": 4.41e4"),
+             edited("\"channels\": 2", "\"channels\": -0"),
+             edited("Björk/Homogenic", "Björk\\/Homogenic"),
+             edited("\"Hunter\"", "\"\\u0048unter\""),
+             edited("\"label\": \"One Little Indian\",\n", ""),
+             edited("\"library_album_count\": 3,\n    ", ""),
+             edited("\"country\": \"GB\",\n    \"label\": \"One Little Indian\"",
+                 "\"label\": \"One Little Indian\",\n    \"country\": \"GB\""),
+             edited("\"media_format\": \"CD\",", "\"media_format\": \"CD\",\n    \"extra\": 1,"),
+             edited("\"media_format\": \"CD\",", "\"media_format\": null,"),
+             edited("    \"tracks\"", "\t\"tracks\""),
+             canonical + "\n",
+             " " + canonical,
+             LocalLibraryManifest::encode({LocalLibraryManifestAlbum{.albumMBID = "x", .folderPath = "No count"}}),
+             std::string(
+                 R"([{"index_version":2,"library_album_count":1,"album_mbid":"x","folder_path":"A","tracks":[]}])"),
+         }) {
+        EXPECT_TRUE(LocalLibraryManifest::decode(text)) << text;
+        EXPECT_FALSE(LocalLibraryManifest::scanEncoded(text)) << text;
+    }
+    // Escapes the encoder writes otherwise, and bytes that are not UTF-8.
+    auto withControl = fullAlbum();
+    withControl.albumName = std::string("a\nb\x1F", 4);
+    const std::string escaped = LocalLibraryManifest::encode({withControl});
+    ASSERT_NE(escaped.find("a\\nb\\u001f"), std::string::npos);
+    for (const auto& [from, to] : {std::pair{"a\\nb", "a\\u000ab"}, std::pair{"\\u001f", "\\u001F"}}) {
+        std::string text = escaped;
+        text.replace(text.find(from), std::string_view(from).size(), to);
+        EXPECT_TRUE(LocalLibraryManifest::decode(text)) << text;
+        EXPECT_FALSE(LocalLibraryManifest::scanEncoded(text)) << text;
+    }
+    EXPECT_FALSE(LocalLibraryManifest::scanEncoded(edited("GB", "G\xC0")));
+}
+
 struct TimeCase {
     FileTime time;
     std::int64_t nanoseconds;

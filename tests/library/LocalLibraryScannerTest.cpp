@@ -46,7 +46,7 @@ TEST(FindAudioFilesTest, ListsSupportedRegularFilesInPlainStringOrder)
         ElementsAre("Album/B.flac", "Album/a.flac", "Album/b.flac", "Artist/Album/01.aac", "Artist/Album/Track.FLAC",
             "Top.M4A"));
     EXPECT_EQ(relativePaths(LocalLibraryScanner::findAudioFiles(root.string() + "/")), relativePaths(candidates));
-    EXPECT_EQ(candidates.front().url, root / "Album/B.flac");
+    EXPECT_EQ(candidates.front().url, (root / "Album/B.flac").string());
     EXPECT_EQ(candidates.front().fileSize, 1);
     struct stat status { };
     ::stat((root / "Album/B.flac").c_str(), &status);
@@ -122,7 +122,7 @@ TEST(RelativePathTest, IsThePathBelowTheFolder)
 
 LocalAudioFileCandidate candidateFor(const fs::path& path)
 {
-    return LocalAudioFileCandidate{.url = path, .relativePath = path.filename().string(), .fileSize = 1000};
+    return LocalAudioFileCandidate{.url = path.string(), .relativePath = path.filename().string(), .fileSize = 1000};
 }
 
 ParsedMetadata withTags(std::map<std::string, std::vector<std::string>> tags)
@@ -223,7 +223,7 @@ protected:
     static ScannedAudioFile read(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(45))
     {
         const auto path = s_folder->path() / name;
-        const auto candidate = LocalAudioFileCandidate{.url = path,
+        const auto candidate = LocalAudioFileCandidate{.url = path.string(),
             .relativePath = "Artist/Album/" + name,
             .fileSize = static_cast<std::int64_t>(fs::file_size(path))};
         return LocalLibraryScanner::readWithTimeout(candidate, limit, {});
@@ -304,8 +304,9 @@ TEST_F(RealAudioTest, AReadPastItsLimitTimesOutAndAStopCancels)
     std::stop_source stop;
     stop.request_stop();
     const auto path = s_folder->path() / "raw.aac";
-    EXPECT_THROW(LocalLibraryScanner::readWithTimeout(LocalAudioFileCandidate{.url = path, .relativePath = "raw.aac"},
-                     std::chrono::seconds(45), stop.get_token()),
+    EXPECT_THROW(
+        LocalLibraryScanner::readWithTimeout(LocalAudioFileCandidate{.url = path.string(), .relativePath = "raw.aac"},
+            std::chrono::seconds(45), stop.get_token()),
         IndexCancelled);
 }
 

@@ -1,0 +1,35 @@
+#include "PreviousManifest.h"
+
+#include "LocalLibraryManifest.h"
+
+namespace vellora {
+
+void PreviousManifest::read(const std::filesystem::path& indexPath)
+{
+    auto file = MappedFile::open(indexPath);
+    if (!file)
+        return;
+    m_file.emplace(std::move(*file));
+    if (auto albums = LocalLibraryManifest::scanEncoded(m_file->contents())) {
+        m_albums = std::move(*albums);
+        m_isFileText = true;
+        return;
+    }
+    auto decoded = LocalLibraryManifest::decode(m_file->contents());
+    if (!decoded)
+        return; // the run never fails on a damaged previous index, it only reads more
+    for (auto& album : *decoded)
+        album.libraryAlbumCount = album.libraryAlbumCount.value_or(0); // set again when kept
+    m_reencoded = LocalLibraryManifest::encode(*decoded);
+    m_albums = LocalLibraryManifest::scanEncoded(m_reencoded).value_or(std::vector<EncodedManifestAlbum>());
+}
+
+std::map<std::string_view, const EncodedManifestAlbum*, std::less<>> PreviousManifest::albumsByFolder() const
+{
+    std::map<std::string_view, const EncodedManifestAlbum*, std::less<>> byFolder;
+    for (const auto& album : m_albums)
+        byFolder.emplace(album.folderPath, &album);
+    return byFolder;
+}
+
+} // namespace vellora

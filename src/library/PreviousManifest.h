@@ -1,0 +1,41 @@
+#pragma once
+
+#include "EncodedManifest.h"
+#include "platform/MappedFile.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+/// The library.json of the previous run, as text in the encoder's layout with its albums found in
+/// it. A file in another layout (edited by hand, or written by another version) is decoded and
+/// encoded again first; a missing or damaged one has no albums. The albums point into the text,
+/// so it neither moves nor copies.
+class PreviousManifest {
+public:
+    PreviousManifest() = default;
+    PreviousManifest(const PreviousManifest&) = delete;
+    PreviousManifest& operator=(const PreviousManifest&) = delete;
+
+    void read(const std::filesystem::path& indexPath);
+
+    const std::vector<EncodedManifestAlbum>& albums() const { return m_albums; }
+
+    /// The albums by folder; a folder listed twice keeps its first album.
+    std::map<std::string_view, const EncodedManifestAlbum*, std::less<>> albumsByFolder() const;
+
+    /// Whether the albums are the file's own text rather than a text encoded again from it.
+    bool isFileText() const { return m_isFileText; }
+
+private:
+    std::optional<MappedFile> m_file;
+    std::string m_reencoded;
+    std::vector<EncodedManifestAlbum> m_albums;
+    bool m_isFileText = false;
+};
+
+} // namespace vellora
