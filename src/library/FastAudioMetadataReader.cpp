@@ -72,7 +72,7 @@ void readStreamInfo(BinaryReader& reader, std::uint64_t length, std::int64_t lis
 
 } // namespace
 
-void appendTag(const std::string& key, const std::string& value, std::map<std::string, std::vector<std::string>>& tags)
+void appendTag(const std::string& key, const std::string& value, MetadataTags& tags)
 {
     if (value.empty())
         return;

@@ -23,7 +23,7 @@ ParsedMetadata parseFLAC(const std::filesystem::path& path, std::int64_t listedS
 ParsedMetadata parseMP4(const std::filesystem::path& path, std::int64_t listedSize);
 
 /// Adds a non-empty value under the lower-cased key.
-void appendTag(const std::string& key, const std::string& value, std::map<std::string, std::vector<std::string>>& tags);
+void appendTag(const std::string& key, const std::string& value, MetadataTags& tags);
 
 /// One box of an MP4 file: its raw type and where its payload starts and the box ends.
 struct MP4Box {

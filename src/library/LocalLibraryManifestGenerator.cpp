@@ -188,9 +188,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
     // The previous index is read while the folder is listed; neither waits for the other.
     PreviousManifest previous;
 
-    auto reading = std::async(std::launch::async, [&] {
-        previous.read(indexPath);
-    });
+    auto reading = std::async(std::launch::async, [&] { previous.read(indexPath); });
     Candidates candidates = LocalLibraryScanner::findAudioFiles(sourceFolder);
 
     reading.get();

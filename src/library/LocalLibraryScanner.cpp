@@ -45,7 +45,7 @@ std::string leadingCharacters(const std::string& text, std::size_t count)
 std::optional<std::string> firstTagValue(const ParsedMetadata& metadata, std::initializer_list<std::string_view> keys)
 {
     for (const auto key : keys) {
-        const auto found = metadata.tags.find(UnicodeText::lowercased(key));
+        const auto found = metadata.tags.find(key); // given in lower case, as the tags are kept
         if (found != metadata.tags.end() && !found->second.empty() && !found->second.front().empty())
             return found->second.front();
     }

@@ -8,10 +8,12 @@
 
 namespace vellora {
 
+/// Lower-cased tag key to all its non-empty values in file order.
+using MetadataTags = std::map<std::string, std::vector<std::string>, std::less<>>;
+
 /// What one parser run found in one file.
 struct ParsedMetadata {
-    /// Lower-cased tag key to all its non-empty values in file order.
-    std::map<std::string, std::vector<std::string>> tags;
+    MetadataTags tags;
     std::string codec;
     std::optional<std::int64_t> bitDepth;
     double sampleRate = 0;

@@ -10,6 +10,16 @@ namespace vellora::UnicodeText {
 
 namespace {
 
+bool isAscii(char c)
+{
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+char asciiLowered(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
 /// C.UTF-8 carries Unicode's character classes and case mappings, whatever the user's locale.
 locale_t unicodeLocale()
 {
@@ -189,6 +199,12 @@ std::u32string lowercased(std::u32string_view codePoints)
 
 std::string lowercased(std::string_view text)
 {
+    // Tag keys and identifiers are almost always ASCII, and tens of thousands are lowered per run.
+    if (std::ranges::all_of(text, isAscii)) {
+        std::string lowered(text);
+        std::ranges::transform(lowered, lowered.begin(), asciiLowered);
+        return lowered;
+    }
     return encode(lowercased(decodeLeniently(text)));
 }
 
@@ -203,6 +219,8 @@ char32_t foldCase(char32_t codePoint)
 
 bool equalIgnoringCase(std::string_view a, std::string_view b)
 {
+    if (std::ranges::all_of(a, isAscii) && std::ranges::all_of(b, isAscii))
+        return std::ranges::equal(a, b, {}, asciiLowered, asciiLowered);
     const auto left = decodeLeniently(a);
     const auto right = decodeLeniently(b);
     return std::ranges::equal(left, right, [](char32_t x, char32_t y) { return foldCase(x) == foldCase(y); });

@@ -11,7 +11,7 @@ namespace vellora {
 namespace {
 
 using namespace testing;
-using Tags = std::map<std::string, std::vector<std::string>>;
+using Tags = MetadataTags;
 namespace fs = std::filesystem;
 
 struct ReaderTest : ::testing::Test {

@@ -125,7 +125,7 @@ LocalAudioFileCandidate candidateFor(const fs::path& path)
     return LocalAudioFileCandidate{.url = path.string(), .relativePath = path.filename().string(), .fileSize = 1000};
 }
 
-ParsedMetadata withTags(std::map<std::string, std::vector<std::string>> tags)
+ParsedMetadata withTags(MetadataTags tags)
 {
     return ParsedMetadata{.tags = std::move(tags), .codec = "FLAC"};
 }

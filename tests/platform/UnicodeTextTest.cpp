@@ -23,6 +23,12 @@ TEST(UnicodeTextTest, CaseAndClassesIndependentOfTheLocale)
     EXPECT_TRUE(UnicodeText::equalIgnoringCase("\xC3\x84rzte", "\xC3\xA4RZTE"));
     EXPECT_FALSE(UnicodeText::equalIgnoringCase("\xC3\x84rzte", "Arzte"));
     EXPECT_FALSE(UnicodeText::equalIgnoringCase("a\xFF", "a\xFE")) << "bytes that are not UTF-8 compare as they are";
+    // Plain ASCII takes a shorter way to the same answers.
+    EXPECT_EQ(UnicodeText::lowercased("MusicBrainz_Album-ID@[Z]"), "musicbrainz_album-id@[z]");
+    EXPECT_TRUE(UnicodeText::equalIgnoringCase("89AD4AC3-39F7", "89ad4ac3-39f7"));
+    EXPECT_FALSE(UnicodeText::equalIgnoringCase("89AD4AC3-39F7", "89ad4ac3-39f8"));
+    EXPECT_FALSE(UnicodeText::equalIgnoringCase("abc", "abcd"));
+    EXPECT_FALSE(UnicodeText::equalIgnoringCase("[", "{")) << "only letters have a case";
     EXPECT_TRUE(UnicodeText::isAlphanumeric(U'\u00E9'));
     EXPECT_TRUE(UnicodeText::isAlphanumeric(U'\u0661')); // Arabic-Indic digit one
     EXPECT_FALSE(UnicodeText::isAlphanumeric(U'_'));
