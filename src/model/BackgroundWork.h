@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -22,13 +23,12 @@ struct ViewModelGone { };
 /// holds back a version read or the index scanner.
 QThreadPool& backgroundThreads();
 
-/// The value of `future`, resumed from the event loop even when the future is already finished,
+/// Waits for `future`, resumed from the event loop even when the future is already finished,
 /// which QCoro would otherwise resume at once, inline.
-template <typename Value> QCoro::Task<Value> fromEventLoop(QFuture<Value> future)
+inline QCoro::Task<> fromEventLoop(QFuture<void> future)
 {
-    Value value = co_await future;
+    co_await future;
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_return value;
 }
 
 /// Name the work before awaiting it: GCC 12 destroys a lambda written inside a co_await
@@ -50,28 +50,29 @@ auto inBackground(QPointer<Owner> owner, Work work) -> QCoro::Task<std::invoke_r
         std::variant<std::monostate, Value> value;
         std::exception_ptr error;
     };
-    auto job = [work = std::move(work)]() mutable {
-        Outcome result;
+    // The outcome is moved out, never copied: a result of a hundred thousand entries (a
+    // preview's file sizes) would otherwise be copied, and the copies freed, on the main thread.
+    auto outcome = std::make_shared<Outcome>();
+    auto job = [work = std::move(work), outcome]() mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
                 work();
-                result.value.template emplace<1>();
+                outcome->value.template emplace<1>();
             } else {
-                result.value.template emplace<1>(work());
+                outcome->value.template emplace<1>(work());
             }
         } catch (...) {
-            result.error = std::current_exception();
+            outcome->error = std::current_exception();
         }
-        return result;
     };
-    QFuture<Outcome> running = QtConcurrent::run(&backgroundThreads(), std::move(job));
-    const Outcome outcome = co_await fromEventLoop(std::move(running));
+    QFuture<void> running = QtConcurrent::run(&backgroundThreads(), std::move(job));
+    co_await fromEventLoop(std::move(running));
     if (!owner)
         throw ViewModelGone{};
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<Result>)
-        co_return std::get<1>(outcome.value);
+        co_return std::move(std::get<1>(outcome->value));
 }
 
 } // namespace vellora

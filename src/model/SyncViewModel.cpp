@@ -184,7 +184,7 @@ void SyncViewModel::stop()
         m_activeEngine->cancel();
 }
 
-void SyncViewModel::replaceProgressLines(std::vector<std::string> lines)
+void SyncViewModel::replaceProgressLines(ProgressLines lines)
 {
     m_progressLines = std::move(lines);
     emit progressLinesReplaced();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LibraryIndexSyncSummary.h"
+#include "ProgressLines.h"
 #include "RsyncStatus.h"
 #include "RunLocks.h"
 #include "SyncOperationPhase.h"
@@ -96,7 +97,7 @@ public:
     {
         return m_sourceIndexSummary;
     }
-    const std::vector<std::string>& progressLines() const { return m_progressLines; }
+    const ProgressLines& progressLines() const { return m_progressLines; }
     bool showProgress() const { return m_showProgress; }
     const std::string& progressTitle() const { return m_progressTitle; }
     std::optional<double> syncProgress() const { return m_syncProgress; }
@@ -198,7 +199,7 @@ private:
         field = std::move(value);
         emit fieldChanged(which);
     }
-    void replaceProgressLines(std::vector<std::string> lines);
+    void replaceProgressLines(ProgressLines lines);
     void appendProgressLine(std::string line);
     void setErrorMessage(std::optional<std::string> message)
     {
@@ -293,7 +294,7 @@ private:
     bool m_isSyncing = false;
     bool m_isIndexingSource = false;
     std::optional<LocalLibraryManifestGenerationSummary> m_sourceIndexSummary;
-    std::vector<std::string> m_progressLines;
+    ProgressLines m_progressLines;
     bool m_showProgress = false;
     std::string m_progressTitle;
     std::optional<double> m_syncProgress;

@@ -49,12 +49,13 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         if (!source.namesNotUtf8.empty())
             throw SourceNamesNotUtf8(source.namesNotUtf8);
 
+        // Parsed where it ran: the output of a large library's first check is a hundred thousand lines.
         auto previewRun = [engine, buffer] {
-            return engine->runRsync(true, false, false, [&buffer](const auto& lines) { buffer->append(lines); });
+            return RsyncPreviewParser::parse(
+                engine->runRsync(true, false, false, [&buffer](const auto& lines) { buffer->append(lines); }));
         };
-        const std::string output = co_await inBackground(self, std::move(previewRun));
+        SyncPreview preview = co_await inBackground(self, std::move(previewRun));
         takeBuffer(*buffer, false);
-        SyncPreview preview = RsyncPreviewParser::parse(output);
         // A pairing or another process may have switched the folders meanwhile: this preview
         // would be offered for a destination it never looked at.
         const SyncConfiguration& checked = engine->configuration();

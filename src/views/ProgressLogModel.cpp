@@ -4,7 +4,7 @@
 
 namespace vellora {
 
-ProgressLogModel::ProgressLogModel(const std::vector<std::string>& lines, QObject* parent)
+ProgressLogModel::ProgressLogModel(const ProgressLines& lines, QObject* parent)
     : QAbstractListModel(parent)
     , m_lines(lines)
     , m_rowCount(static_cast<int>(lines.size()))

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/ProgressLines.h"
+
 #include <QAbstractListModel>
-#include <string>
-#include <vector>
 
 namespace vellora {
 
@@ -12,7 +12,7 @@ class ProgressLogModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    explicit ProgressLogModel(const std::vector<std::string>& lines, QObject* parent = nullptr);
+    explicit ProgressLogModel(const ProgressLines& lines, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -23,7 +23,7 @@ public:
     void linesAppended(qsizetype first, qsizetype count);
 
 private:
-    const std::vector<std::string>& m_lines;
+    const ProgressLines& m_lines;
     int m_rowCount = 0;
 };
 

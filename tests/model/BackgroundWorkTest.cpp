@@ -29,9 +29,35 @@ class BackgroundWorkTest : public QObject {
 
     QCoro::Task<> awaitFinished(std::vector<std::string>& events)
     {
-        QFuture<int> done = QtFuture::makeReadyFuture(7);
-        const int value = co_await fromEventLoop(std::move(done));
-        events.push_back("resumed with " + std::to_string(value));
+        QFuture<void> done = QtFuture::makeReadyFuture();
+        co_await fromEventLoop(std::move(done));
+        events.emplace_back("resumed");
+    }
+
+    /// Counts its copies: a result of a hundred thousand entries must reach the flow without any.
+    struct Counted {
+        int* copies;
+        explicit Counted(int* count)
+            : copies(count)
+        {
+        }
+        Counted(const Counted& other)
+            : copies(other.copies)
+        {
+            ++*copies;
+        }
+        Counted(Counted&&) noexcept = default;
+        Counted& operator=(const Counted&) = delete;
+        Counted& operator=(Counted&&) = delete;
+        ~Counted() = default;
+    };
+
+    QCoro::Task<> awaitResult(int* copies, bool* resumed)
+    {
+        const QPointer<QObject> self(this);
+        auto work = [copies] { return Counted(copies); };
+        const Counted result = co_await inBackground(self, std::move(work));
+        *resumed = result.copies == copies;
     }
 
 private slots:
@@ -42,7 +68,16 @@ private slots:
         QCoro::Task<> flow = awaitFinished(events);
         events.emplace_back("caller");
         QVERIFY(QTest::qWaitFor([&] { return events.size() == 2; }, 5000));
-        QCOMPARE(events, (std::vector<std::string>{"caller", "resumed with 7"}));
+        QCOMPARE(events, (std::vector<std::string>{"caller", "resumed"}));
+    }
+
+    void aResultIsMovedToTheFlowNeverCopied()
+    {
+        int copies = 0;
+        bool resumed = false;
+        QCoro::Task<> flow = awaitResult(&copies, &resumed);
+        QVERIFY(QTest::qWaitFor([&] { return resumed; }, 5000));
+        QCOMPARE(copies, 0);
     }
 
     void workPostsBeforeTheFlowResumes_data()

@@ -90,10 +90,11 @@ inline MirroredFiles mirroredFilesOf(const std::filesystem::path& root)
     return files;
 }
 
-/// Walks a log forward: each next() finds the first later line that matches.
-class LineReader {
+/// Walks a log (the model's lines, or a command's output) forward: each next() finds the first
+/// later line that matches.
+template <typename Lines> class LineReader {
 public:
-    explicit LineReader(const std::vector<std::string>& lines)
+    explicit LineReader(const Lines& lines)
         : m_lines(lines)
     {
     }
@@ -109,7 +110,7 @@ public:
     }
 
 private:
-    const std::vector<std::string>& m_lines;
+    const Lines& m_lines;
     std::size_t m_position = 0;
 };
 

@@ -32,7 +32,7 @@ private slots:
         QVERIFY(waitUntilIdle(model));
         QCOMPARE(model.progressTitle(), std::string("Library index created"));
         QCOMPARE(model.progressLines(),
-            (std::vector<std::string>{"\u2014 Scanning source music library \u2014",
+            (ProgressLines{"\u2014 Scanning source music library \u2014",
                 "Library index created \u00B7 2 releases \u00B7 3 tracks",
                 "1 folder skipped \u00B7 missing Release MBID"}));
         QCOMPARE(model.sourceIndexStatusText(), std::string("2 releases \u00B7 3 tracks \u00B7 1 folders skipped"));

@@ -93,7 +93,7 @@ private slots:
 
     void theLogFollowsItsLastLine()
     {
-        std::vector<std::string> lines;
+        ProgressLines lines;
         for (int index = 0; index < 500; ++index)
             lines.push_back("line " + std::to_string(index));
         ProgressLogModel log(lines);
