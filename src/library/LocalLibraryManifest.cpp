@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <future>
 #include <nlohmann/json.hpp>
 
 namespace vellora::LocalLibraryManifest {
@@ -17,46 +16,23 @@ namespace {
 
 using Json = nlohmann::json;
 
+void appendDecimal(std::string& text, std::int64_t value)
+{
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    text.append(digits.data(), end);
+}
+
 /// Writes the file's text directly: a library of tens of thousands of tracks is written on
 /// every run, and building a document tree first would cost several times as much.
 class ManifestWriter {
 public:
-    /// Starts with `prefix`; `expectedSize` spares the text the copies of growing a few
-    /// megabytes step by step.
-    ManifestWriter(std::string_view prefix, std::size_t expectedSize)
-    {
-        m_text.reserve(expectedSize);
-        m_text += prefix;
-    }
+    /// `expectedSize` spares the text the copies of growing step by step.
+    explicit ManifestWriter(std::size_t expectedSize) { m_text.reserve(expectedSize); }
 
-    std::string take() { return std::move(m_text); }
+    std::string_view text() const { return m_text; }
 
-    /// The elements [begin, end) of the top-level array, each on its own lines with the comma
-    /// that follows it; the brackets are the caller's.
-    template <typename Album> void albums(const std::vector<Album>& albums, std::size_t begin, std::size_t end)
-    {
-        for (std::size_t i = begin; i < end; ++i) {
-            indent(1);
-            album(albums[i]);
-            m_text += i + 1 < albums.size() ? ",\n" : "\n";
-        }
-    }
-
-private:
-    void album(const ManifestEntry& entry)
-    {
-        std::visit([this](const auto& album) { this->album(album); }, entry);
-    }
-
-    void album(const KeptManifestAlbum& kept)
-    {
-        const std::string_view text = kept.album->text;
-        const auto countAt = static_cast<std::size_t>(kept.album->albumCount.data() - text.data());
-        m_text += text.substr(0, countAt);
-        appendInteger(kept.libraryAlbumCount);
-        m_text += text.substr(countAt + kept.album->albumCount.size());
-    }
-
+    /// The album's object, from its "{" to its "}", its keys indented as an element of the array.
     void album(const LocalLibraryManifestAlbum& album)
     {
         m_depth = 1;
@@ -76,6 +52,7 @@ private:
         closeObject(1);
     }
 
+private:
     void track(const LocalLibraryManifestTrack& track)
     {
         m_depth = 3;
@@ -150,14 +127,7 @@ private:
     void field(const char* name, std::int64_t value)
     {
         key(name);
-        appendInteger(value);
-    }
-
-    void appendInteger(std::int64_t value)
-    {
-        std::array<char, 24> digits{};
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-        m_text.append(digits.data(), end);
+        appendDecimal(m_text, value);
     }
 
     void field(const char* name, double value)
@@ -506,57 +476,54 @@ private:
 
 } // namespace
 
-namespace {
-
-std::size_t expectedSizeOf(const LocalLibraryManifestAlbum& album)
+std::string encodeAlbum(const LocalLibraryManifestAlbum& album)
 {
-    return 600 + album.tracks.size() * 500;
-}
-
-std::size_t expectedSizeOf(const ManifestEntry& entry)
-{
-    if (const auto* kept = std::get_if<KeptManifestAlbum>(&entry))
-        return kept->album->text.size() + 24;
-    return expectedSizeOf(std::get<LocalLibraryManifestAlbum>(entry));
-}
-
-template <typename Album> std::string encodeAlbums(const std::vector<Album>& albums)
-{
-    if (albums.empty())
-        return "[]";
-    const auto expectedSize = [&](std::size_t begin, std::size_t end) {
-        std::size_t size = 0;
-        for (std::size_t i = begin; i < end; ++i)
-            size += expectedSizeOf(albums[i]);
-        return size;
-    };
-    const auto encodeRange = [&](std::size_t begin, std::size_t end, std::string_view prefix, std::size_t room) {
-        ManifestWriter writer(prefix, room);
-        writer.albums(albums, begin, end);
-        return writer.take();
-    };
-    // A large index is written in two halves at once; the halves join into the same bytes.
-    constexpr std::size_t kAlbumsWorthASecondThread = 500;
-    const std::size_t middle = albums.size() >= kAlbumsWorthASecondThread ? albums.size() / 2 : albums.size();
-    auto secondHalf = std::async(middle < albums.size() ? std::launch::async : std::launch::deferred, encodeRange,
-        middle, albums.size(), std::string_view(), expectedSize(middle, albums.size()));
-    // The first half is written into room for both, so joining them copies only the second.
-    std::string text = encodeRange(0, middle, "[\n", expectedSize(0, albums.size()) + 2);
-    text += secondHalf.get();
-    text += ']';
-    return text;
-}
-
-} // namespace
-
-std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums)
-{
-    return encodeAlbums(albums);
+    ManifestWriter writer(600 + album.tracks.size() * 500);
+    writer.album(album);
+    return std::string(writer.text()); // exactly as long as it is: thousands of them are kept
 }
 
 std::string encodeEntries(const std::vector<ManifestEntry>& entries)
 {
-    return encodeAlbums(entries);
+    if (entries.empty())
+        return "[]";
+    const auto textOf = [](const ManifestEntry& entry) -> std::string_view {
+        if (const auto* kept = std::get_if<KeptManifestAlbum>(&entry))
+            return kept->album->text;
+        return std::get<std::string>(entry);
+    };
+    constexpr std::size_t kIndentAndSeparator = 4;
+    constexpr std::size_t kLongestCount = 20;
+    std::size_t size = 3;
+    for (const auto& entry : entries)
+        size += textOf(entry).size() + kIndentAndSeparator + kLongestCount;
+    std::string text;
+    text.reserve(size);
+    text += "[\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        text += "  ";
+        const std::string_view album = textOf(entries[i]);
+        if (const auto* kept = std::get_if<KeptManifestAlbum>(&entries[i])) {
+            const auto countAt = static_cast<std::size_t>(kept->album->albumCount.data() - album.data());
+            text += album.substr(0, countAt);
+            appendDecimal(text, kept->libraryAlbumCount);
+            text += album.substr(countAt + kept->album->albumCount.size());
+        } else {
+            text += album;
+        }
+        text += i + 1 < entries.size() ? ",\n" : "\n";
+    }
+    text += ']';
+    return text;
+}
+
+std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums)
+{
+    std::vector<ManifestEntry> entries;
+    entries.reserve(albums.size());
+    for (const auto& album : albums)
+        entries.emplace_back(encodeAlbum(album));
+    return encodeEntries(entries);
 }
 
 std::optional<std::vector<LocalLibraryManifestAlbum>> decode(std::string_view text)

@@ -53,8 +53,9 @@ struct KeptManifestAlbum {
     std::int64_t libraryAlbumCount = 0;
 };
 
-/// An album of a new index: read afresh, or kept from the previous index.
-using ManifestEntry = std::variant<LocalLibraryManifestAlbum, KeptManifestAlbum>;
+/// An album of a new index as text: read afresh and encoded at once (encodeAlbum), which costs
+/// half the memory of its record, or kept from the previous index.
+using ManifestEntry = std::variant<std::string, KeptManifestAlbum>;
 
 namespace LocalLibraryManifest {
 
@@ -66,8 +67,11 @@ inline constexpr std::int64_t currentIndexVersion = 2;
 /// as U+FFFD.
 std::string encode(const std::vector<LocalLibraryManifestAlbum>& albums);
 
-/// The same bytes for albums some of which are kept as text: a kept album's text is the encoding
-/// of its record, so it is copied instead of decoded and encoded again.
+/// One album's object as encode writes it in the array, from its "{" to its "}".
+std::string encodeAlbum(const LocalLibraryManifestAlbum& album);
+
+/// The file's bytes for albums already encoded or kept as text: the same bytes encode gives
+/// for their records.
 std::string encodeEntries(const std::vector<ManifestEntry>& entries);
 
 /// The albums of a previous file; none when the text does not decode as a whole.

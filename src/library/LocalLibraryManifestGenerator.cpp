@@ -137,13 +137,6 @@ bool isPreviousFileAsItStands(
     return true;
 }
 
-std::int64_t trackCountOf(const ManifestEntry& entry)
-{
-    if (const auto* kept = std::get_if<KeptManifestAlbum>(&entry))
-        return static_cast<std::int64_t>(kept->album->tracks.size());
-    return static_cast<std::int64_t>(std::get<LocalLibraryManifestAlbum>(entry).tracks.size());
-}
-
 /// The candidates of each folder, in folder order, each folder's files in path order. Candidates
 /// come sorted by path, which in most libraries already keeps each folder's files together.
 std::vector<FolderCandidates> foldersOf(Candidates& candidates)
@@ -209,11 +202,13 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
         if (const auto found = previousByFolder.find(folder);
             found != previousByFolder.end() && mayReuse(*found->second, folderCandidates)) {
             albums.emplace_back(KeptManifestAlbum{found->second, albumCount});
+            summary.indexedTrackCount += static_cast<std::int64_t>(found->second->tracks.size());
             continue;
         }
         if (auto album = albumOf(folder, reader.read(folderCandidates, stop))) {
             album->libraryAlbumCount = albumCount;
-            albums.emplace_back(std::move(*album));
+            albums.emplace_back(LocalLibraryManifest::encodeAlbum(*album));
+            summary.indexedTrackCount += static_cast<std::int64_t>(album->tracks.size());
         } else {
             ++summary.skippedFolderCount;
         }
@@ -234,8 +229,6 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
     }
 
     summary.indexedAlbumCount = static_cast<std::int64_t>(albums.size());
-    for (const auto& album : albums)
-        summary.indexedTrackCount += trackCountOf(album);
     return summary;
 }
 

@@ -199,8 +199,8 @@ TEST(LocalLibraryManifestTest, KeptAlbumsWriteTheSameBytesAsTheirRecords)
     auto expected = std::vector{fullAlbum(), fresh, other};
     for (auto& album : expected)
         album.libraryAlbumCount = 12345;
-    EXPECT_EQ(LocalLibraryManifest::encodeEntries(
-                  {KeptManifestAlbum{&scanned->at(0), 12345}, fresh, KeptManifestAlbum{&scanned->at(1), 12345}}),
+    EXPECT_EQ(LocalLibraryManifest::encodeEntries({KeptManifestAlbum{&scanned->at(0), 12345},
+                  LocalLibraryManifest::encodeAlbum(fresh), KeptManifestAlbum{&scanned->at(1), 12345}}),
         LocalLibraryManifest::encode(expected));
 }
 
