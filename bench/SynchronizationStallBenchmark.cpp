@@ -2,19 +2,15 @@
 // reports the main thread's longest stall while the output streams (a 1 ms timer that should
 // tick on time), next to the wall time of the mirror run and of a plain `rsync -a --delete` of
 // the same trees run alone.
+#include "StallMeter.h"
 #include "engine/BundledRsync.h"
-#include "model/SyncViewModel.h"
 #include "platform/ChildProcess.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,17 +19,6 @@ namespace {
 using namespace vellora;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-void makeLibrary(const fs::path& root, int files)
-{
-    const std::string contents(8192, 'x');
-    for (int index = 0; index < files; ++index) {
-        const fs::path folder
-            = root / ("Artist " + std::to_string(index / 200)) / ("Album " + std::to_string(index / 10));
-        fs::create_directories(folder);
-        std::ofstream(folder / ("Track " + std::to_string(index) + ".dat"), std::ios::binary) << contents;
-    }
-}
 
 double secondsSince(Clock::time_point start)
 {
@@ -57,22 +42,12 @@ struct ModelRun {
     std::size_t lines = 0;
 };
 
-/// Runs the event loop until the flow ends. (QTest's waiting sleeps 10 ms between rounds,
-/// which would show up here as stalls of its own.)
-void waitUntilIdle(SyncViewModel& model)
-{
-    QEventLoop loop;
-    QObject::connect(&model, &SyncViewModel::operationFinished, &loop, &QEventLoop::quit);
-    if (model.isBusy())
-        loop.exec();
-}
-
 ModelRun synchronize(SyncViewModel& model, const fs::path& destination)
 {
     fs::create_directories(destination);
     model.chooseLocalDestination(destination.string());
     model.startCheck();
-    waitUntilIdle(model);
+    bench::waitUntilIdle(model);
     if (!model.hasChecked())
         throw std::runtime_error("check failed: " + model.errorMessage().value_or(""));
 
@@ -86,21 +61,12 @@ ModelRun synchronize(SyncViewModel& model, const fs::path& destination)
         if (model.syncPhase() == SyncOperationPhase::publishingIndex)
             run.mirrorSeconds = secondsSince(mirrorStart);
     });
-    // A timer due every millisecond: any lateness is time the main thread was busy elsewhere.
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QElapsedTimer sinceTick;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double gap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6 - 1.0;
-        run.longestStallMs = std::max(run.longestStallMs, gap);
-        sinceTick.restart();
-    });
-    sinceTick.start();
-    ticker.start();
+    bench::StallMeter stalls;
+    stalls.start();
     model.startSynchronization();
-    waitUntilIdle(model);
-    ticker.stop();
+    bench::waitUntilIdle(model);
+    stalls.stop();
+    run.longestStallMs = stalls.longestMs();
     QObject::disconnect(phases);
     if (model.syncPhase() != SyncOperationPhase::completed)
         throw std::runtime_error("synchronization did not complete: " + model.progressTitle());
@@ -123,7 +89,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::stoi(argv[2]) : 3;
     const fs::path root = fs::temp_directory_path() / "vellora-stall-benchmark";
     fs::remove_all(root);
-    makeLibrary(root / "Music", files);
+    bench::makeSmallFileLibrary(root / "Music", files);
 
     SyncViewModelServices services = SyncViewModelServices::inFolder(root / "settings", BundledRsync::executableURL());
     services.watchesVolumes = false;

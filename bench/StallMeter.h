@@ -1,0 +1,77 @@
+#pragma once
+
+// What the stall benchmarks share: a library of small files, a wait that runs the real event loop,
+// and a 1 ms timer whose lateness is the time the main thread was busy elsewhere.
+#include "model/SyncViewModel.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace vellora::bench {
+
+/// `files` files of 8 KB in album folders of ten, artists of twenty albums.
+inline void makeSmallFileLibrary(const std::filesystem::path& root, int files)
+{
+    const std::string contents(8192, 'x');
+    for (int index = 0; index < files; ++index) {
+        const std::filesystem::path folder
+            = root / ("Artist " + std::to_string(index / 200)) / ("Album " + std::to_string(index / 10));
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / ("Track " + std::to_string(index) + ".dat"), std::ios::binary) << contents;
+    }
+}
+
+/// Runs the event loop until the flow ends. (QTest's waiting sleeps 10 ms between rounds,
+/// which would show up as stalls of its own.)
+inline void waitUntilIdle(SyncViewModel& model)
+{
+    QEventLoop loop;
+    QObject::connect(&model, &SyncViewModel::operationFinished, &loop, &QEventLoop::quit);
+    if (model.isBusy())
+        loop.exec();
+}
+
+/// A timer due every millisecond on the main thread while it runs.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const double gap = static_cast<double>(m_sinceTick.nsecsElapsed()) / 1e6 - 1.0;
+            if (gap > m_longestMs)
+                m_longestEndedAtMs = static_cast<double>(m_sinceStart.nsecsElapsed()) / 1e6;
+            m_longestMs = std::max(m_longestMs, gap);
+            m_sinceTick.restart();
+        });
+    }
+
+    void start()
+    {
+        m_longestMs = 0;
+        m_sinceStart.start();
+        m_sinceTick.start();
+        m_ticker.start();
+    }
+
+    void stop() { m_ticker.stop(); }
+
+    double longestMs() const { return m_longestMs; }
+    /// When the longest stall ended, counted from start().
+    double longestEndedAtMs() const { return m_longestEndedAtMs; }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_sinceStart;
+    QElapsedTimer m_sinceTick;
+    double m_longestMs = 0;
+    double m_longestEndedAtMs = 0;
+};
+
+} // namespace vellora::bench
