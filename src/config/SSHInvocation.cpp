@@ -131,13 +131,33 @@ std::string quoteForRemoteShell(std::string_view text)
     return singleQuoted(text, "'\\''");
 }
 
-std::string rsyncShellCommand(std::string_view keyPath, std::int64_t port)
+std::vector<std::string> connectionOptions(const std::optional<std::string>& sharedControlPath, bool isMaster)
+{
+    std::vector<std::string> options(commonOptions.begin(), commonOptions.end());
+    if (!sharedControlPath)
+        return options;
+    // ssh expands "%" sequences in the path; a literal one is written twice.
+    std::string path;
+    for (const char c : *sharedControlPath)
+        path.append(c == '%' ? "%%" : std::string(1, c));
+    for (std::string& option : options) {
+        if (option == "ControlMaster=no" && isMaster)
+            option = "ControlMaster=yes";
+        else if (option == "ControlPath=none")
+            option = "ControlPath=" + path;
+    }
+    return options;
+}
+
+std::string rsyncShellCommand(
+    std::string_view keyPath, std::int64_t port, const std::optional<std::string>& sharedControlPath)
 {
     if (keyPath.empty() || hasControlCharacter(keyPath))
         throw ValidationError(ValidationError::Case::invalidKeyPath);
     std::string command = std::string(executablePath) + " -i " + quoteForRsync(keyPath) + " -p " + std::to_string(port);
-    for (const char* option : commonOptions)
-        command.append(" ").append(option);
+    for (const std::string& option : connectionOptions(sharedControlPath))
+        command.append(" ").append(
+            sharedControlPath && option.starts_with("ControlPath=") ? quoteForRsync(option) : option);
     return command;
 }
 

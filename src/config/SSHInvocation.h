@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellora::SSHInvocation {
 
@@ -68,8 +70,16 @@ std::string quoteForRsync(std::string_view text);
 /// becomes '\'' so no character of the text reaches the shell unquoted.
 std::string quoteForRemoteShell(std::string_view text);
 
+/// commonOptions, or with a shared connection's socket at `sharedControlPath` the same options
+/// sending the run through that connection: as its master when `isMaster`, otherwise as a
+/// client, which never becomes a master itself and connects on its own when no master listens
+/// there.
+std::vector<std::string> connectionOptions(
+    const std::optional<std::string>& sharedControlPath = std::nullopt, bool isMaster = false);
+
 /// The command string for rsync's -e option. Throws ValidationError(invalidKeyPath) for an
 /// empty key path or one with a control character. The port's range is not checked here.
-std::string rsyncShellCommand(std::string_view keyPath, std::int64_t port);
+std::string rsyncShellCommand(
+    std::string_view keyPath, std::int64_t port, const std::optional<std::string>& sharedControlPath = std::nullopt);
 
 } // namespace vellora::SSHInvocation

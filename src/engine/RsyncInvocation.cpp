@@ -22,23 +22,26 @@ bool isRemote(const SyncConfiguration& configuration)
     throw SyncEngineError(SyncEngineError::InvalidRemoteConfiguration{message});
 }
 
-void appendRemoteTransport(const SyncConfiguration& configuration, std::vector<std::string>& arguments)
+void appendRemoteTransport(const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath,
+    std::vector<std::string>& arguments)
 {
     if (!isRemote(configuration))
         return;
     arguments.emplace_back("--timeout=30");
     arguments.emplace_back("-e");
-    arguments.push_back(
-        SSHInvocation::rsyncShellCommand(configuration.sshKeyPath, configuration.destination.effectivePort()));
+    arguments.push_back(SSHInvocation::rsyncShellCommand(
+        configuration.sshKeyPath, configuration.destination.effectivePort(), sharedControlPath));
 }
 
 /// The arguments of /usr/bin/ssh that run one command on the destination's server.
-std::vector<std::string> sshArgumentsRunning(const SyncConfiguration& configuration, std::string command)
+std::vector<std::string> sshArgumentsRunning(
+    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath, std::string command)
 {
     const DestinationProfile& destination = configuration.destination;
     std::vector<std::string> arguments{
         "-i", configuration.sshKeyPath, "-p", std::to_string(destination.effectivePort())};
-    arguments.insert(arguments.end(), SSHInvocation::commonOptions.begin(), SSHInvocation::commonOptions.end());
+    const auto options = SSHInvocation::connectionOptions(sharedControlPath);
+    arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back(destination.user.value_or("") + "@" + destination.host.value_or(""));
     arguments.push_back(std::move(command));
     return arguments;
@@ -75,8 +78,8 @@ void validateRemoteConfiguration(const SyncConfiguration& configuration)
     }
 }
 
-std::vector<std::string> mirrorArguments(
-    const SyncConfiguration& configuration, bool dryRun, std::optional<std::int64_t> maximumDeletions)
+std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, bool dryRun,
+    std::optional<std::int64_t> maximumDeletions, const std::optional<std::string>& sharedControlPath)
 {
     std::vector<std::string> arguments{
         "-av",
@@ -95,7 +98,7 @@ std::vector<std::string> mirrorArguments(
     };
     if (maximumDeletions)
         arguments.push_back("--max-delete=" + std::to_string(*maximumDeletions));
-    appendRemoteTransport(configuration, arguments);
+    appendRemoteTransport(configuration, sharedControlPath, arguments);
     if (dryRun) {
         arguments.insert(arguments.end(), {"--dry-run", "--out-format=%i|%n"});
     } else {
@@ -106,8 +109,8 @@ std::vector<std::string> mirrorArguments(
     return arguments;
 }
 
-std::vector<std::string> indexInvalidationArguments(
-    const SyncConfiguration& configuration, const std::string& emptyFolder)
+std::vector<std::string> indexInvalidationArguments(const SyncConfiguration& configuration,
+    const std::string& emptyFolder, const std::optional<std::string>& sharedControlPath)
 {
     std::vector<std::string> arguments{
         "-a",
@@ -120,13 +123,14 @@ std::vector<std::string> indexInvalidationArguments(
         "--out-format=%i|%n|%b",
         "--outbuf=L",
     };
-    appendRemoteTransport(configuration, arguments);
+    appendRemoteTransport(configuration, sharedControlPath, arguments);
     arguments.push_back(emptyFolder.ends_with('/') ? emptyFolder : emptyFolder + "/");
     arguments.push_back(configuration.destination.rsyncTarget());
     return arguments;
 }
 
-std::vector<std::string> indexPublicationArguments(const SyncConfiguration& configuration)
+std::vector<std::string> indexPublicationArguments(
+    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath)
 {
     std::vector<std::string> arguments{
         "-a",
@@ -136,7 +140,7 @@ std::vector<std::string> indexPublicationArguments(const SyncConfiguration& conf
         "--out-format=%i|%n|%b",
         "--outbuf=L",
     };
-    appendRemoteTransport(configuration, arguments);
+    appendRemoteTransport(configuration, sharedControlPath, arguments);
     const auto sourceFolder = std::filesystem::path(configuration.sourcePath);
     const auto index = sourceFolder.has_filename() ? sourceFolder / libraryIndexFileName
                                                    : sourceFolder.parent_path() / libraryIndexFileName;
@@ -145,15 +149,17 @@ std::vector<std::string> indexPublicationArguments(const SyncConfiguration& conf
     return arguments;
 }
 
-std::vector<std::string> remoteVersionCheckArguments(const SyncConfiguration& configuration)
+std::vector<std::string> remoteVersionCheckArguments(
+    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath)
 {
-    return sshArgumentsRunning(configuration, "rsync --version");
+    return sshArgumentsRunning(configuration, sharedControlPath, "rsync --version");
 }
 
-std::vector<std::string> remoteFreeSpaceArguments(const SyncConfiguration& configuration)
+std::vector<std::string> remoteFreeSpaceArguments(
+    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath)
 {
-    return sshArgumentsRunning(
-        configuration, "df -Pk -- " + SSHInvocation::quoteForRemoteShell(configuration.destination.path));
+    return sshArgumentsRunning(configuration, sharedControlPath,
+        "df -Pk -- " + SSHInvocation::quoteForRemoteShell(configuration.destination.path));
 }
 
 } // namespace vellora::RsyncInvocation

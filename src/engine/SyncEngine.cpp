@@ -82,16 +82,17 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
     // Drives come and go between runs: each run finds its folders where they were chosen.
     SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
     const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
+    const auto shared = sharedControlPath();
 
     std::optional<EmptyTemporaryFolder> emptyFolder;
     std::vector<std::string> arguments;
     if (invalidatesLibraryIndex) {
         emptyFolder.emplace();
-        arguments = RsyncInvocation::indexInvalidationArguments(configuration, emptyFolder->path());
+        arguments = RsyncInvocation::indexInvalidationArguments(configuration, emptyFolder->path(), shared);
     } else if (publishesLibraryIndex) {
-        arguments = RsyncInvocation::indexPublicationArguments(configuration);
+        arguments = RsyncInvocation::indexPublicationArguments(configuration, shared);
     } else {
-        arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, maximumDeletions);
+        arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, maximumDeletions, shared);
     }
 
     RsyncOutputState output(dryRun);
@@ -126,7 +127,8 @@ std::optional<RsyncVersionInfo> SyncEngine::validateRemoteRsync()
         throw SyncEngineError(SyncEngineError::RemoteRsyncUnavailable{""});
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
 
-    const auto [exitStatus, output] = runSsh(RsyncInvocation::remoteVersionCheckArguments(m_configuration));
+    const auto [exitStatus, output]
+        = runSsh(RsyncInvocation::remoteVersionCheckArguments(m_configuration, sharedControlPath()));
     if (exitStatus != 0)
         throw SyncEngineError(SyncEngineError::RemoteRsyncUnavailable{trimmed(output)});
     auto info = RsyncVersionParser::parse(output);
@@ -142,8 +144,22 @@ std::optional<std::int64_t> SyncEngine::destinationFreeBytes()
     if (destination.kind == DestinationKind::local)
         return FreeSpace::ofLocalFolder(destination.path);
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
-    const auto [exitStatus, output] = runSsh(RsyncInvocation::remoteFreeSpaceArguments(m_configuration));
+    const auto [exitStatus, output]
+        = runSsh(RsyncInvocation::remoteFreeSpaceArguments(m_configuration, sharedControlPath()));
     return exitStatus == 0 ? FreeSpace::fromDfOutput(output) : std::nullopt;
+}
+
+std::optional<std::string> SyncEngine::sharedControlPath()
+{
+    if (m_configuration.destination.kind != DestinationKind::remote)
+        return std::nullopt;
+    const std::lock_guard guard(m_sharingLock);
+    if (!m_sharingTried) {
+        m_sharingTried = true;
+        m_sharedConnection
+            = SharedSshConnection::open(m_configuration, [this] { return m_processState.cancellationRequested(); });
+    }
+    return m_sharedConnection ? std::optional(m_sharedConnection->controlPath()) : std::nullopt;
 }
 
 std::pair<int, std::string> SyncEngine::runSsh(const std::vector<std::string>& arguments)

@@ -4,10 +4,13 @@
 #include "RsyncOutputReader.h"
 #include "RsyncProcessState.h"
 #include "RsyncVersionInfo.h"
+#include "SharedSshConnection.h"
 #include "config/SyncConfiguration.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,10 +62,16 @@ private:
     const std::filesystem::path& requireRsync() const;
     /// Runs /usr/bin/ssh to its end: its exit status and output. A stop throws Cancelled.
     std::pair<int, std::string> runSsh(const std::vector<std::string>& arguments);
+    /// The socket of the connection that this operation's runs to a remote destination share,
+    /// opened at the first run; none for a local destination or when it could not be opened.
+    std::optional<std::string> sharedControlPath();
 
     const SyncConfiguration m_configuration;
     const std::optional<std::filesystem::path> m_rsyncExecutableURL;
     RsyncProcessState m_processState;
+    std::mutex m_sharingLock;
+    bool m_sharingTried = false;
+    std::unique_ptr<SharedSshConnection> m_sharedConnection;
 };
 
 } // namespace vellora

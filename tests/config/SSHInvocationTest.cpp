@@ -112,6 +112,24 @@ TEST(SSHInvocationTest, ShellCommandQuotesTheKeyAndNamesThePort)
         std::string("/usr/bin/ssh -i '/Users/o''neil/My Keys/k' -p 22") + kOptions);
 }
 
+// Through a shared connection only the socket's path differs; ssh's "%" sequences and rsync's
+// splitting at blanks leave it as it is.
+TEST(SSHInvocationTest, RunsThroughASharedConnectionNameItsSocket)
+{
+    const std::string socket = "/tmp/my o'dd %h folder/master";
+    EXPECT_EQ(SSHInvocation::rsyncShellCommand("/k", 22, socket),
+        "/usr/bin/ssh -i '/k' -p 22 -o BatchMode=yes -o ConnectTimeout=5 -o ConnectionAttempts=1 -o ControlMaster=no"
+        " -o ControlPersist=no -o 'ControlPath=/tmp/my o''dd %%h folder/master'");
+    const auto client = SSHInvocation::connectionOptions(socket);
+    const auto master = SSHInvocation::connectionOptions(socket, true);
+    EXPECT_EQ(client.back(), "ControlPath=/tmp/my o'dd %%h folder/master");
+    EXPECT_EQ(client[7], "ControlMaster=no") << "a run never becomes a master itself";
+    EXPECT_EQ(master[7], "ControlMaster=yes");
+    EXPECT_EQ(master[9], "ControlPersist=no") << "the master ends with its process";
+    EXPECT_EQ(SSHInvocation::connectionOptions(),
+        std::vector<std::string>(SSHInvocation::commonOptions.begin(), SSHInvocation::commonOptions.end()));
+}
+
 class InvalidKeyPathTest : public ::testing::TestWithParam<const char*> { };
 
 TEST_P(InvalidKeyPathTest, IsRefused)

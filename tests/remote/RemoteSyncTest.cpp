@@ -1,9 +1,13 @@
 #include "RemoteFixture.h"
 #include "config/RemoteLocationSetupService.h"
+#include "config/SSHInvocation.h"
 #include "engine/FreeSpace.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/SyncEngine.h"
+#include "engine/SyncEngineError.h"
+#include "platform/ChildProcess.h"
 
+#include <csignal>
 #include <gmock/gmock.h>
 
 namespace vellora {
@@ -82,6 +86,59 @@ TEST_F(RemoteSyncTest, TheServerTellsItsFreeSpace)
 
     const auto missing = destination((server.home / "Missing").string() + "/");
     EXPECT_EQ(SyncEngine(configuration(source.string() + "/", missing)).destinationFreeBytes(), std::nullopt);
+}
+
+/// The folders that shared connections keep their sockets in.
+std::vector<fs::path> sharedConnectionFolders()
+{
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        if (entry.path().filename().string().starts_with("vellora-ssh-"))
+            folders.push_back(entry.path());
+    return folders;
+}
+
+// An operation's runs go through one connection, opened at its first run: with the key replaced
+// after that, its later runs still get in, while a new operation, which must log in, does not.
+// The connection, its process and its folder end with the operation.
+TEST_F(RemoteSyncTest, AnOperationsRunsShareOneConnectionThatEndsWithIt)
+{
+    const auto profile = destination((server.home / "Mirror").string() + "/");
+    RemoteLocationSetupService().installPublicKey(profile, server.password, keyPath);
+    write("a.flac", "a");
+    const auto config = configuration(source.string() + "/", profile);
+    ASSERT_TRUE(sharedConnectionFolders().empty());
+
+    auto engine = std::make_unique<SyncEngine>(config);
+    ASSERT_TRUE(engine->validateRemoteRsync());
+    const auto folders = sharedConnectionFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(fs::status(folders.front()).permissions(), fs::perms::owner_all) << "only this user may enter";
+    const std::string socket = (folders.front() / "master").string();
+    auto check = ChildProcess::start(
+        SSHInvocation::executablePath, {"-O", "check", "-o", "ControlPath=" + socket, server.user + "@127.0.0.1"});
+    const std::string answer = check.readOutputToEnd();
+    ASSERT_EQ(check.reap(), 0) << answer;
+    const auto pidAt = answer.find("pid=");
+    ASSERT_NE(pidAt, std::string::npos) << answer;
+    const pid_t master = std::stoi(answer.substr(pidAt + 4));
+
+    // Another key in its place: new logins are refused, with no warning in any run's output.
+    fs::rename(keyPath, keyPath + ".away");
+    fs::remove(keyPath + ".pub");
+    auto keygen = ChildProcess::start("/usr/bin/ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", keyPath});
+    keygen.readOutputToEnd();
+    ASSERT_EQ(keygen.reap(), 0);
+    engine->runRsync(false, false, false, [](const Lines&) {});
+    EXPECT_EQ(readFile(server.home / "Mirror/a.flac"), "a");
+    EXPECT_TRUE(engine->destinationFreeBytes().has_value());
+    EXPECT_THROW(SyncEngine(config).validateRemoteRsync(), SyncEngineError) << "a new operation logs in anew";
+    fs::remove(keyPath);
+    fs::rename(keyPath + ".away", keyPath);
+
+    engine.reset();
+    EXPECT_TRUE(sharedConnectionFolders().empty());
+    EXPECT_NE(::kill(master, 0), 0) << "the master connection is gone";
 }
 
 } // namespace
