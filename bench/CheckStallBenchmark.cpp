@@ -1,7 +1,7 @@
 // Checks a library of N small files against an empty destination in the main window, offscreen,
 // so the preview lists N new files, and reports the main thread's longest stall during the check
 // (a 1 ms timer that should tick on time), the check's wall time and the process's peak memory.
-#include "StallMeter.h"
+#include "ModelBenchmark.h"
 #include "app/ContentView.h"
 #include "engine/BundledRsync.h"
 
@@ -27,16 +27,11 @@ int main(int argc, char** argv)
     bench::makeSmallFileLibrary(root / "Music", files);
     fs::create_directories(root / "Empty");
 
-    SyncViewModelServices services = SyncViewModelServices::inFolder(root / "settings", BundledRsync::executableURL());
-    services.watchesVolumes = false;
-    services.beginKeepAwake = nullptr;
-    ContentView window(std::make_unique<SyncViewModel>(std::move(services)), QUrl("https://example.org"));
+    ContentView window(std::make_unique<SyncViewModel>(bench::servicesIn(root)), QUrl("https://example.org"));
     window.resize(900, 960);
     window.show();
     SyncViewModel& model = window.model();
-    model.refreshLocalRsyncStatus();
-    if (!QTest::qWaitFor([&] { return model.localRsyncStatus().status == LocalRsyncStatus::Case::available; }, 30000))
-        throw std::runtime_error("the packaged rsync is not usable");
+    bench::awaitPackagedRsync(model);
     model.chooseSource((root / "Music").string());
     model.chooseLocalDestination((root / "Empty").string());
     // The window's first layout and paint are not the check's.

@@ -2,7 +2,7 @@
 // N small files there once, then times unchanged synchronizations through the view model (check,
 // index, mirror, publication, verification; phase by phase) beside one plain
 // `rsync -a --delete -n` over ssh of the same trees, and a bare ssh connection running `true`.
-#include "StallMeter.h"
+#include "ModelBenchmark.h"
 #include "TestServer.h"
 #include "config/SSHInvocation.h"
 #include "engine/BundledRsync.h"
@@ -23,17 +23,6 @@ using namespace vellora;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-template <typename Value> Value median(std::vector<Value> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double timedRun(const std::string& program, const std::vector<std::string>& arguments)
 {
     const auto start = Clock::now();
@@ -41,7 +30,7 @@ double timedRun(const std::string& program, const std::vector<std::string>& argu
     child.readOutputToEnd();
     if (child.reap() != 0)
         throw std::runtime_error(program + " failed");
-    return secondsSince(start);
+    return bench::secondsSince(start);
 }
 
 void pair(SyncViewModel& model, const DestinationProfile& profile, const std::string& password)
@@ -79,7 +68,7 @@ std::map<std::string, double> synchronize(SyncViewModel& model)
         if (field != SyncViewModel::Field::syncPhase)
             return;
         if (!current.empty())
-            phases[current] += secondsSince(since);
+            phases[current] += bench::secondsSince(since);
         current = titleOf(model.syncPhase()).value_or("idle");
         since = Clock::now();
     });
@@ -107,13 +96,8 @@ int main(int argc, char** argv)
     fs::remove_all(root);
     bench::makeSmallFileLibrary(root / "Music", files);
 
-    SyncViewModelServices services = SyncViewModelServices::inFolder(root / "settings", BundledRsync::executableURL());
-    services.watchesVolumes = false;
-    services.beginKeepAwake = nullptr;
-    SyncViewModel model(std::move(services));
-    model.refreshLocalRsyncStatus();
-    if (!QTest::qWaitFor([&] { return model.localRsyncStatus().status == LocalRsyncStatus::Case::available; }, 30000))
-        throw std::runtime_error("the packaged rsync is not usable");
+    SyncViewModel model(bench::servicesIn(root));
+    bench::awaitPackagedRsync(model);
     model.chooseSource((root / "Music").string());
     const std::string mirror = (server.home / "Mirror").string() + "/";
     pair(model,
@@ -145,24 +129,25 @@ int main(int argc, char** argv)
         connections.push_back(timedRun(SSHInvocation::executablePath, ssh));
         auto start = Clock::now();
         check(model);
-        checks.push_back(secondsSince(start));
+        checks.push_back(bench::secondsSince(start));
         if (model.preview().hasChanges())
             throw std::runtime_error("the library changed");
         start = Clock::now();
         for (const auto& [phase, seconds] : synchronize(model))
             phases[phase].push_back(seconds);
-        synchronizations.push_back(secondsSince(start));
+        synchronizations.push_back(bench::secondsSince(start));
     }
     std::printf("%d files, %d rounds, medians:\n", files, rounds);
-    std::printf("plain rsync -a --delete -n over ssh: %.3f s\n", median(plains));
-    std::printf("one ssh connection running true: %.3f s\n", median(connections));
-    std::printf("check: %.3f s (%.1f x plain)\n", median(checks), median(checks) / median(plains));
-    std::printf("synchronization: %.3f s (%.1f x plain)\n", median(synchronizations),
-        median(synchronizations) / median(plains));
+    std::printf("plain rsync -a --delete -n over ssh: %.3f s\n", bench::median(plains));
+    std::printf("one ssh connection running true: %.3f s\n", bench::median(connections));
+    std::printf("check: %.3f s (%.1f x plain)\n", bench::median(checks), bench::median(checks) / bench::median(plains));
+    std::printf("synchronization: %.3f s (%.1f x plain)\n", bench::median(synchronizations),
+        bench::median(synchronizations) / bench::median(plains));
     for (const auto& [phase, seconds] : phases)
-        std::printf("  %s %.3f s\n", phase.c_str(), median(seconds));
-    std::printf("check and synchronization: %.3f s (%.1f x plain)\n", median(checks) + median(synchronizations),
-        (median(checks) + median(synchronizations)) / median(plains));
+        std::printf("  %s %.3f s\n", phase.c_str(), bench::median(seconds));
+    std::printf("check and synchronization: %.3f s (%.1f x plain)\n",
+        bench::median(checks) + bench::median(synchronizations),
+        (bench::median(checks) + bench::median(synchronizations)) / bench::median(plains));
     fs::remove_all(root);
     return 0;
 }

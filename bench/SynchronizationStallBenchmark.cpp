@@ -2,7 +2,7 @@
 // reports the main thread's longest stall while the output streams (a 1 ms timer that should
 // tick on time), next to the wall time of the mirror run and of a plain `rsync -a --delete` of
 // the same trees run alone.
-#include "StallMeter.h"
+#include "ModelBenchmark.h"
 #include "engine/BundledRsync.h"
 #include "platform/ChildProcess.h"
 
@@ -20,11 +20,6 @@ using namespace vellora;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 double plainRsync(const fs::path& source, const fs::path& destination)
 {
     const auto start = Clock::now();
@@ -33,7 +28,7 @@ double plainRsync(const fs::path& source, const fs::path& destination)
     rsync.readOutputToEnd();
     if (rsync.reap() != 0)
         throw std::runtime_error("plain rsync failed");
-    return secondsSince(start);
+    return bench::secondsSince(start);
 }
 
 struct ModelRun {
@@ -59,7 +54,7 @@ ModelRun synchronize(SyncViewModel& model, const fs::path& destination)
         if (model.syncPhase() == SyncOperationPhase::synchronizing)
             mirrorStart = Clock::now();
         if (model.syncPhase() == SyncOperationPhase::publishingIndex)
-            run.mirrorSeconds = secondsSince(mirrorStart);
+            run.mirrorSeconds = bench::secondsSince(mirrorStart);
     });
     bench::StallMeter stalls;
     stalls.start();
@@ -74,12 +69,6 @@ ModelRun synchronize(SyncViewModel& model, const fs::path& destination)
     return run;
 }
 
-template <typename Value> Value median(std::vector<Value> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,13 +80,8 @@ int main(int argc, char** argv)
     fs::remove_all(root);
     bench::makeSmallFileLibrary(root / "Music", files);
 
-    SyncViewModelServices services = SyncViewModelServices::inFolder(root / "settings", BundledRsync::executableURL());
-    services.watchesVolumes = false;
-    services.beginKeepAwake = nullptr;
-    SyncViewModel model(std::move(services));
-    model.refreshLocalRsyncStatus();
-    if (!QTest::qWaitFor([&] { return model.localRsyncStatus().status == LocalRsyncStatus::Case::available; }, 30000))
-        throw std::runtime_error("the packaged rsync is not usable");
+    SyncViewModel model(bench::servicesIn(root));
+    bench::awaitPackagedRsync(model);
     model.chooseSource((root / "Music").string());
 
     std::vector<double> stalls, mirrors, plains;
@@ -110,10 +94,10 @@ int main(int argc, char** argv)
         lines = run.lines;
     }
     std::printf("%d files, %zu log lines, %d rounds\n", files, lines, rounds);
-    std::printf("longest main-thread stall during the synchronization: median %.1f ms, worst %.1f ms\n", median(stalls),
-        *std::max_element(stalls.begin(), stalls.end()));
-    std::printf("mirror run %.2f s, plain rsync -a --delete %.2f s (medians): %+.1f %%\n", median(mirrors),
-        median(plains), (median(mirrors) / median(plains) - 1.0) * 100.0);
+    std::printf("longest main-thread stall during the synchronization: median %.1f ms, worst %.1f ms\n",
+        bench::median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+    std::printf("mirror run %.2f s, plain rsync -a --delete %.2f s (medians): %+.1f %%\n", bench::median(mirrors),
+        bench::median(plains), (bench::median(mirrors) / bench::median(plains) - 1.0) * 100.0);
     fs::remove_all(root);
     return 0;
 }

@@ -1,16 +1,22 @@
 #pragma once
 
-// What the stall benchmarks share: a library of small files, a wait that runs the real event loop,
-// and a 1 ms timer whose lateness is the time the main thread was busy elsewhere.
+// What the benchmarks through the view model share: a library of small files, a model with the
+// packaged rsync, a wait that runs the real event loop, a 1 ms timer whose lateness is the time
+// the main thread was busy elsewhere, and medians of timings.
+#include "engine/BundledRsync.h"
 #include "model/SyncViewModel.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vellora::bench {
 
@@ -24,6 +30,34 @@ inline void makeSmallFileLibrary(const std::filesystem::path& root, int files)
         std::filesystem::create_directories(folder);
         std::ofstream(folder / ("Track " + std::to_string(index) + ".dat"), std::ios::binary) << contents;
     }
+}
+
+/// Settings in `root`/settings, the packaged rsync, no volume watching and no keeping awake.
+inline SyncViewModelServices servicesIn(const std::filesystem::path& root)
+{
+    SyncViewModelServices services = SyncViewModelServices::inFolder(root / "settings", BundledRsync::executableURL());
+    services.watchesVolumes = false;
+    services.beginKeepAwake = nullptr;
+    return services;
+}
+
+/// Waits until the model has found the packaged rsync usable.
+inline void awaitPackagedRsync(SyncViewModel& model)
+{
+    model.refreshLocalRsyncStatus();
+    if (!QTest::qWaitFor([&] { return model.localRsyncStatus().status == LocalRsyncStatus::Case::available; }, 30000))
+        throw std::runtime_error("the packaged rsync is not usable");
+}
+
+inline double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <typename Value> Value median(std::vector<Value> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 /// Runs the event loop until the flow ends. (QTest's waiting sleeps 10 ms between rounds,
