@@ -37,8 +37,7 @@ bool isSocket(const std::string& path)
 
 } // namespace
 
-std::unique_ptr<SharedSshConnection> SharedSshConnection::open(
-    const SyncConfiguration& configuration, const std::function<bool()>& stopped)
+std::unique_ptr<SharedSshConnection> SharedSshConnection::start(const SyncConfiguration& configuration)
 {
     const DestinationProfile& destination = configuration.destination;
     auto folder = PrivateFolder::make();
@@ -55,17 +54,19 @@ std::unique_ptr<SharedSshConnection> SharedSshConnection::open(
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back(destination.user.value_or("") + "@" + destination.host.value_or(""));
     try {
-        ChildProcess master = ChildProcess::start(SSHInvocation::executablePath, arguments);
-        for (const auto giveUp = std::chrono::steady_clock::now() + kReadyWithin; !isSocket(controlPath)
-             && !hasExited(master.pid()) && !stopped() && std::chrono::steady_clock::now() < giveUp;)
-            std::this_thread::sleep_for(kPollInterval);
-        if (isSocket(controlPath) && !hasExited(master.pid()))
-            return std::unique_ptr<SharedSshConnection>(
-                new SharedSshConnection(std::move(*folder), controlPath, std::move(master)));
+        return std::unique_ptr<SharedSshConnection>(new SharedSshConnection(
+            std::move(*folder), controlPath, ChildProcess::start(SSHInvocation::executablePath, arguments)));
     } catch (const std::system_error&) {
-        // No master: every run connects on its own.
+        return nullptr; // no master: every run connects on its own
     }
-    return nullptr;
+}
+
+bool SharedSshConnection::awaitReady(const std::function<bool()>& stopped)
+{
+    for (const auto giveUp = std::chrono::steady_clock::now() + kReadyWithin; !isSocket(m_controlPath)
+         && !hasExited(m_master.pid()) && !stopped() && std::chrono::steady_clock::now() < giveUp;)
+        std::this_thread::sleep_for(kPollInterval);
+    return isSocket(m_controlPath) && !hasExited(m_master.pid());
 }
 
 SharedSshConnection::SharedSshConnection(PrivateFolder folder, std::string controlPath, ChildProcess master)

@@ -18,11 +18,13 @@ namespace vellora {
 /// watchdog ends it); its socket is in a folder that only this user may enter, removed with it.
 class SharedSshConnection {
 public:
-    /// Starts the master for the configuration's server and waits until it is ready or
-    /// `stopped` says so. None when it cannot start or is refused: each run then connects on its
-    /// own, as it would without sharing, and reports its own errors.
-    static std::unique_ptr<SharedSshConnection> open(
-        const SyncConfiguration& configuration, const std::function<bool()>& stopped);
+    /// Starts the master for the configuration's server, which connects meanwhile; none when it
+    /// cannot be started. Without a master each run connects on its own, as it would without
+    /// sharing, and reports its own errors.
+    static std::unique_ptr<SharedSshConnection> start(const SyncConfiguration& configuration);
+
+    /// Waits until the master is ready, or until it fails or `stopped` says so; whether it is.
+    bool awaitReady(const std::function<bool()>& stopped);
 
     SharedSshConnection(const SharedSshConnection&) = delete;
     SharedSshConnection& operator=(const SharedSshConnection&) = delete;

@@ -154,11 +154,16 @@ std::optional<std::string> SyncEngine::sharedControlPath()
     if (m_configuration.destination.kind != DestinationKind::remote)
         return std::nullopt;
     const std::lock_guard guard(m_sharingLock);
-    if (!m_sharingTried) {
-        m_sharingTried = true;
-        m_sharedConnection
-            = SharedSshConnection::open(m_configuration, [this] { return m_processState.cancellationRequested(); });
+    // The first run connects on its own while the master connects beside it: it never waits for
+    // the master, nor waits twice for a server that does not answer.
+    if (!m_sharingStarted) {
+        m_sharingStarted = true;
+        m_sharedConnection = SharedSshConnection::start(m_configuration);
+        return std::nullopt;
     }
+    if (m_sharedConnection
+        && !m_sharedConnection->awaitReady([this] { return m_processState.cancellationRequested(); }))
+        m_sharedConnection.reset();
     return m_sharedConnection ? std::optional(m_sharedConnection->controlPath()) : std::nullopt;
 }
 

@@ -63,14 +63,15 @@ private:
     /// Runs /usr/bin/ssh to its end: its exit status and output. A stop throws Cancelled.
     std::pair<int, std::string> runSsh(const std::vector<std::string>& arguments);
     /// The socket of the connection that this operation's runs to a remote destination share,
-    /// opened at the first run; none for a local destination or when it could not be opened.
+    /// started at the first run, which goes on its own; none for a local destination, for the
+    /// first run, and when the connection could not be made.
     std::optional<std::string> sharedControlPath();
 
     const SyncConfiguration m_configuration;
     const std::optional<std::filesystem::path> m_rsyncExecutableURL;
     RsyncProcessState m_processState;
     std::mutex m_sharingLock;
-    bool m_sharingTried = false;
+    bool m_sharingStarted = false;
     std::unique_ptr<SharedSshConnection> m_sharedConnection;
 };
 

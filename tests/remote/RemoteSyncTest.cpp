@@ -98,19 +98,21 @@ std::vector<fs::path> sharedConnectionFolders()
     return folders;
 }
 
-// An operation's runs go through one connection, opened at its first run: with the key replaced
+// An operation's runs go through one connection, started at its first run: with the key replaced
 // after that, its later runs still get in, while a new operation, which must log in, does not.
 // The connection, its process and its folder end with the operation.
 TEST_F(RemoteSyncTest, AnOperationsRunsShareOneConnectionThatEndsWithIt)
 {
-    const auto profile = destination((server.home / "Mirror").string() + "/");
+    const auto profile = destination((server.home / "Shared").string() + "/");
     RemoteLocationSetupService().installPublicKey(profile, server.password, keyPath);
     write("a.flac", "a");
     const auto config = configuration(source.string() + "/", profile);
     ASSERT_TRUE(sharedConnectionFolders().empty());
 
+    // The first run connects on its own beside the master; the second goes through the master.
     auto engine = std::make_unique<SyncEngine>(config);
     ASSERT_TRUE(engine->validateRemoteRsync());
+    EXPECT_EQ(engine->destinationFreeBytes(), std::nullopt) << "the mirror is not there yet";
     const auto folders = sharedConnectionFolders();
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_EQ(fs::status(folders.front()).permissions(), fs::perms::owner_all) << "only this user may enter";
@@ -130,7 +132,7 @@ TEST_F(RemoteSyncTest, AnOperationsRunsShareOneConnectionThatEndsWithIt)
     keygen.readOutputToEnd();
     ASSERT_EQ(keygen.reap(), 0);
     engine->runRsync(false, false, false, [](const Lines&) {});
-    EXPECT_EQ(readFile(server.home / "Mirror/a.flac"), "a");
+    EXPECT_EQ(readFile(server.home / "Shared/a.flac"), "a");
     EXPECT_TRUE(engine->destinationFreeBytes().has_value());
     EXPECT_THROW(SyncEngine(config).validateRemoteRsync(), SyncEngineError) << "a new operation logs in anew";
     fs::remove(keyPath);
@@ -139,6 +141,14 @@ TEST_F(RemoteSyncTest, AnOperationsRunsShareOneConnectionThatEndsWithIt)
     engine.reset();
     EXPECT_TRUE(sharedConnectionFolders().empty());
     EXPECT_NE(::kill(master, 0), 0) << "the master connection is gone";
+
+    // A server that cannot be reached fails each run as before, and leaves nothing behind.
+    {
+        SyncEngine unreachable(configuration(source.string() + "/", destination("/nowhere/", 1)));
+        EXPECT_THROW(unreachable.validateRemoteRsync(), SyncEngineError);
+        EXPECT_THROW(unreachable.validateRemoteRsync(), SyncEngineError);
+    }
+    EXPECT_TRUE(sharedConnectionFolders().empty());
 }
 
 } // namespace
