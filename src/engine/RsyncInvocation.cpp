@@ -33,16 +33,24 @@ void appendRemoteTransport(const SyncConfiguration& configuration, const std::op
         configuration.sshKeyPath, configuration.destination.effectivePort(), sharedControlPath));
 }
 
-/// The arguments of /usr/bin/ssh that run one command on the destination's server.
-std::vector<std::string> sshArgumentsRunning(
-    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath, std::string command)
+/// The arguments of /usr/bin/ssh that log in to the destination's server, up to its user and host.
+std::vector<std::string> sshLoginArguments(
+    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath, bool isMaster)
 {
     const DestinationProfile& destination = configuration.destination;
     std::vector<std::string> arguments{
         "-i", configuration.sshKeyPath, "-p", std::to_string(destination.effectivePort())};
-    const auto options = SSHInvocation::connectionOptions(sharedControlPath);
+    const auto options = SSHInvocation::connectionOptions(sharedControlPath, isMaster);
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back(destination.user.value_or("") + "@" + destination.host.value_or(""));
+    return arguments;
+}
+
+/// The arguments of /usr/bin/ssh that run one command on the destination's server.
+std::vector<std::string> sshArgumentsRunning(
+    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath, std::string command)
+{
+    std::vector<std::string> arguments = sshLoginArguments(configuration, sharedControlPath, false);
     arguments.push_back(std::move(command));
     return arguments;
 }
@@ -146,6 +154,15 @@ std::vector<std::string> indexPublicationArguments(
                                                    : sourceFolder.parent_path() / libraryIndexFileName;
     arguments.push_back(index.string());
     arguments.push_back(configuration.destination.rsyncTarget());
+    return arguments;
+}
+
+std::vector<std::string> sharedConnectionMasterArguments(
+    const SyncConfiguration& configuration, const std::string& controlPath)
+{
+    std::vector<std::string> arguments{"-N"};
+    const auto login = sshLoginArguments(configuration, controlPath, true);
+    arguments.insert(arguments.end(), login.begin(), login.end());
     return arguments;
 }
 

@@ -45,6 +45,11 @@ std::vector<std::string> indexInvalidationArguments(const SyncConfiguration& con
 std::vector<std::string> indexPublicationArguments(
     const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath = std::nullopt);
 
+/// The arguments of /usr/bin/ssh that start the master of the shared connection whose socket is
+/// at `controlPath`, running no command.
+std::vector<std::string> sharedConnectionMasterArguments(
+    const SyncConfiguration& configuration, const std::string& controlPath);
+
 /// The arguments of /usr/bin/ssh that run "rsync --version" on the destination's server.
 std::vector<std::string> remoteVersionCheckArguments(
     const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath = std::nullopt);

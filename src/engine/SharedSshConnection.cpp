@@ -1,5 +1,6 @@
 #include "SharedSshConnection.h"
 
+#include "RsyncInvocation.h"
 #include "config/SSHInvocation.h"
 
 #include <algorithm>
@@ -39,7 +40,6 @@ bool isSocket(const std::string& path)
 
 std::unique_ptr<SharedSshConnection> SharedSshConnection::start(const SyncConfiguration& configuration)
 {
-    const DestinationProfile& destination = configuration.destination;
     auto folder = PrivateFolder::make();
     if (!folder)
         return nullptr;
@@ -48,14 +48,10 @@ std::unique_ptr<SharedSshConnection> SharedSshConnection::start(const SyncConfig
         || std::ranges::any_of(controlPath, [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
         return nullptr;
 
-    std::vector<std::string> arguments{
-        "-i", configuration.sshKeyPath, "-p", std::to_string(destination.effectivePort()), "-N"};
-    const auto options = SSHInvocation::connectionOptions(controlPath, true);
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.push_back(destination.user.value_or("") + "@" + destination.host.value_or(""));
     try {
-        return std::unique_ptr<SharedSshConnection>(new SharedSshConnection(
-            std::move(*folder), controlPath, ChildProcess::start(SSHInvocation::executablePath, arguments)));
+        return std::unique_ptr<SharedSshConnection>(new SharedSshConnection(std::move(*folder), controlPath,
+            ChildProcess::start(SSHInvocation::executablePath,
+                RsyncInvocation::sharedConnectionMasterArguments(configuration, controlPath))));
     } catch (const std::system_error&) {
         return nullptr; // no master: every run connects on its own
     }

@@ -1,6 +1,7 @@
 #include "engine/RsyncInvocation.h"
 
 #include "RowName.h"
+#include "config/SSHInvocation.h"
 #include "engine/SyncEngineError.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,22 @@ TEST(RsyncInvocationTest, FreeSpaceIsAskedOfTheFolderQuotedForTheServersShell)
     EXPECT_EQ(RsyncInvocation::remoteFreeSpaceArguments(configuration),
         joined({{"-i", "/home/alice/.ssh/my key", "-p", "22"}, kSsh,
             {"alice@nas.local", "df -Pk -- '/srv/it'\\''s music/'"}}));
+}
+
+// The master of a shared connection logs in as every run does, runs nothing, and is the only
+// one to take the master's part; the runs through it name its socket.
+TEST(RsyncInvocationTest, SharedConnectionMasterAndItsRuns)
+{
+    const auto configuration = remoteConfiguration(std::nullopt);
+    const std::string socket = "/tmp/vellora-ssh-abc/master";
+    const auto shared = [&](bool isMaster) { return SSHInvocation::connectionOptions(socket, isMaster); };
+    EXPECT_EQ(RsyncInvocation::sharedConnectionMasterArguments(configuration, socket),
+        joined({{"-N", "-i", "/home/alice/.ssh/my key", "-p", "22"}, shared(true), {"alice@nas.local"}}));
+    EXPECT_EQ(RsyncInvocation::remoteVersionCheckArguments(configuration, socket),
+        joined({{"-i", "/home/alice/.ssh/my key", "-p", "22"}, shared(false), {"alice@nas.local", "rsync --version"}}));
+    EXPECT_NE(RsyncInvocation::mirrorArguments(configuration, true, std::nullopt, socket)[15].find(
+                  " -o 'ControlPath=" + socket + "'"),
+        std::string::npos);
 }
 
 TEST(RsyncInvocationTest, PublicationNeverDoublesTheSlash)
