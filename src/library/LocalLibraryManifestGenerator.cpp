@@ -5,7 +5,6 @@
 #include "ParallelFolderReader.h"
 #include "PreviousManifest.h"
 #include "platform/AtomicFile.h"
-#include "platform/MappedFile.h"
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
@@ -222,8 +221,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
         summary.indexWasUpdated = false;
     } else {
         const std::string bytes = LocalLibraryManifest::encodeEntries(albums);
-        const auto existing = MappedFile::open(indexPath);
-        summary.indexWasUpdated = !existing || existing->contents() != bytes;
+        summary.indexWasUpdated = previous.fileContents() != bytes;
         if (summary.indexWasUpdated)
             writeFileAtomically(indexPath, bytes, 0644);
     }

@@ -28,6 +28,12 @@ public:
     /// The albums by folder; a folder listed twice keeps its first album.
     std::map<std::string_view, const EncodedManifestAlbum*, std::less<>> albumsByFolder() const;
 
+    /// The file as it was read; none when there was none.
+    std::optional<std::string_view> fileContents() const
+    {
+        return m_file ? std::optional(m_file->contents()) : std::nullopt;
+    }
+
     /// Whether the albums are the file's own text rather than a text encoded again from it.
     bool isFileText() const { return m_isFileText; }
 
