@@ -5,6 +5,7 @@
 // the main thread was busy elsewhere, and medians of timings.
 #include "engine/BundledRsync.h"
 #include "model/SyncViewModel.h"
+#include "platform/ChildProcess.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -52,6 +53,17 @@ inline void awaitPackagedRsync(SyncViewModel& model)
 inline double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// The seconds a program takes to its end; throws when it fails.
+inline double timedRun(const std::string& program, const std::vector<std::string>& arguments)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto child = ChildProcess::start(program, arguments);
+    child.readOutputToEnd();
+    if (child.reap() != 0)
+        throw std::runtime_error(program + " failed");
+    return secondsSince(start);
 }
 
 template <typename Value> Value median(std::vector<Value> values)

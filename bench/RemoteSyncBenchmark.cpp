@@ -6,7 +6,6 @@
 #include "TestServer.h"
 #include "config/SSHInvocation.h"
 #include "engine/BundledRsync.h"
-#include "platform/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -22,16 +21,6 @@ namespace {
 using namespace vellora;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-double timedRun(const std::string& program, const std::vector<std::string>& arguments)
-{
-    const auto start = Clock::now();
-    auto child = ChildProcess::start(program, arguments);
-    child.readOutputToEnd();
-    if (child.reap() != 0)
-        throw std::runtime_error(program + " failed");
-    return bench::secondsSince(start);
-}
 
 void pair(SyncViewModel& model, const DestinationProfile& profile, const std::string& password)
 {
@@ -123,10 +112,10 @@ int main(int argc, char** argv)
     std::vector<double> checks, synchronizations, plains, connections;
     std::map<std::string, std::vector<double>> phases;
     for (int round = 0; round < rounds; ++round) {
-        plains.push_back(timedRun(rsync,
+        plains.push_back(bench::timedRun(rsync,
             {"-a", "--delete", "-n", "-e", shell, (root / "Music").string() + "/",
                 server.user + "@127.0.0.1:" + mirror}));
-        connections.push_back(timedRun(SSHInvocation::executablePath, ssh));
+        connections.push_back(bench::timedRun(SSHInvocation::executablePath, ssh));
         auto start = Clock::now();
         check(model);
         checks.push_back(bench::secondsSince(start));

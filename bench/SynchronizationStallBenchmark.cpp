@@ -4,7 +4,6 @@
 // the same trees run alone.
 #include "ModelBenchmark.h"
 #include "engine/BundledRsync.h"
-#include "platform/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -22,13 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 double plainRsync(const fs::path& source, const fs::path& destination)
 {
-    const auto start = Clock::now();
-    auto rsync = ChildProcess::start(BundledRsync::executableURL().value().string(),
+    return bench::timedRun(BundledRsync::executableURL().value().string(),
         {"-a", "--delete", source.string() + "/", destination.string() + "/"});
-    rsync.readOutputToEnd();
-    if (rsync.reap() != 0)
-        throw std::runtime_error("plain rsync failed");
-    return bench::secondsSince(start);
 }
 
 struct ModelRun {

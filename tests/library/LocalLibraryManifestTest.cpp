@@ -208,7 +208,9 @@ TEST(LocalLibraryManifestTest, KeptAlbumsWriteTheSameBytesAsTheirRecords)
 // text would keep what encoding the albums would not write.
 TEST(LocalLibraryManifestTest, ScanningRefusesAnyOtherLayout)
 {
-    const std::string canonical = LocalLibraryManifest::encode({fullAlbum()});
+    auto album = fullAlbum();
+    album.albumName = "Homo\ngenic\x1F"; // control characters, which the encoder escapes one way only
+    const std::string canonical = LocalLibraryManifest::encode({album});
     const auto edited = [&](std::string_view from, std::string_view to) {
         std::string text = canonical;
         const auto at = text.find(from);
@@ -230,6 +232,8 @@ TEST(LocalLibraryManifestTest, ScanningRefusesAnyOtherLayout)
              edited("\"media_format\": \"CD\",", "\"media_format\": \"CD\",\n    \"extra\": 1,"),
              edited("\"media_format\": \"CD\",", "\"media_format\": null,"),
              edited("    \"tracks\"", "\t\"tracks\""),
+             edited("Homo\\ngenic", "Homo\\u000agenic"),
+             edited("\\u001f", "\\u001F"),
              canonical + "\n",
              " " + canonical,
              LocalLibraryManifest::encode({LocalLibraryManifestAlbum{.albumMBID = "x", .folderPath = "No count"}}),
@@ -239,17 +243,7 @@ TEST(LocalLibraryManifestTest, ScanningRefusesAnyOtherLayout)
         EXPECT_TRUE(LocalLibraryManifest::decode(text)) << text;
         EXPECT_FALSE(LocalLibraryManifest::scanEncoded(text)) << text;
     }
-    // Escapes the encoder writes otherwise, and bytes that are not UTF-8.
-    auto withControl = fullAlbum();
-    withControl.albumName = std::string("a\nb\x1F", 4);
-    const std::string escaped = LocalLibraryManifest::encode({withControl});
-    ASSERT_NE(escaped.find("a\\nb\\u001f"), std::string::npos);
-    for (const auto& [from, to] : {std::pair{"a\\nb", "a\\u000ab"}, std::pair{"\\u001f", "\\u001F"}}) {
-        std::string text = escaped;
-        text.replace(text.find(from), std::string_view(from).size(), to);
-        EXPECT_TRUE(LocalLibraryManifest::decode(text)) << text;
-        EXPECT_FALSE(LocalLibraryManifest::scanEncoded(text)) << text;
-    }
+    // Bytes that are not UTF-8 are not JSON at all.
     EXPECT_FALSE(LocalLibraryManifest::scanEncoded(edited("GB", "G\xC0")));
 }
 
