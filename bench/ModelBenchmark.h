@@ -82,6 +82,15 @@ inline void waitUntilIdle(SyncViewModel& model)
         loop.exec();
 }
 
+/// Runs a check to its end; throws when it fails.
+inline void check(SyncViewModel& model)
+{
+    model.startCheck();
+    waitUntilIdle(model);
+    if (!model.hasChecked())
+        throw std::runtime_error("check failed: " + model.errorMessage().value_or(""));
+}
+
 /// A timer due every millisecond on the main thread while it runs.
 class StallMeter {
 public:

@@ -39,14 +39,6 @@ void pair(SyncViewModel& model, const DestinationProfile& profile, const std::st
         throw std::runtime_error("pairing failed: " + failure);
 }
 
-void check(SyncViewModel& model)
-{
-    model.startCheck();
-    bench::waitUntilIdle(model);
-    if (!model.hasChecked())
-        throw std::runtime_error("check failed: " + model.errorMessage().value_or(""));
-}
-
 /// Seconds spent in each phase of one synchronization.
 std::map<std::string, double> synchronize(SyncViewModel& model)
 {
@@ -98,7 +90,7 @@ int main(int argc, char** argv)
             .port = server.port,
             .path = mirror},
         server.password);
-    check(model);
+    bench::check(model);
     synchronize(model);
 
     const std::string rsync = BundledRsync::executableURL().value().string();
@@ -117,7 +109,7 @@ int main(int argc, char** argv)
                 server.user + "@127.0.0.1:" + mirror}));
         connections.push_back(bench::timedRun(SSHInvocation::executablePath, ssh));
         auto start = Clock::now();
-        check(model);
+        bench::check(model);
         checks.push_back(bench::secondsSince(start));
         if (model.preview().hasChanges())
             throw std::runtime_error("the library changed");

@@ -35,10 +35,7 @@ ModelRun synchronize(SyncViewModel& model, const fs::path& destination)
 {
     fs::create_directories(destination);
     model.chooseLocalDestination(destination.string());
-    model.startCheck();
-    bench::waitUntilIdle(model);
-    if (!model.hasChecked())
-        throw std::runtime_error("check failed: " + model.errorMessage().value_or(""));
+    bench::check(model);
 
     ModelRun run;
     Clock::time_point mirrorStart;
