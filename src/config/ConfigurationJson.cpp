@@ -22,6 +22,7 @@ void putVolume(Json& object, const char* key, const std::optional<VolumeIdentity
     json["type"] = volume->fileSystemType;
     json["source"] = volume->source;
     putOptional(json, "uuid", volume->uuid);
+    putOptional(json, "label", volume->label);
     object[key] = std::move(json);
 }
 
@@ -40,6 +41,7 @@ std::optional<VolumeIdentity> volumeFrom(const Json& object, const char* key)
             .fileSystemType = requiredString(*json, "type"),
             .source = requiredString(*json, "source"),
             .uuid = optionalString(*json, "uuid"),
+            .label = optionalString(*json, "label"),
         };
     } catch (const FormError&) {
         return std::nullopt;

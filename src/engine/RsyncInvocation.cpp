@@ -55,6 +55,22 @@ std::vector<std::string> sshArgumentsRunning(
     return arguments;
 }
 
+/// What a run copies besides names, bytes and times ("-a" keeps everything Linux has), with the
+/// letters of a verbose run first. FAT keeps times to 2 seconds, and some exFAT drivers do too.
+std::vector<std::string> attributeArguments(FileSystemFamily destination, const std::string& verbose)
+{
+    switch (destination) {
+    case FileSystemFamily::fat:
+    case FileSystemFamily::exfat:
+        return {"-rt" + verbose, "--modify-window=1"};
+    case FileSystemFamily::ntfs:
+        return {"-rlt" + verbose};
+    case FileSystemFamily::keepsLinuxAttributes:
+        break;
+    }
+    return {"-a" + verbose};
+}
+
 } // namespace
 
 bool isSystemClutter(std::string_view name)
@@ -87,23 +103,25 @@ void validateRemoteConfiguration(const SyncConfiguration& configuration)
 }
 
 std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, bool dryRun,
-    std::optional<std::int64_t> maximumDeletions, const std::optional<std::string>& sharedControlPath)
+    std::optional<std::int64_t> maximumDeletions, const std::optional<std::string>& sharedControlPath,
+    FileSystemFamily destination)
 {
-    std::vector<std::string> arguments{
-        "-av",
-        "--itemize-changes",
-        "--delete",
-        "--delete-excluded",
-        ExternalPrograms::iconvArgument(),
-        "--secluded-args",
-        "--exclude=.DS_Store",
-        "--exclude=._*",
-        "--exclude=.Spotlight-V100",
-        "--exclude=.Trashes",
-        std::string("--filter=P /") + libraryIndexFileName,
-        std::string("--exclude=/") + libraryIndexFileName,
-        "--exclude=/" + temporaryFileGlob(libraryIndexFileName),
-    };
+    std::vector<std::string> arguments = attributeArguments(destination, "v");
+    arguments.insert(arguments.end(),
+        {
+            "--itemize-changes",
+            "--delete",
+            "--delete-excluded",
+            ExternalPrograms::iconvArgument(),
+            "--secluded-args",
+            "--exclude=.DS_Store",
+            "--exclude=._*",
+            "--exclude=.Spotlight-V100",
+            "--exclude=.Trashes",
+            std::string("--filter=P /") + libraryIndexFileName,
+            std::string("--exclude=/") + libraryIndexFileName,
+            "--exclude=/" + temporaryFileGlob(libraryIndexFileName),
+        });
     if (maximumDeletions)
         arguments.push_back("--max-delete=" + std::to_string(*maximumDeletions));
     appendRemoteTransport(configuration, sharedControlPath, arguments);
@@ -118,36 +136,38 @@ std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration,
 }
 
 std::vector<std::string> indexInvalidationArguments(const SyncConfiguration& configuration,
-    const std::string& emptyFolder, const std::optional<std::string>& sharedControlPath)
+    const std::string& emptyFolder, const std::optional<std::string>& sharedControlPath, FileSystemFamily destination)
 {
-    std::vector<std::string> arguments{
-        "-a",
-        "--delete",
-        "--itemize-changes",
-        ExternalPrograms::iconvArgument(),
-        "--secluded-args",
-        std::string("--include=/") + libraryIndexFileName,
-        "--exclude=/*",
-        "--out-format=%i|%n|%b",
-        "--outbuf=L",
-    };
+    std::vector<std::string> arguments = attributeArguments(destination, "");
+    arguments.insert(arguments.end(),
+        {
+            "--delete",
+            "--itemize-changes",
+            ExternalPrograms::iconvArgument(),
+            "--secluded-args",
+            std::string("--include=/") + libraryIndexFileName,
+            "--exclude=/*",
+            "--out-format=%i|%n|%b",
+            "--outbuf=L",
+        });
     appendRemoteTransport(configuration, sharedControlPath, arguments);
     arguments.push_back(emptyFolder.ends_with('/') ? emptyFolder : emptyFolder + "/");
     arguments.push_back(configuration.destination.rsyncTarget());
     return arguments;
 }
 
-std::vector<std::string> indexPublicationArguments(
-    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath)
+std::vector<std::string> indexPublicationArguments(const SyncConfiguration& configuration,
+    const std::optional<std::string>& sharedControlPath, FileSystemFamily destination)
 {
-    std::vector<std::string> arguments{
-        "-a",
-        "--itemize-changes",
-        ExternalPrograms::iconvArgument(),
-        "--secluded-args",
-        "--out-format=%i|%n|%b",
-        "--outbuf=L",
-    };
+    std::vector<std::string> arguments = attributeArguments(destination, "");
+    arguments.insert(arguments.end(),
+        {
+            "--itemize-changes",
+            ExternalPrograms::iconvArgument(),
+            "--secluded-args",
+            "--out-format=%i|%n|%b",
+            "--outbuf=L",
+        });
     appendRemoteTransport(configuration, sharedControlPath, arguments);
     const auto sourceFolder = std::filesystem::path(configuration.sourcePath);
     const auto index = sourceFolder.has_filename() ? sourceFolder / libraryIndexFileName
@@ -177,6 +197,15 @@ std::vector<std::string> remoteFreeSpaceArguments(
 {
     return sshArgumentsRunning(configuration, sharedControlPath,
         "df -Pk -- " + SSHInvocation::quoteForRemoteShell(configuration.destination.path));
+}
+
+std::vector<std::string> remoteFileSystemArguments(
+    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath)
+{
+    // The folder may not exist yet: rsync makes it in its parent.
+    return sshArgumentsRunning(configuration, sharedControlPath,
+        "p=" + SSHInvocation::quoteForRemoteShell(configuration.destination.path)
+            + "; while [ ! -e \"$p\" ] && [ \"$p\" != / ]; do p=$(dirname -- \"$p\"); done; stat -f -c %T -- \"$p\"");
 }
 
 } // namespace vellora::RsyncInvocation

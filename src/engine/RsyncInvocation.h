@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/SyncConfiguration.h"
+#include "platform/FileSystemType.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,15 +19,17 @@ inline constexpr const char* libraryIndexFileName = "library.json";
 /// Throws SyncEngineError(InvalidRemoteConfiguration).
 void validateRemoteConfiguration(const SyncConfiguration& configuration);
 
-/// Every run to a remote destination goes through the shared SSH connection whose socket is at
-/// `sharedControlPath` when one is given (SharedSshConnection).
+// Every run to a remote destination goes through the shared SSH connection whose socket is at
+// `sharedControlPath` when one is given (SharedSshConnection). Every run copies only what the
+// destination's file system (`destination`) can hold, and compares times as finely as it keeps them.
 
 /// The mirror of the source into the destination, as a dry run (preview, verification) or a
 /// real one, which deletes at most `maximumDeletions` files and folders when given. Throws
 /// SSHInvocation::ValidationError when a remote target cannot be built.
 std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, bool dryRun,
     std::optional<std::int64_t> maximumDeletions = std::nullopt,
-    const std::optional<std::string>& sharedControlPath = std::nullopt);
+    const std::optional<std::string>& sharedControlPath = std::nullopt,
+    FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes);
 
 /// Finder and volume clutter (".DS_Store", "._*", ".Spotlight-V100", ".Trashes"): never
 /// mirrored, and removed from the destination as system clean-up.
@@ -39,11 +42,13 @@ bool isTopLevelIndexFile(const std::string& name);
 /// Mirrors the empty folder `emptyFolder` with only the top-level index included: removes the
 /// destination's library.json and nothing else.
 std::vector<std::string> indexInvalidationArguments(const SyncConfiguration& configuration,
-    const std::string& emptyFolder, const std::optional<std::string>& sharedControlPath = std::nullopt);
+    const std::string& emptyFolder, const std::optional<std::string>& sharedControlPath = std::nullopt,
+    FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes);
 
 /// Copies the source's library.json to the top of the destination.
-std::vector<std::string> indexPublicationArguments(
-    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath = std::nullopt);
+std::vector<std::string> indexPublicationArguments(const SyncConfiguration& configuration,
+    const std::optional<std::string>& sharedControlPath = std::nullopt,
+    FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes);
 
 /// The arguments of /usr/bin/ssh that start the master of the shared connection whose socket is
 /// at `controlPath`, running no command.
@@ -57,6 +62,11 @@ std::vector<std::string> remoteVersionCheckArguments(
 /// The arguments of /usr/bin/ssh that ask the server how much space is free at the destination
 /// folder ("df -Pk", the folder quoted for the server's shell).
 std::vector<std::string> remoteFreeSpaceArguments(
+    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath = std::nullopt);
+
+/// The arguments of /usr/bin/ssh that ask the server which file system holds the destination
+/// folder, or its nearest existing parent ("stat -f -c %T").
+std::vector<std::string> remoteFileSystemArguments(
     const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath = std::nullopt);
 
 } // namespace vellora::RsyncInvocation

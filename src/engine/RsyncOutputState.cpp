@@ -12,6 +12,21 @@ bool isContinuationByte(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+/// "rsync: [receiver] failed to set permissions on …", "rsync: chown "…" failed: …".
+bool isUnstorableAttributeMessage(std::string_view message)
+{
+    if (message.starts_with('[')) {
+        const auto roleEnd = message.find("] ");
+        if (roleEnd == std::string_view::npos)
+            return false;
+        message.remove_prefix(roleEnd + 2);
+    }
+    for (const std::string_view attribute : {"failed to set permissions on ", "chown ", "chgrp ", "lchown "})
+        if (message.starts_with(attribute))
+            return true;
+    return false;
+}
+
 } // namespace
 
 RsyncOutputState::RsyncOutputState(bool capturesCompleteOutput)
@@ -42,8 +57,10 @@ std::vector<std::string> RsyncOutputState::append(std::string_view text)
         const auto end = m_pendingText.find_first_of("\r\n", start);
         if (end == std::string::npos)
             break;
-        if (end > start)
+        if (end > start) {
             lines.emplace_back(m_pendingText, start, end - start);
+            noteMessage(lines.back());
+        }
         m_ignoresLeadingLineFeed = m_pendingText[end] == '\r';
         start = end + 1;
     }
@@ -55,11 +72,22 @@ RsyncOutputState::Snapshot RsyncOutputState::finish()
 {
     const std::lock_guard guard(m_lock);
     trimRecentOutput();
-    Snapshot snapshot{m_completeOutput, m_recentOutput, std::nullopt};
+    Snapshot snapshot{m_completeOutput, m_recentOutput, std::nullopt,
+        m_messageCount > 0 && m_messageCount == m_unstorableAttributeMessageCount};
     if (!m_pendingText.empty())
         snapshot.trailingLine = std::move(m_pendingText);
     m_pendingText.clear();
     return snapshot;
+}
+
+void RsyncOutputState::noteMessage(std::string_view line)
+{
+    constexpr std::string_view marker = "rsync: ";
+    if (!line.starts_with(marker))
+        return;
+    ++m_messageCount;
+    if (isUnstorableAttributeMessage(line.substr(marker.size())))
+        ++m_unstorableAttributeMessageCount;
 }
 
 void RsyncOutputState::trimRecentOutput()

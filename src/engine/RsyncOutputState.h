@@ -24,6 +24,9 @@ public:
         std::string completeOutput;
         std::string recentOutput;
         std::optional<std::string> trailingLine;
+        /// rsync complained, and only of owners, groups or permissions that it could not set:
+        /// what a file system without them (FAT, exFAT, NTFS) answers to a copy that arrived.
+        bool complainedOnlyOfUnstorableAttributes = false;
     };
 
     /// Takes the partial line that no line end followed, with the captured output.
@@ -31,6 +34,7 @@ public:
 
 private:
     void trimRecentOutput();
+    void noteMessage(std::string_view line);
 
     std::mutex m_lock;
     const bool m_capturesCompleteOutput;
@@ -38,6 +42,8 @@ private:
     std::string m_recentOutput;
     std::string m_pendingText;
     bool m_ignoresLeadingLineFeed = false;
+    std::size_t m_messageCount = 0;
+    std::size_t m_unstorableAttributeMessageCount = 0;
 };
 
 } // namespace vellora

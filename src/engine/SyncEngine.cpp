@@ -18,6 +18,8 @@ namespace {
 
 /// rsync's exit status when --max-delete held deletions back.
 constexpr int kDeletionLimitReached = 25;
+/// rsync's exit status when some files or attributes were not transferred.
+constexpr int kPartialTransfer = 23;
 
 /// How long the output may still come after rsync exited: its last lines are in the pipe, but a
 /// process it left in another session could hold the pipe open for good.
@@ -82,17 +84,19 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
     // Drives come and go between runs: each run finds its folders where they were chosen.
     SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
     const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
+    const FileSystemFamily destination = destinationFileSystem().family();
     const auto shared = sharedControlPath();
 
     std::optional<EmptyTemporaryFolder> emptyFolder;
     std::vector<std::string> arguments;
     if (invalidatesLibraryIndex) {
         emptyFolder.emplace();
-        arguments = RsyncInvocation::indexInvalidationArguments(configuration, emptyFolder->path(), shared);
+        arguments
+            = RsyncInvocation::indexInvalidationArguments(configuration, emptyFolder->path(), shared, destination);
     } else if (publishesLibraryIndex) {
-        arguments = RsyncInvocation::indexPublicationArguments(configuration, shared);
+        arguments = RsyncInvocation::indexPublicationArguments(configuration, shared, destination);
     } else {
-        arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, maximumDeletions, shared);
+        arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, maximumDeletions, shared, destination);
     }
 
     RsyncOutputState output(dryRun);
@@ -113,7 +117,11 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
         onOutput({*snapshot.trailingLine});
     if (exitStatus == kDeletionLimitReached && maximumDeletions)
         throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{});
-    if (exitStatus != 0)
+    // FAT, exFAT and NTFS drivers refuse permissions that rsync sets on every new file even
+    // when asked to keep none; the files themselves arrived.
+    const bool onlyAttributesRefused = exitStatus == kPartialTransfer
+        && destination != FileSystemFamily::keepsLinuxAttributes && snapshot.complainedOnlyOfUnstorableAttributes;
+    if (exitStatus != 0 && !onlyAttributesRefused)
         throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(snapshot.recentOutput)});
     return std::move(snapshot.completeOutput);
 }
@@ -147,6 +155,26 @@ std::optional<std::int64_t> SyncEngine::destinationFreeBytes()
     const auto [exitStatus, output]
         = runSsh(RsyncInvocation::remoteFreeSpaceArguments(m_configuration, sharedControlPath()));
     return exitStatus == 0 ? FreeSpace::fromDfOutput(output) : std::nullopt;
+}
+
+FileSystemType SyncEngine::destinationFileSystem()
+{
+    const std::lock_guard guard(m_fileSystemLock);
+    if (m_destinationFileSystem)
+        return *m_destinationFileSystem;
+    const DestinationProfile& destination = m_configuration.destination;
+    FileSystemType found = FileSystemType::named("");
+    if (destination.kind == DestinationKind::local) {
+        found = FileSystemType::ofFolder(destination.path).value_or(found);
+    } else {
+        RsyncInvocation::validateRemoteConfiguration(m_configuration);
+        const auto [exitStatus, output]
+            = runSsh(RsyncInvocation::remoteFileSystemArguments(m_configuration, sharedControlPath()));
+        if (exitStatus == 0)
+            found = FileSystemType::named(trimmed(output));
+    }
+    m_destinationFileSystem = found;
+    return found;
 }
 
 std::optional<std::string> SyncEngine::sharedControlPath()

@@ -6,6 +6,7 @@
 #include "RsyncVersionInfo.h"
 #include "SharedSshConnection.h"
 #include "config/SyncConfiguration.h"
+#include "platform/FileSystemType.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -44,6 +45,11 @@ public:
     /// server's "df" says over ssh; none when the server cannot tell.
     std::optional<std::int64_t> destinationFreeBytes();
 
+    /// The file system of the destination folder (or its nearest existing parent), asked once:
+    /// the local mount, or what the server's "stat -f" says over ssh. A server that cannot
+    /// tell, or names only a FUSE layer, is taken to keep Linux attributes.
+    FileSystemType destinationFileSystem();
+
     /// The packaged rsync's version, not yet judged. Cannot be stopped.
     RsyncVersionInfo localRsyncVersion() const;
 
@@ -73,6 +79,8 @@ private:
     std::mutex m_sharingLock;
     bool m_sharingStarted = false;
     std::unique_ptr<SharedSshConnection> m_sharedConnection;
+    std::mutex m_fileSystemLock;
+    std::optional<FileSystemType> m_destinationFileSystem;
 };
 
 } // namespace vellora

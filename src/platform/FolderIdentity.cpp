@@ -12,6 +12,14 @@ std::optional<std::string> realPath(const std::string& path)
     return resolved ? std::optional<std::string>(resolved.get()) : std::nullopt;
 }
 
+std::optional<MountEntry> mountHolding(const std::string& folder)
+{
+    const auto resolved = realPath(folder);
+    if (!resolved)
+        return std::nullopt;
+    return MountTable::holding(MountTable::read(), *resolved);
+}
+
 std::optional<FolderIdentity> FolderIdentity::of(const std::string& folder, const std::vector<MountEntry>& mounts)
 {
     const auto resolved = realPath(folder);

@@ -13,6 +13,9 @@ namespace vellora {
 /// link before the ".." that follows it. None when the folder cannot be reached.
 std::optional<std::string> realPath(const std::string& path);
 
+/// The mount that holds the existing folder `folder` now; none when it cannot be reached.
+std::optional<MountEntry> mountHolding(const std::string& folder);
+
 /// A folder as its file system knows it, whatever path led to it: bind mounts, a share mounted
 /// twice and links all give the same identity for one folder.
 struct FolderIdentity {

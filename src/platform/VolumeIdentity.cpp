@@ -1,7 +1,7 @@
 #include "VolumeIdentity.h"
 
+#include "BlockDevice.h"
 #include "FolderIdentity.h"
-#include "MountTable.h"
 
 #include <filesystem>
 
@@ -46,27 +46,61 @@ bool isEmptyFolder(const std::string& folder)
 
 std::optional<VolumeIdentity> VolumeIdentity::ofFolder(const std::string& folder)
 {
-    const auto resolved = realPath(folder);
-    if (!resolved)
-        return std::nullopt;
-    const auto mount = MountTable::holding(MountTable::read(), *resolved);
+    const auto mount = mountHolding(folder);
     if (!mount)
         return std::nullopt;
-    return VolumeIdentity{
-        .mountPoint = mount->mountPoint,
-        .fileSystemType = mount->fileSystemType,
-        .source = mount->source,
-        .uuid = MountTable::uuidOf(*mount),
-    };
+    return ofMount(*mount);
 }
 
-bool VolumeIdentity::isSameVolume(const VolumeIdentity& other) const
+VolumeIdentity VolumeIdentity::ofMount(const MountEntry& mount)
 {
-    if (mountPoint != other.mountPoint || fileSystemType != other.fileSystemType)
+    VolumeIdentity identity{
+        .mountPoint = mount.mountPoint,
+        .fileSystemType = mount.fileSystemType,
+        .source = mount.source,
+        .uuid = std::nullopt,
+        .label = std::nullopt,
+    };
+    // Without udev's names a device name alone would take any drive given it for this one.
+    if (const auto probe = BlockDevice::probe(mount.source)) {
+        identity.uuid = probe->uuid;
+        identity.label = probe->label;
+    }
+    if (!identity.uuid)
+        identity.uuid = MountTable::uuidOf(mount);
+    return identity;
+}
+
+bool VolumeIdentity::isSameVolume(const VolumeIdentity& recorded) const
+{
+    if (mountPoint != recorded.mountPoint || fileSystemType != recorded.fileSystemType)
         return false;
-    if (uuid && other.uuid)
-        return *uuid == *other.uuid;
-    return source == other.source;
+    if (recorded.uuid)
+        return uuid == recorded.uuid;
+    return source == recorded.source;
+}
+
+std::optional<VolumeIdentity> VolumeIdentity::mountedElsewhere() const
+{
+    if (!uuid)
+        return std::nullopt;
+    for (const MountEntry& mount : MountTable::read()) {
+        // A whole file system from a device, not a bind mount of a folder of it.
+        if (mount.mountPoint == mountPoint || mount.root != "/" || !mount.source.starts_with("/dev/"))
+            continue;
+        VolumeIdentity found = ofMount(mount);
+        if (found.uuid == uuid)
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::string VolumeIdentity::driveName() const
+{
+    if (label)
+        return *label;
+    const std::string name = std::filesystem::path(mountPoint).filename().string();
+    return name.empty() ? mountPoint : name;
 }
 
 bool looksLikeLeftBehindMountPoint(const std::string& folder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MountTable.h"
+
 #include <optional>
 #include <string>
 
@@ -13,13 +15,27 @@ struct VolumeIdentity {
     std::string fileSystemType;
     /// The mounted device or share; compared only when the file system has no UUID.
     std::string source;
+    /// The file system's own UUID, or the serial of FAT and exFAT: from /dev/disk/by-uuid or,
+    /// where the system has none, read from the device.
     std::optional<std::string> uuid;
+    /// The file system's name for itself ("MUSIC"), where it has one.
+    std::optional<std::string> label;
 
     /// The file system that holds the existing folder `folder` now; none when it cannot be told.
     static std::optional<VolumeIdentity> ofFolder(const std::string& folder);
+    static VolumeIdentity ofMount(const MountEntry& mount);
 
-    /// The same file system at the same place, as after unplugging and plugging a drive again.
-    bool isSameVolume(const VolumeIdentity& other) const;
+    /// Whether this, the file system at a folder now, is the `recorded` one at the same place,
+    /// as after unplugging and plugging a drive again. A recorded UUID must be there again; a
+    /// record without one (saved before UUIDs were read from devices) is matched by device.
+    bool isSameVolume(const VolumeIdentity& recorded) const;
+
+    /// The recorded drive mounted at another place now, found by its UUID; none when it has no
+    /// UUID or is not mounted elsewhere.
+    std::optional<VolumeIdentity> mountedElsewhere() const;
+
+    /// The drive's name for the user: its label, or the last component of its mount point.
+    std::string driveName() const;
 
     friend bool operator==(const VolumeIdentity&, const VolumeIdentity&) = default;
 };

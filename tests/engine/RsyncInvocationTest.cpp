@@ -65,6 +65,51 @@ TEST(RsyncInvocationTest, LocalMirrorLists)
                 "/media/a/Disk/Music/"}}));
 }
 
+struct FileSystemCase {
+    const char* name;
+    FileSystemFamily family;
+    Arguments attributes;
+    Arguments indexAttributes;
+};
+
+class DestinationFileSystemTest : public ::testing::TestWithParam<FileSystemCase> { };
+
+// Only what the drive can hold is asked for, and times are compared as finely as it keeps them;
+// everything after the attributes stays as it is.
+TEST_P(DestinationFileSystemTest, AsksOnlyForWhatTheDriveCanHold)
+{
+    const auto configuration = localConfiguration();
+    const auto& [name, family, attributes, indexAttributes] = GetParam();
+    const Arguments mirrorRest(kMirrorHead.begin() + 1, kMirrorHead.end());
+    EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, true, std::nullopt, std::nullopt, family),
+        joined({attributes, mirrorRest, {"--dry-run", "--out-format=%i|%n", "/music/", "/media/a/Disk/Music/"}}));
+
+    const auto publication = RsyncInvocation::indexPublicationArguments(configuration, std::nullopt, family);
+    const auto keepsEverything = RsyncInvocation::indexPublicationArguments(configuration);
+    EXPECT_EQ(publication, joined({indexAttributes, Arguments(keepsEverything.begin() + 1, keepsEverything.end())}));
+    const auto invalidation
+        = RsyncInvocation::indexInvalidationArguments(configuration, "/tmp/empty", std::nullopt, family);
+    const auto plainInvalidation = RsyncInvocation::indexInvalidationArguments(configuration, "/tmp/empty");
+    EXPECT_EQ(
+        invalidation, joined({indexAttributes, Arguments(plainInvalidation.begin() + 1, plainInvalidation.end())}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, DestinationFileSystemTest,
+    ::testing::Values(FileSystemCase{"ext4", FileSystemFamily::keepsLinuxAttributes, {"-av"}, {"-a"}},
+        FileSystemCase{"fat", FileSystemFamily::fat, {"-rtv", "--modify-window=1"}, {"-rt", "--modify-window=1"}},
+        FileSystemCase{"exfat", FileSystemFamily::exfat, {"-rtv", "--modify-window=1"}, {"-rt", "--modify-window=1"}},
+        FileSystemCase{"ntfs", FileSystemFamily::ntfs, {"-rltv"}, {"-rlt"}}),
+    testing::RowName());
+
+TEST(RsyncInvocationTest, TheServerIsAskedForTheFileSystemOfTheNearestExistingFolder)
+{
+    const auto arguments = RsyncInvocation::remoteFileSystemArguments(remoteConfiguration(std::nullopt));
+    EXPECT_EQ(arguments.back(),
+        "p='/srv/music/'; while [ ! -e \"$p\" ] && [ \"$p\" != / ]; do p=$(dirname -- \"$p\"); done; "
+        "stat -f -c %T -- \"$p\"");
+    EXPECT_EQ(arguments[arguments.size() - 2], "alice@nas.local");
+}
+
 TEST(RsyncInvocationTest, RemoteListsCarryTheTransportAndEndWithTheTarget)
 {
     const auto configuration = remoteConfiguration(2222);

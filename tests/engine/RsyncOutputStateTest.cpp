@@ -1,11 +1,47 @@
 #include "engine/RsyncOutputState.h"
 
+#include "RowName.h"
+
 #include <gtest/gtest.h>
 
 namespace vellora {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+struct ComplaintCase {
+    const char* name;
+    std::string output;
+    bool onlyUnstorableAttributes;
+};
+
+class RsyncComplaintTest : public ::testing::TestWithParam<ComplaintCase> { };
+
+// What a FAT, exFAT or NTFS driver refuses of a file that arrived, and nothing else, may be let pass.
+TEST_P(RsyncComplaintTest, TellsComplaintsOfUnstorableAttributesFromOthers)
+{
+    RsyncOutputState output(false);
+    output.append(GetParam().output);
+    EXPECT_EQ(output.finish().complainedOnlyOfUnstorableAttributes, GetParam().onlyUnstorableAttributes);
+}
+
+const std::string kPermissions = "rsync: [receiver] failed to set permissions on \"/d/A/.t1.flac.TMdi80\": "
+                                 "Operation not permitted (1)\n";
+const std::string kPartialTransfer = "rsync error: some files/attrs were not transferred (see previous errors) "
+                                     "(code 23) at main.c(1394) [sender=3.5.0]\n";
+
+INSTANTIATE_TEST_SUITE_P(Cases, RsyncComplaintTest,
+    ::testing::Values(ComplaintCase{"noComplaint", ">f+++++++++|A/t1.flac|3\n", false},
+        ComplaintCase{"permissions", ">f+++++++++|A/t1.flac|3\n" + kPermissions + kPartialTransfer, true},
+        ComplaintCase{"owner", "rsync: [generator] chown \"/d/A\" failed: Operation not permitted (1)\n", true},
+        ComplaintCase{"group", "rsync: chgrp \"/d/A\" failed: Operation not permitted (1)\n", true},
+        ComplaintCase{"permissionsAndAFileNotWritten",
+            kPermissions + "rsync: [receiver] mkstemp \"/d/A/.x:y.XXXXXX\" failed: Invalid argument (22)\n", false},
+        ComplaintCase{"aFileNotRead",
+            "rsync: [sender] send_files failed to open \"/m/A/t1.flac\": Permission denied (13)\n" + kPartialTransfer,
+            false},
+        ComplaintCase{"aFileNamedLikeAComplaint", ">f+++++++++|rsync: failed to set permissions on x|3\n", false}),
+    testing::RowName());
 
 TEST(RsyncOutputStateTest, CarriageReturnThenLineFeedInTheNextPieceEndsOneLine)
 {
