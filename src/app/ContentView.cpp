@@ -270,12 +270,19 @@ QWidget* ContentView::buildRows()
 
     m_destinationRail = new AppRailButton(QStringLiteral("arrow.right"), tr("Choose Destination"));
     m_destinationTitle = styledLabel(QString(), TextStyle::title3, true);
+    m_destinationFileSystem = styledLabel(QString(), TextStyle::body);
+    m_destinationFileSystem->setObjectName(QStringLiteral("destinationFileSystem"));
+    AppDesign::showAsSecondary(m_destinationFileSystem);
+    auto* destinationName = new QHBoxLayout;
+    destinationName->setSpacing(8);
+    destinationName->addWidget(m_destinationTitle, 0, Qt::AlignBaseline);
+    destinationName->addWidget(m_destinationFileSystem, 1, Qt::AlignBaseline);
     m_destinationLocation = detailLine(Qt::ElideMiddle, true);
     m_destinationHistory = detailLine(Qt::ElideRight, false);
     m_destinationHistory->setObjectName(QStringLiteral("destinationHistory"));
     auto* destination = column(AppDesign::sectionContentSpacing);
     destination->addWidget(new AppSectionHeader(tr("Destination")));
-    destination->addWidget(m_destinationTitle);
+    destination->addLayout(destinationName);
     destination->addWidget(m_destinationLocation);
     destination->addWidget(m_destinationHistory);
     m_minuteTimer = new QTimer(this);
@@ -301,6 +308,10 @@ QWidget* ContentView::buildRows()
     m_previewErrorText->setObjectName(QStringLiteral("previewError"));
     m_previewError
         = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure(palette()), m_previewErrorText);
+    m_followDrive = new QPushButton(tr("Use It"));
+    m_followDrive->setObjectName(QStringLiteral("followDrive"));
+    m_previewError->layout()->addWidget(m_followDrive);
+    connect(m_followDrive, &QPushButton::clicked, m_model.get(), &SyncViewModel::followDrive);
     m_ready = styledLabel(tr("Ready to check for changes"), TextStyle::body);
     AppDesign::showAsSecondary(m_ready);
     auto* upToDateText = new QLabel(tr("Music files are up to date"));
@@ -445,6 +456,9 @@ void ContentView::renderColumns()
     m_sourcePath->setFullText(text(configuration.sourcePath));
     m_indexStatus->setFullText(text(m_model->sourceIndexStatusText()));
     m_destinationTitle->setText(text(destinationTitle(configuration.destination)));
+    const auto fileSystem = m_model->destinationFileSystemText();
+    m_destinationFileSystem->setVisible(fileSystem.has_value());
+    m_destinationFileSystem->setText(fileSystem ? text(*fileSystem) : QString());
     m_destinationLocation->setFullText(text(configuration.destination.locationDescription()));
     const auto history
         = syncHistoryText(m_model->destinationHistory(), secondsSinceEpoch(), SummaryRowsView::localeCount);
@@ -470,6 +484,9 @@ void ContentView::renderPreview()
     m_ready->setVisible(state == State::ready);
     m_upToDate->setVisible(state == State::upToDate);
     m_previewSummary->setVisible(state == State::summary);
+    // Offered only while the question is what the row says, not for every later failure.
+    const auto relocation = state == State::failed ? model.driveRelocation() : std::nullopt;
+    m_followDrive->setVisible(relocation && model.errorMessage() == relocation->question());
     if (state == State::failed) {
         m_previewErrorText->setText(text(*model.errorMessage()));
         colourText(m_previewErrorText, AppDesign::failure(palette()));

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace vellora {
@@ -90,6 +91,7 @@ private:
     ElidedLabel* m_sourcePath = nullptr;
     ElidedLabel* m_indexStatus = nullptr;
     QLabel* m_destinationTitle = nullptr;
+    QLabel* m_destinationFileSystem = nullptr;
     ElidedLabel* m_destinationLocation = nullptr;
     ElidedLabel* m_destinationHistory = nullptr;
     QLabel* m_scheduleNote = nullptr;
@@ -98,6 +100,7 @@ private:
     QWidget* m_checking = nullptr;
     QWidget* m_previewError = nullptr;
     QLabel* m_previewErrorText = nullptr;
+    QPushButton* m_followDrive = nullptr;
     QLabel* m_ready = nullptr;
     QWidget* m_upToDate = nullptr;
     SummaryRowsView* m_previewSummary = nullptr;

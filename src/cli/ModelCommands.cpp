@@ -45,6 +45,9 @@ const char* const ModelCommands::usage
       "  destination <folder>   choose a local destination folder\n"
       "  destination --remote <name>\n"
       "                         choose a saved remote location\n"
+      "  destination --follow-drive\n"
+      "                         use the folder at its drive's new place, when the drive of the\n"
+      "                         destination or the source is now mounted elsewhere\n"
       "  remote list            the saved remote locations; * marks the current one\n"
       "  remote remove <name> [--yes]\n"
       "                         forget a saved remote location (its server is not touched)\n"
@@ -97,6 +100,8 @@ QCoro::Task<int> ModelCommands::run(std::vector<std::string> arguments)
         co_return co_await status();
     if (command == "source" && count == 2)
         co_return source(arguments[1]);
+    if (command == "destination" && count == 2 && arguments[1] == "--follow-drive")
+        co_return followDrive();
     if (command == "destination" && count == 2)
         co_return destination(arguments[1]);
     if (command == "destination" && count == 3 && arguments[1] == "--remote")
@@ -205,7 +210,10 @@ QCoro::Task<int> ModelCommands::status()
 {
     const SyncConfiguration& configuration = m_model.configuration();
     m_out << "Source: " << (configuration.sourcePath.empty() ? "none" : configuration.sourcePath) << '\n';
-    m_out << "Destination: " << describe(configuration.destination) << '\n';
+    m_out << "Destination: " << describe(configuration.destination);
+    if (const auto fileSystem = m_model.destinationFileSystemText())
+        m_out << " \u00B7 " << *fileSystem;
+    m_out << '\n';
     if (const auto history = syncHistoryText(m_model.destinationHistory(), secondsSinceEpoch(), plainCount))
         m_out << *history << '\n';
     if (!m_model.remoteDestinations().empty()) {
@@ -230,6 +238,22 @@ int ModelCommands::source(const std::string& folder)
     if (!m_model.chooseSource(absoluteFolder(folder)))
         return failedToSave();
     m_out << "Source: " << m_model.configuration().sourcePath << '\n';
+    return completed;
+}
+
+int ModelCommands::followDrive()
+{
+    const auto relocation = m_model.driveRelocation();
+    if (!relocation) {
+        m_err << "Neither the destination's drive nor the source's is mounted at another place.\n";
+        return failed;
+    }
+    if (!m_model.followDrive())
+        return failedToSave();
+    if (relocation->folder == DriveRelocation::Folder::source)
+        m_out << "Source: " << m_model.configuration().sourcePath << '\n';
+    else
+        m_out << "Destination: " << describe(m_model.configuration().destination) << '\n';
     return completed;
 }
 
@@ -328,6 +352,8 @@ QCoro::Task<bool> ModelCommands::runFlow(void (SyncViewModel::*start)())
             co_await qCoro(&m_model, &SyncViewModel::operationFinished);
     } else if (const auto& message = m_model.errorMessage()) {
         m_err << *message << '\n';
+        if (m_model.driveRelocation())
+            m_err << "To use it: vellora-sync-cli destination --follow-drive\n";
     }
     QObject::disconnect(ending);
     QObject::disconnect(printer);
@@ -428,6 +454,10 @@ QCoro::Task<int> ModelCommands::watch(SyncSchedule::Interval interval)
         if (seenRevision == m_model.localVolumeRevision())
             continue;
         seenRevision = m_model.localVolumeRevision();
+        // The drive is known by its identity, so it is followed to wherever it is mounted.
+        if (const auto relocation = m_model.driveRelocation(); relocation && m_model.followDrive())
+            m_out << "Drive " << relocation->volume.driveName() << " is now at " << relocation->volume.mountPoint
+                  << "; following it.\n";
         // The remembered file system, not the path: another drive mounted there is not it.
         const bool available = m_model.isDestinationAvailable();
         if (available && !wasAvailable) {

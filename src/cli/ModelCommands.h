@@ -33,6 +33,7 @@ private:
     QCoro::Task<int> status();
     int source(const std::string& folder);
     int destination(const std::string& folder);
+    int followDrive();
     int chooseRemote(const std::string& name);
     int listRemotes();
     int removeRemote(const std::string& name, bool confirmed);

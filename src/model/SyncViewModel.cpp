@@ -273,7 +273,8 @@ bool SyncViewModel::refusesConfiguration()
         if (rememberVolumes())
             m_services.configurationValidator.validateForRun(m_configuration);
     } catch (const SyncConfigurationValidator::ValidationError& error) {
-        setErrorMessage(error.message());
+        const auto relocation = driveRelocation();
+        setErrorMessage(relocation ? relocation->question() : error.message());
         return true;
     }
     return false;
@@ -286,26 +287,6 @@ bool SyncViewModel::refusesConcurrentRun(RunLocks::Claim claim)
         return false;
     setErrorMessage(RunLocks::refusal(claim));
     return true;
-}
-
-bool SyncViewModel::rememberVolumes()
-{
-    const bool knowsSource = m_configuration.sourceVolume.has_value();
-    const bool knowsDestination
-        = m_configuration.destination.kind != DestinationKind::local || m_configuration.destination.volume;
-    if (knowsSource && knowsDestination)
-        return false;
-    const SyncConfiguration checked = m_configuration;
-    // Only onto the folders that were validated: another process may have chosen others since.
-    updateConfiguration([&](SyncConfiguration& configuration) {
-        if (configuration.sourcePath == checked.sourcePath && !configuration.sourceVolume)
-            configuration.sourceVolume = VolumeIdentity::ofFolder(configuration.sourcePath);
-        DestinationProfile& destination = configuration.destination;
-        if (destination.id == checked.destination.id && destination.kind == DestinationKind::local
-            && !destination.volume)
-            destination.volume = VolumeIdentity::ofFolder(destination.path);
-    });
-    return m_configuration != checked;
 }
 
 std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>> SyncViewModel::beginRsyncOperation(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DriveRelocation.h"
 #include "LibraryIndexSyncSummary.h"
 #include "ProgressLines.h"
 #include "RsyncStatus.h"
@@ -145,6 +146,13 @@ public:
     std::optional<LibraryIndexSyncSummary> completedLibraryIndexSummary() const;
     std::vector<DestinationProfile> destinationMenuProfiles() const;
     std::string syncConfirmationMessage() const;
+    /// The drive of the local destination, else of the source, when it is mounted at another
+    /// place than where its folder was chosen.
+    std::optional<DriveRelocation> driveRelocation() const;
+    /// "exFAT drive", "ext4 drive" for a local destination on a drive (a device mounted apart
+    /// from the system's root, or a file system without Linux's attributes); for a remote one,
+    /// what its last check learnt.
+    std::optional<std::string> destinationFileSystemText() const;
 
     // Commands.
     void startCheck();
@@ -158,6 +166,9 @@ public:
     bool selectDestination(const DestinationProfile& profile);
     bool saveRemoteDestination(const DestinationProfile& profile);
     bool removeCurrentRemoteDestination();
+    /// Takes the folder of driveRelocation() at its drive's new place; false when no drive
+    /// moved, or the change could not be saved (the error message then says so).
+    bool followDrive();
     /// Removes a saved remote location; when it is the current destination, the placeholder
     /// takes its place.
     bool removeRemoteDestination(const Uuid& id);
@@ -247,7 +258,8 @@ private:
     /// Takes the run's locks for its whole length; when another process holds one, its refusal
     /// becomes the error message and nothing starts.
     bool refusesConcurrentRun(RunLocks::Claim claim);
-    /// Whether it changed the configuration.
+    /// Records the drive of a folder that has none, or whose record lacks the UUID or label the
+    /// drive has now; whether it changed the configuration.
     bool rememberVolumes();
     void publishCompletedSummary();
     /// What a check and a synchronization do as they start: an empty sheet with its first title,
@@ -267,6 +279,9 @@ private:
 
     QCoro::Task<RsyncVersionInfo> checkLocalRsync(std::shared_ptr<SyncEngine> engine);
     QCoro::Task<std::optional<RsyncVersionInfo>> checkRemoteRsync(std::shared_ptr<SyncEngine> engine);
+    /// Learns the destination's file system for the runs to come, and says in the log what a
+    /// drive without Linux's attributes will not get.
+    QCoro::Task<> noteDestinationFileSystem(std::shared_ptr<SyncEngine> engine);
     /// The server's rsync checked with the pairing's own engine, which Stop reaches.
     QCoro::Task<> checkServerForPairing(SyncConfiguration candidate, std::stop_token stop);
     bool isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const;
@@ -319,6 +334,16 @@ private:
     std::optional<RunLocks> m_runLocks;
     std::optional<std::stop_source> m_pairing;
     std::shared_ptr<SyncEngine> m_pairingEngine;
+    /// The remote destination's file system, as its last check found it.
+    std::optional<FileSystemType> m_remoteFileSystem;
+    /// The local destination's file system, looked up again only when its folder or the
+    /// mount table changes: the window asks at every change of any field.
+    struct LocalFileSystemLookup {
+        std::string folder;
+        std::int64_t volumeRevision = 0;
+        std::optional<std::string> text;
+    };
+    mutable std::optional<LocalFileSystemLookup> m_localFileSystem;
     /// Where the folders were when the last check succeeded.
     std::optional<FolderPlaces> m_checkedPlaces;
     Uuid m_remoteStatusRequestID = Uuid::generate();

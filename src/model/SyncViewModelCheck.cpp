@@ -39,6 +39,7 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         appendProgressLine("Local " + localInfo.displayLine);
         if (const auto remoteInfo = co_await checkRemoteRsync(engine))
             appendProgressLine("Remote " + remoteInfo->displayLine);
+        co_await noteDestinationFileSystem(engine);
         setProgressTitle("Checking for changes\u2026");
 
         // Before rsync, which would stop at the first name it cannot convert and bury it in

@@ -52,6 +52,7 @@ bool SyncViewModel::selectDestination(const DestinationProfile& profile)
 bool SyncViewModel::changeDestination(const std::function<void(SyncConfiguration&)>& change)
 {
     const SettingsSave saved = updateConfiguration(change);
+    m_remoteFileSystem.reset();
     resetRemoteRsyncStatus();
     resetCheckResults();
     return reportSave(saved);

@@ -68,6 +68,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         appendProgressLine("Local " + localInfo.displayLine);
         if (const auto remoteInfo = co_await checkRemoteRsync(engine))
             appendProgressLine("Remote " + remoteInfo->displayLine);
+        co_await noteDestinationFileSystem(engine);
 
         // Before anything changes at the destination, so a run that cannot fit leaves it as it was.
         auto askFreeSpace = [engine] { return engine->destinationFreeBytes(); };

@@ -122,4 +122,19 @@ std::string syncConfirmationMessage(const SyncPreview& preview, const std::optio
     return message;
 }
 
+std::optional<std::string> fileSystemNote(const FileSystemType& fileSystem)
+{
+    const std::string lead = "Destination file system: " + fileSystem.displayName() + " \u00B7 ";
+    switch (fileSystem.family()) {
+    case FileSystemFamily::fat:
+    case FileSystemFamily::exfat:
+        return lead + "times compared within 2 seconds; owners, permissions and symbolic links are not copied";
+    case FileSystemFamily::ntfs:
+        return lead + "owners and permissions are not copied";
+    case FileSystemFamily::keepsLinuxAttributes:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace vellora::SyncViewModelTexts

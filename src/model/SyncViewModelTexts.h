@@ -6,6 +6,7 @@
 #include "engine/SyncPreview.h"
 #include "engine/TransferSize.h"
 #include "library/LocalLibraryManifestGenerationSummary.h"
+#include "platform/FileSystemType.h"
 
 #include <cstdint>
 #include <optional>
@@ -48,5 +49,10 @@ std::string timeLeftText(std::int64_t seconds);
 /// The message of the "Start synchronization?" dialog.
 /// Led by the mass deletion's warning when there is one.
 std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion);
+
+/// What the log says of a destination whose file system keeps less than Linux does:
+/// "Destination file system: exFAT · times compared within 2 seconds; owners, permissions and
+/// symbolic links are not copied"; none for one that keeps everything.
+std::optional<std::string> fileSystemNote(const FileSystemType& fileSystem);
 
 } // namespace vellora::SyncViewModelTexts

@@ -88,6 +88,26 @@ TEST_F(RemoteSyncTest, TheServerTellsItsFreeSpace)
     EXPECT_EQ(SyncEngine(configuration(source.string() + "/", missing)).destinationFreeBytes(), std::nullopt);
 }
 
+// Asked of the folder's nearest existing parent, quoted for the server's shell; a server that
+// cannot be asked is taken to keep Linux's attributes.
+TEST_F(RemoteSyncTest, TheServerNamesTheFileSystemOfTheDestination)
+{
+    const auto profile = destination((server.home / "it's $(touch ran) new" / "Music").string() + "/");
+    RemoteLocationSetupService().installPublicKey(profile, server.password, keyPath);
+    ChildProcess stat = ChildProcess::start("/usr/bin/stat", {"-f", "-c", "%T", server.home.string()});
+    std::string expected = stat.readOutputToEnd();
+    ASSERT_EQ(stat.reap(), 0);
+    expected.pop_back();
+
+    const FileSystemType found = SyncEngine(configuration(source.string() + "/", profile)).destinationFileSystem();
+    EXPECT_EQ(found.name, expected);
+    EXPECT_FALSE(fs::exists(server.home / "ran"));
+
+    const FileSystemType unreachable
+        = SyncEngine(configuration(source.string() + "/", destination("/srv/music/", 1))).destinationFileSystem();
+    EXPECT_TRUE(unreachable.keepsLinuxAttributes());
+}
+
 /// The folders that shared connections keep their sockets in.
 std::vector<fs::path> sharedConnectionFolders()
 {
