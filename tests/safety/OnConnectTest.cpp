@@ -60,9 +60,7 @@ private slots:
         };
         QVERIFY2(saw("Waiting for the drive of", 20000), qPrintable(output));
 
-        // Another drive at the same place is not the destination's: nothing is written to it. (A
-        // second ext4 image would come back on the same loop device, and without udev here no
-        // UUID tells the two apart; another kind of file system does.)
+        // Another drive at the same place is not the destination's: nothing is written to it.
         mount.emplace(ScopedMount::tmpfs(drive));
         QTest::qWait(3000);
         output += QString::fromUtf8(watch.readAll());

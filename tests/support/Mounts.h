@@ -45,6 +45,51 @@ public:
         return ScopedMount(at);
     }
 
+    /// A file system with a fixed UUID, as two real drives have two: ext4 in an image file on
+    /// the loop device `device` ("/dev/loop5"), or on a free one when it is empty.
+    static ScopedMount ext4WithUuid(const std::filesystem::path& image, const std::filesystem::path& at,
+        const std::string& uuid, const std::string& device = {})
+    {
+        run("/usr/bin/truncate", {"-s", "16M", image.string()});
+        run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-U", uuid, "-L", "MUSIC", image.string()});
+        const std::string loop = attachLoop(image, device);
+        run("/usr/bin/mount", {loop, at.string()});
+        return ScopedMount(at, loop);
+    }
+
+    /// A real exFAT, NTFS or FAT32 file system made in an image file (or the one already
+    /// there, plugged in again) and mounted through a loop device as a USB drive is: exFAT by
+    /// exfat-fuse, NTFS by ntfs-3g, FAT32 by the FAT stand-in (no vfat driver here) over
+    /// the folder beside the image, with the image's device as its own.
+    static ScopedMount drive(const std::string& fileSystem, const std::filesystem::path& image,
+        const std::filesystem::path& at, const std::string& label = "MUSIC")
+    {
+        if (!std::filesystem::exists(image)) {
+            run("/usr/bin/truncate", {"-s", "64M", image.string()});
+            if (fileSystem == "exfat")
+                run("/usr/sbin/mkfs.exfat", {"-L", label, image.string()});
+            else if (fileSystem == "ntfs")
+                run("/usr/sbin/mkfs.ntfs", {"-F", "-Q", "-L", label, image.string()});
+            else if (fileSystem == "fat32")
+                run("/usr/sbin/mkfs.vfat", {"-F", "32", "-n", label, image.string()});
+            else
+                run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-L", label, image.string()});
+        }
+        const std::string loop = attachLoop(image);
+        if (fileSystem == "exfat") {
+            run("/usr/sbin/mount.exfat-fuse", {loop, at.string()});
+        } else if (fileSystem == "ntfs") {
+            run("/usr/bin/ntfs-3g", {loop, at.string()});
+        } else if (fileSystem == "fat32") {
+            const std::filesystem::path files = image.string() + ".files";
+            std::filesystem::create_directories(files);
+            run(VELLORA_FAT_STAND_IN, {files.string(), at.string(), "-o", "blkdev,allow_other,fsname=" + loop});
+        } else {
+            run("/usr/bin/mount", {loop, at.string()});
+        }
+        return ScopedMount(at, loop);
+    }
+
     /// `folder` seen again at `at`.
     static ScopedMount bind(const std::filesystem::path& folder, const std::filesystem::path& at)
     {
@@ -55,8 +100,10 @@ public:
 
     ScopedMount(ScopedMount&& other) noexcept
         : m_at(std::move(other.m_at))
+        , m_loopDevice(std::move(other.m_loopDevice))
     {
         other.m_at.clear();
+        other.m_loopDevice.clear();
     }
     ScopedMount& operator=(ScopedMount&&) = delete;
     ScopedMount(const ScopedMount&) = delete;
@@ -69,26 +116,53 @@ public:
         if (!m_at.empty())
             ::umount2(m_at.c_str(), MNT_DETACH);
         m_at.clear();
+        // Freed once the last user (a FUSE driver that is still exiting) lets it go; never
+        // throws, as destructors call it.
+        try {
+            if (!m_loopDevice.empty())
+                ChildProcess::start("/usr/sbin/losetup", {"-d", m_loopDevice}).reap();
+        } catch (const std::exception&) {
+        }
+        m_loopDevice.clear();
     }
+
+    /// The loop device the drive's image is on, or empty.
+    const std::string& loopDevice() const { return m_loopDevice; }
 
     /// The shell command that unplugs it while processes still use it, for stand-in programs.
     std::string lazyUnmountCommand() const { return "umount -l '" + m_at.string() + "'"; }
 
 private:
-    explicit ScopedMount(std::filesystem::path at)
+    explicit ScopedMount(std::filesystem::path at, std::string loopDevice = {})
         : m_at(std::move(at))
+        , m_loopDevice(std::move(loopDevice))
     {
     }
 
-    static void run(const std::string& program, const std::vector<std::string>& arguments)
+    static std::string run(const std::string& program, const std::vector<std::string>& arguments)
     {
         ChildProcess child = ChildProcess::start(program, arguments);
         const std::string output = child.readOutputToEnd();
         if (child.reap() != 0)
             throw std::runtime_error(program + " failed: " + output);
+        return output;
+    }
+
+    /// The loop device `image` is attached to: `device`, or a free one when it is empty.
+    static std::string attachLoop(const std::filesystem::path& image, const std::string& device = {})
+    {
+        if (!device.empty()) {
+            run("/usr/sbin/losetup", {device, image.string()});
+            return device;
+        }
+        std::string found = run("/usr/sbin/losetup", {"--find", "--show", image.string()});
+        while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
+            found.pop_back();
+        return found;
     }
 
     std::filesystem::path m_at;
+    std::string m_loopDevice;
 };
 
 } // namespace vellora::testing
