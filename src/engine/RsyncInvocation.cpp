@@ -1,6 +1,7 @@
 #include "RsyncInvocation.h"
 
 #include "ExternalPrograms.h"
+#include "StoredNames.h"
 #include "SyncEngineError.h"
 #include "config/SSHInvocation.h"
 #include "platform/AtomicFile.h"
@@ -122,6 +123,10 @@ std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration,
             std::string("--exclude=/") + libraryIndexFileName,
             "--exclude=/" + temporaryFileGlob(libraryIndexFileName),
         });
+    if (StoredNames::mapsNames(destination))
+        arguments.insert(arguments.end(),
+            {std::string("--filter=P /") + storedNamesFileName, std::string("--exclude=/") + storedNamesFileName,
+                "--copy-unsafe-links", "--info=symsafe0"});
     if (maximumDeletions)
         arguments.push_back("--max-delete=" + std::to_string(*maximumDeletions));
     appendRemoteTransport(configuration, sharedControlPath, arguments);
@@ -157,7 +162,8 @@ std::vector<std::string> indexInvalidationArguments(const SyncConfiguration& con
 }
 
 std::vector<std::string> indexPublicationArguments(const SyncConfiguration& configuration,
-    const std::optional<std::string>& sharedControlPath, FileSystemFamily destination)
+    const std::optional<std::string>& sharedControlPath, FileSystemFamily destination,
+    const std::optional<StoredNameFiles>& storedNameFiles)
 {
     std::vector<std::string> arguments = attributeArguments(destination, "");
     arguments.insert(arguments.end(),
@@ -169,10 +175,14 @@ std::vector<std::string> indexPublicationArguments(const SyncConfiguration& conf
             "--outbuf=L",
         });
     appendRemoteTransport(configuration, sharedControlPath, arguments);
-    const auto sourceFolder = std::filesystem::path(configuration.sourcePath);
-    const auto index = sourceFolder.has_filename() ? sourceFolder / libraryIndexFileName
-                                                   : sourceFolder.parent_path() / libraryIndexFileName;
-    arguments.push_back(index.string());
+    if (storedNameFiles) {
+        arguments.insert(arguments.end(), {storedNameFiles->index, storedNameFiles->names});
+    } else {
+        const auto sourceFolder = std::filesystem::path(configuration.sourcePath);
+        const auto index = sourceFolder.has_filename() ? sourceFolder / libraryIndexFileName
+                                                       : sourceFolder.parent_path() / libraryIndexFileName;
+        arguments.push_back(index.string());
+    }
     arguments.push_back(configuration.destination.rsyncTarget());
     return arguments;
 }

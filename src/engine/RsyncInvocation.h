@@ -15,6 +15,10 @@ namespace vellora::RsyncInvocation {
 /// destination.
 inline constexpr const char* libraryIndexFileName = "library.json";
 
+/// On a drive that stores some names under look-alikes, the list of them, at the top of the
+/// destination beside the index and, like it, never touched by the mirror.
+inline constexpr const char* storedNamesFileName = ".vellora-sync-names.json";
+
 /// Checks user, host and key path of a remote destination; a local one always passes.
 /// Throws SyncEngineError(InvalidRemoteConfiguration).
 void validateRemoteConfiguration(const SyncConfiguration& configuration);
@@ -24,7 +28,9 @@ void validateRemoteConfiguration(const SyncConfiguration& configuration);
 // destination's file system (`destination`) can hold, and compares times as finely as it keeps them.
 
 /// The mirror of the source into the destination, as a dry run (preview, verification) or a
-/// real one, which deletes at most `maximumDeletions` files and folders when given. Throws
+/// real one, which deletes at most `maximumDeletions` files and folders when given. For a drive
+/// that stores names under look-alikes, the source given is a view of it under the stored names
+/// whose links into the source are copied as what they point at. Throws
 /// SSHInvocation::ValidationError when a remote target cannot be built.
 std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, bool dryRun,
     std::optional<std::int64_t> maximumDeletions = std::nullopt,
@@ -45,10 +51,19 @@ std::vector<std::string> indexInvalidationArguments(const SyncConfiguration& con
     const std::string& emptyFolder, const std::optional<std::string>& sharedControlPath = std::nullopt,
     FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes);
 
-/// Copies the source's library.json to the top of the destination.
+/// What a destination that stores names under look-alikes gets published instead of the
+/// source's library.json: the index naming the stored paths, and the list of stored names.
+struct StoredNameFiles {
+    std::string index;
+    std::string names;
+};
+
+/// Copies the source's library.json, or the stored names' files when given, to the top of the
+/// destination.
 std::vector<std::string> indexPublicationArguments(const SyncConfiguration& configuration,
     const std::optional<std::string>& sharedControlPath = std::nullopt,
-    FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes);
+    FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes,
+    const std::optional<StoredNameFiles>& storedNameFiles = std::nullopt);
 
 /// The arguments of /usr/bin/ssh that start the master of the shared connection whose socket is
 /// at `controlPath`, running no command.

@@ -4,6 +4,7 @@
 #include "RsyncInvocation.h"
 #include "RsyncRequirements.h"
 #include "RsyncVersionParser.h"
+#include "StoredNames.h"
 #include "SyncEngineError.h"
 #include "config/SSHInvocation.h"
 #include "config/SyncConfigurationValidator.h"
@@ -83,8 +84,11 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
     const auto& rsync = requireRsync();
     // Drives come and go between runs: each run finds its folders where they were chosen.
     SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
-    const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
+    SyncConfiguration configuration = withRealFolderPaths(m_configuration);
     const FileSystemFamily destination = destinationFileSystem().family();
+    const auto plan = storedNamePlan();
+    if (plan && !plan->refusals.empty())
+        throw NamesCannotBeStored(*plan);
     const auto shared = sharedControlPath();
 
     std::optional<EmptyTemporaryFolder> emptyFolder;
@@ -94,8 +98,14 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
         arguments
             = RsyncInvocation::indexInvalidationArguments(configuration, emptyFolder->path(), shared, destination);
     } else if (publishesLibraryIndex) {
-        arguments = RsyncInvocation::indexPublicationArguments(configuration, shared, destination);
+        std::optional<RsyncInvocation::StoredNameFiles> files;
+        if (const std::lock_guard guard(m_storedNamesLock); m_storedNameView)
+            files = RsyncInvocation::StoredNameFiles{
+                .index = m_storedNameView->publishedIndex(), .names = m_storedNameView->namesFile()};
+        arguments = RsyncInvocation::indexPublicationArguments(configuration, shared, destination, files);
     } else {
+        if (m_storedNameView)
+            configuration.sourcePath = m_storedNameView->folder();
         arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, maximumDeletions, shared, destination);
     }
 
@@ -175,6 +185,37 @@ FileSystemType SyncEngine::destinationFileSystem()
     }
     m_destinationFileSystem = found;
     return found;
+}
+
+std::shared_ptr<const StoredNamePlan> SyncEngine::storedNamePlan()
+{
+    const FileSystemType fileSystem = destinationFileSystem();
+    const std::lock_guard guard(m_storedNamesLock);
+    if (m_storedNamesPlanned || !StoredNames::mapsNames(fileSystem.family()))
+        return m_storedNamePlan;
+    const std::string source = withRealFolderPaths(m_configuration).sourcePath;
+    auto plan = std::make_shared<const StoredNamePlan>(StoredNamePlan::of(source, fileSystem));
+    // Planned only with its view: a later run must never mirror the source's own names instead.
+    if (plan->refusals.empty())
+        m_storedNameView = std::make_unique<StoredNameView>(source, *plan);
+    m_storedNamePlan = std::move(plan);
+    m_storedNamesPlanned = true;
+    return m_storedNamePlan;
+}
+
+std::string SyncEngine::mirroredSourceFolder()
+{
+    storedNamePlan();
+    const std::lock_guard guard(m_storedNamesLock);
+    return m_storedNameView ? m_storedNameView->folder() : m_configuration.sourcePath;
+}
+
+void SyncEngine::setStoredIndex(const std::string& contents)
+{
+    storedNamePlan();
+    const std::lock_guard guard(m_storedNamesLock);
+    if (m_storedNameView)
+        m_storedNameView->writeIndex(contents);
 }
 
 std::optional<std::string> SyncEngine::sharedControlPath()

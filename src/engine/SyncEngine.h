@@ -5,6 +5,7 @@
 #include "RsyncProcessState.h"
 #include "RsyncVersionInfo.h"
 #include "SharedSshConnection.h"
+#include "StoredNameView.h"
 #include "config/SyncConfiguration.h"
 #include "platform/FileSystemType.h"
 
@@ -50,6 +51,19 @@ public:
     /// tell, or names only a FUSE layer, is taken to keep Linux attributes.
     FileSystemType destinationFileSystem();
 
+    /// For a destination that stores some names under look-alikes (FAT, exFAT, NTFS): how this
+    /// operation's source goes onto it, planned once with the view the mirror reads; none for a
+    /// destination that stores every name as it is. Every rsync run refuses to start while the
+    /// plan holds names that cannot be stored (NamesCannotBeStored).
+    std::shared_ptr<const StoredNamePlan> storedNamePlan();
+
+    /// The folder the mirror reads: the source, or its view under the stored names.
+    std::string mirroredSourceFolder();
+
+    /// What the destination's library.json says when names are stored under look-alikes
+    /// (written into the view); the source's own is published otherwise.
+    void setStoredIndex(const std::string& contents);
+
     /// The packaged rsync's version, not yet judged. Cannot be stopped.
     RsyncVersionInfo localRsyncVersion() const;
 
@@ -81,6 +95,10 @@ private:
     std::unique_ptr<SharedSshConnection> m_sharedConnection;
     std::mutex m_fileSystemLock;
     std::optional<FileSystemType> m_destinationFileSystem;
+    std::mutex m_storedNamesLock;
+    bool m_storedNamesPlanned = false;
+    std::shared_ptr<const StoredNamePlan> m_storedNamePlan;
+    std::unique_ptr<StoredNameView> m_storedNameView;
 };
 
 } // namespace vellora

@@ -70,6 +70,8 @@ struct FileSystemCase {
     FileSystemFamily family;
     Arguments attributes;
     Arguments indexAttributes;
+
+    friend void PrintTo(const FileSystemCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class DestinationFileSystemTest : public ::testing::TestWithParam<FileSystemCase> { };
@@ -81,8 +83,15 @@ TEST_P(DestinationFileSystemTest, AsksOnlyForWhatTheDriveCanHold)
     const auto configuration = localConfiguration();
     const auto& [name, family, attributes, indexAttributes] = GetParam();
     const Arguments mirrorRest(kMirrorHead.begin() + 1, kMirrorHead.end());
+    // A drive that stores names under look-alikes reads them from the source's view under the
+    // stored names, whose links are copied as what they point at, and keeps their list.
+    const Arguments storedNames = family == FileSystemFamily::keepsLinuxAttributes
+        ? Arguments{}
+        : Arguments{"--filter=P /.vellora-sync-names.json", "--exclude=/.vellora-sync-names.json",
+            "--copy-unsafe-links", "--info=symsafe0"};
     EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, true, std::nullopt, std::nullopt, family),
-        joined({attributes, mirrorRest, {"--dry-run", "--out-format=%i|%n", "/music/", "/media/a/Disk/Music/"}}));
+        joined({attributes, mirrorRest, storedNames,
+            {"--dry-run", "--out-format=%i|%n", "/music/", "/media/a/Disk/Music/"}}));
 
     const auto publication = RsyncInvocation::indexPublicationArguments(configuration, std::nullopt, family);
     const auto keepsEverything = RsyncInvocation::indexPublicationArguments(configuration);

@@ -13,6 +13,8 @@ struct ComplaintCase {
     const char* name;
     std::string output;
     bool onlyUnstorableAttributes;
+
+    friend void PrintTo(const ComplaintCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class RsyncComplaintTest : public ::testing::TestWithParam<ComplaintCase> { };

@@ -13,6 +13,8 @@ struct NamedCase {
     std::optional<std::string> version;
     FileSystemFamily family;
     const char* shown;
+
+    friend void PrintTo(const NamedCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class FileSystemTypeTest : public ::testing::TestWithParam<NamedCase> { };

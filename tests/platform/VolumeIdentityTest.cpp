@@ -21,6 +21,8 @@ struct SameVolumeCase {
     VolumeIdentity now;
     VolumeIdentity recorded;
     bool same;
+
+    friend void PrintTo(const SameVolumeCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class VolumeIdentityTest : public ::testing::TestWithParam<SameVolumeCase> { };

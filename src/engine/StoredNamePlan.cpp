@@ -1,0 +1,196 @@
+#include "StoredNamePlan.h"
+
+#include "RsyncInvocation.h"
+#include "StoredNames.h"
+#include "platform/ByteCount.h"
+#include "platform/UnicodeForms.h"
+
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+
+namespace vellora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// FAT32 holds files up to 4 GiB less one byte.
+constexpr std::uintmax_t kFatFileSizeLimit = std::uintmax_t{4} * 1024 * 1024 * 1024;
+constexpr std::size_t kLongestName = 255;
+
+struct Entry {
+    std::string name;
+    std::string stored;
+    fs::file_type type = fs::file_type::unknown;
+    std::uintmax_t size = 0;
+};
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+bool isLeftOutOfTheMirror(const std::string& name, bool atTop)
+{
+    return RsyncInvocation::isSystemClutter(name)
+        || (atTop && (RsyncInvocation::isTopLevelIndexFile(name) || name == RsyncInvocation::storedNamesFileName));
+}
+
+std::vector<Entry> entriesOf(const fs::path& folder, bool atTop, FileSystemFamily family)
+{
+    std::vector<Entry> entries;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && entry != end; entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        if (isLeftOutOfTheMirror(name, atTop))
+            continue;
+        std::error_code ignored;
+        const fs::file_type type = entry->symlink_status(ignored).type();
+        const std::uintmax_t size = type == fs::file_type::regular ? entry->file_size(ignored) : 0;
+        std::string stored = StoredNames::storedName(name, family);
+        entries.push_back(Entry{std::move(name), std::move(stored), type, size});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::string collisionReason(const Entry& first, const Entry& second)
+{
+    const std::string both = first.name + " and " + second.name;
+    if (UnicodeForms::composed(first.name) == UnicodeForms::composed(second.name))
+        return both + " are one name written in two Unicode forms; this drive cannot hold both. Rename one of them.";
+    if (UnicodeForms::foldedComposed(first.name) == UnicodeForms::foldedComposed(second.name))
+        return both + " differ only in letter case; this drive cannot hold both. Rename one of them.";
+    return both + " are stored under the same name on this drive. Rename one of them.";
+}
+
+class Planner {
+public:
+    Planner(fs::path source, StoredNamePlan& plan)
+        : m_source(std::move(source))
+        , m_plan(plan)
+        , m_family(plan.fileSystem.family())
+    {
+    }
+
+    void planFolder(const std::string& folder, const std::string& storedFolder)
+    {
+        const std::vector<Entry> entries = entriesOf(m_source / folder, folder.empty(), m_family);
+        refuseCollisions(folder, entries);
+        for (const Entry& entry : entries) {
+            refuseUnstorable(folder, entry);
+            const std::string path = joined(folder, entry.name);
+            const std::string storedPath = joined(storedFolder, entry.stored);
+            if (entry.stored != entry.name)
+                m_plan.mappedNames.push_back({path, storedPath});
+            if (entry.type == fs::file_type::directory)
+                planFolder(path, storedPath);
+        }
+    }
+
+private:
+    // Case matters only where the drive ignores it; every drive here takes two Unicode forms of
+    // a name for one (Windows and macOS read them alike).
+    std::string collisionKey(const std::string& stored) const
+    {
+        const bool ignoresCase = m_family == FileSystemFamily::fat || m_family == FileSystemFamily::exfat;
+        return ignoresCase ? UnicodeForms::foldedComposed(stored) : UnicodeForms::composed(stored);
+    }
+
+    void refuseCollisions(const std::string& folder, const std::vector<Entry>& entries)
+    {
+        std::map<std::string, const Entry*> firstWithKey;
+        for (const Entry& entry : entries) {
+            const auto [first, isFirst] = firstWithKey.emplace(collisionKey(entry.stored), &entry);
+            if (!isFirst)
+                refuse(folder, collisionReason(*first->second, entry));
+        }
+    }
+
+    void refuseUnstorable(const std::string& folder, const Entry& entry)
+    {
+        const bool fat = m_family == FileSystemFamily::fat;
+        if (entry.type == fs::file_type::symlink && (fat || m_family == FileSystemFamily::exfat))
+            refuse(folder,
+                entry.name + " is a symbolic link; this drive cannot hold links. Replace it with what it points to.");
+        if (fat && entry.size >= kFatFileSizeLimit)
+            refuse(folder,
+                entry.name + " is " + formatByteCount(static_cast<std::int64_t>(entry.size))
+                    + "; FAT32 cannot hold files of 4 GiB or more.");
+        // The drive counts UTF-16 units; the view that carries the stored names to rsync, bytes.
+        if (UnicodeForms::utf16Length(entry.stored) > kLongestName || entry.stored.size() > kLongestName)
+            refuse(folder, entry.name + " is too long once stored on this drive (255 characters at most). Shorten it.");
+    }
+
+    void refuse(const std::string& folder, std::string reason)
+    {
+        m_plan.refusals.push_back({folder, std::move(reason)});
+    }
+
+    const fs::path m_source;
+    StoredNamePlan& m_plan;
+    const FileSystemFamily m_family;
+};
+
+} // namespace
+
+StoredNamePlan StoredNamePlan::of(const fs::path& sourceFolder, const FileSystemType& destination)
+{
+    StoredNamePlan plan{.fileSystem = destination, .mappedNames = {}, .refusals = {}};
+    if (StoredNames::mapsNames(destination.family()))
+        Planner(sourceFolder, plan).planFolder("", "");
+    std::stable_sort(plan.refusals.begin(), plan.refusals.end(),
+        [](const Refusal& a, const Refusal& b) { return a.folder < b.folder; });
+    return plan;
+}
+
+std::string StoredNamePlan::storedPath(std::string_view sourcePath) const
+{
+    std::string stored;
+    while (!sourcePath.empty()) {
+        const std::size_t end = std::min(sourcePath.find('/'), sourcePath.size());
+        if (!stored.empty())
+            stored += '/';
+        stored += StoredNames::storedName(sourcePath.substr(0, end), fileSystem.family());
+        sourcePath.remove_prefix(std::min(end + 1, sourcePath.size()));
+    }
+    return stored;
+}
+
+std::string StoredNamePlan::namesFileContents() const
+{
+    nlohmann::ordered_json names = nlohmann::ordered_json::array();
+    for (const MappedName& mapped : mappedNames)
+        names.push_back({{"source", mapped.sourcePath}, {"stored", mapped.storedPath}});
+    return nlohmann::ordered_json{{"version", 1}, {"names", std::move(names)}}.dump(
+               2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+        + "\n";
+}
+
+namespace {
+
+std::string refusalMessage(const StoredNamePlan& plan)
+{
+    std::string message
+        = "These names cannot be stored on this " + plan.fileSystem.displayName() + " drive, so nothing was changed:";
+    const std::string* folder = nullptr;
+    for (const StoredNamePlan::Refusal& refusal : plan.refusals) {
+        if (!folder || *folder != refusal.folder)
+            message += "\n" + (refusal.folder.empty() ? std::string("At the top of the library") : refusal.folder + "/")
+                + ":";
+        folder = &refusal.folder;
+        message += "\n  " + refusal.reason;
+    }
+    return message;
+}
+
+} // namespace
+
+NamesCannotBeStored::NamesCannotBeStored(const StoredNamePlan& plan)
+    : std::runtime_error(refusalMessage(plan))
+{
+}
+
+} // namespace vellora
