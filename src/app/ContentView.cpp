@@ -306,6 +306,8 @@ QWidget* ContentView::buildRows()
     m_previewErrorText = new QLabel;
     showAsPlainText(m_previewErrorText);
     m_previewErrorText->setObjectName(QStringLiteral("previewError"));
+    // A refusal can list paths to find and rename; the page scrolls to the end of a long one.
+    m_previewErrorText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_previewError
         = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure(palette()), m_previewErrorText);
     m_followDrive = new QPushButton(tr("Use It"));
@@ -491,10 +493,20 @@ void ContentView::renderPreview()
         m_previewErrorText->setText(text(*model.errorMessage()));
         colourText(m_previewErrorText, AppDesign::failure(palette()));
     }
-    if (state == State::summary)
+    if (state == State::summary) {
+        std::vector<std::string> notices;
+        if (const auto& stored = model.storedNames())
+            if (auto notice = storedNamesNotice(stored->count, stored->fileSystem, SummaryRowsView::localeCount))
+                notices.push_back(std::move(*notice));
+        if (auto notice = onlineOnlyNotice(model.onlineOnlyModifiedFileCount(), SummaryRowsView::localeCount))
+            notices.push_back(std::move(*notice));
+        std::string notice;
+        for (const std::string& line : notices)
+            notice += (notice.empty() ? "" : "\n") + line;
         m_previewSummary->show(summaryRows(model.preview().summary(), std::nullopt, SummaryWording::preview,
                                    SummaryRowsView::localeCount, model.transferSize().bytesToWrite),
-            onlineOnlyNotice(model.onlineOnlyModifiedFileCount(), SummaryRowsView::localeCount));
+            notice.empty() ? std::nullopt : std::optional(notice));
+    }
 }
 
 void ContentView::renderSync()

@@ -388,6 +388,8 @@ QCoro::Task<int> ModelCommands::check()
         m_model.transferSize().bytesToWrite));
     if (const auto notice = onlineOnlyNotice(m_model.onlineOnlyModifiedFileCount(), plainCount))
         m_out << *notice << '\n';
+    if (const auto& stored = m_model.storedNames())
+        m_out << storedNamesNotice(stored->count, stored->fileSystem, plainCount).value_or("") << '\n';
     co_return completed;
 }
 

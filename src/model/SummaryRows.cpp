@@ -48,4 +48,13 @@ std::optional<std::string> onlineOnlyNotice(std::int64_t count, const CountForma
           "be downloaded and transferred again even if their contents have not changed.";
 }
 
+std::optional<std::string> storedNamesNotice(
+    std::int64_t count, const std::string& fileSystem, const CountFormatter& formatCount)
+{
+    if (count < 1)
+        return std::nullopt;
+    return formatCount(count) + (count == 1 ? " name" : " names") + " stored with look-alike characters on this "
+        + fileSystem + " drive";
+}
+
 } // namespace vellora

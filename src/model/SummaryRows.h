@@ -33,4 +33,8 @@ std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optio
 /// The notice under a preview whose modified files include online-only ones; none for 0.
 std::optional<std::string> onlineOnlyNotice(std::int64_t count, const CountFormatter& formatCount);
 
+/// "12 names stored with look-alike characters on this exFAT drive"; none for 0.
+std::optional<std::string> storedNamesNotice(
+    std::int64_t count, const std::string& fileSystem, const CountFormatter& formatCount);
+
 } // namespace vellora

@@ -88,6 +88,14 @@ public:
     /// Set with the preview: the bytes its files write and its deletions free.
     const TransferSize& transferSize() const { return m_transferSize; }
     std::int64_t onlineOnlyModifiedFileCount() const { return m_onlineOnlyModifiedFileCount; }
+    /// Set with the preview for a drive that stores some names under look-alikes.
+    struct StoredNames {
+        std::int64_t count = 0;
+        /// "exFAT", "FAT32", "NTFS".
+        std::string fileSystem;
+        friend bool operator==(const StoredNames&, const StoredNames&) = default;
+    };
+    const std::optional<StoredNames>& storedNames() const { return m_storedNames; }
     bool isChecking() const { return m_isChecking; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
     bool hasChecked() const { return m_hasChecked; }
@@ -282,6 +290,9 @@ private:
     /// Learns the destination's file system for the runs to come, and says in the log what a
     /// drive without Linux's attributes will not get.
     QCoro::Task<> noteDestinationFileSystem(std::shared_ptr<SyncEngine> engine);
+    /// How the source's names go onto a drive that cannot hold some of them: what cannot be
+    /// stored fails the flow before anything changes, and each look-alike name is logged.
+    QCoro::Task<std::shared_ptr<const StoredNamePlan>> planStoredNames(std::shared_ptr<SyncEngine> engine);
     /// The server's rsync checked with the pairing's own engine, which Stop reaches.
     QCoro::Task<> checkServerForPairing(SyncConfiguration candidate, std::stop_token stop);
     bool isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const;
@@ -302,6 +313,7 @@ private:
     /// What the mirror really deleted, from its own lines.
     SyncSummary m_mirrorDeletions;
     std::int64_t m_onlineOnlyModifiedFileCount = 0;
+    std::optional<StoredNames> m_storedNames;
     bool m_isChecking = false;
     std::optional<std::string> m_errorMessage;
     bool m_hasChecked = false;

@@ -24,6 +24,7 @@ void SyncViewModel::startCheck()
     assign(m_preview, SyncPreview{}, Field::preview);
     m_massDeletion.reset();
     assign(m_onlineOnlyModifiedFileCount, std::int64_t{0}, Field::onlineOnlyModifiedFileCount);
+    m_storedNames.reset();
     resetSyncProgress();
     setSyncPhase(SyncOperationPhase::idle);
     auto [engine, buffer] = beginRsyncOperation(false);
@@ -40,6 +41,7 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         if (const auto remoteInfo = co_await checkRemoteRsync(engine))
             appendProgressLine("Remote " + remoteInfo->displayLine);
         co_await noteDestinationFileSystem(engine);
+        const auto storedNamePlan = co_await planStoredNames(engine);
         setProgressTitle("Checking for changes\u2026");
 
         // Before rsync, which would stop at the first name it cannot convert and bury it in
@@ -73,9 +75,10 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         if (checked.destination.kind == DestinationKind::local)
             localDestination = checked.destination.path;
         // One trip to a background thread for what the changed files are: online-only, and how large.
-        auto lookAtChangedFiles = [&preview, sourcePath, localDestination] {
-            return std::pair{OnlineOnlyFileDetector().countOnlineOnlyFiles(preview.modifiedFiles, sourcePath),
-                TransferSize::measure(preview, sourcePath, localDestination)};
+        // The preview names what is stored; the view of the source under those names reads the same files.
+        auto lookAtChangedFiles = [&preview, mirrored = engine->mirroredSourceFolder(), localDestination] {
+            return std::pair{OnlineOnlyFileDetector().countOnlineOnlyFiles(preview.modifiedFiles, mirrored),
+                TransferSize::measure(preview, mirrored, localDestination)};
         };
         auto [onlineOnlyCount, transferSize] = co_await inBackground(self, std::move(lookAtChangedFiles));
         // A stop that came after rsync had ended still wins: offered anyway, the check would
@@ -87,6 +90,9 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         m_checkedSourceFileCount = source.mirroredFileCount;
         assign(m_preview, std::move(preview), Field::preview);
         assign(m_onlineOnlyModifiedFileCount, onlineOnlyCount, Field::onlineOnlyModifiedFileCount);
+        if (storedNamePlan && !storedNamePlan->mappedNames.empty())
+            m_storedNames = StoredNames{static_cast<std::int64_t>(storedNamePlan->mappedNames.size()),
+                storedNamePlan->fileSystem.displayName()};
         m_checkedPlaces = folderPlaces();
         assign(m_hasChecked, true, Field::hasChecked);
         setProgressTitle("Check completed");

@@ -122,4 +122,19 @@ QCoro::Task<> SyncViewModel::noteDestinationFileSystem(std::shared_ptr<SyncEngin
         appendProgressLine(*note);
 }
 
+QCoro::Task<std::shared_ptr<const StoredNamePlan>> SyncViewModel::planStoredNames(std::shared_ptr<SyncEngine> engine)
+{
+    const QPointer<QObject> self(this);
+    // Named: GCC 12 destroys a temporary of a co_await expression twice.
+    auto planNames = [engine] { return engine->storedNamePlan(); };
+    auto plan = co_await inBackground(self, std::move(planNames));
+    if (!plan)
+        co_return plan;
+    if (!plan->refusals.empty())
+        throw NamesCannotBeStored(*plan);
+    for (const StoredNamePlan::MappedName& mapped : plan->mappedNames)
+        appendProgressLine("Stored with look-alike characters: " + mapped.sourcePath + " \u2192 " + mapped.storedPath);
+    co_return plan;
+}
+
 } // namespace vellora

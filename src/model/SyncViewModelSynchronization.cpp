@@ -1,9 +1,12 @@
 #include "BackgroundWork.h"
 #include "FlowError.h"
 #include "RsyncLineBuffer.h"
+#include "StoredIndex.h"
 #include "SyncViewModel.h"
 #include "config/DestinationTitle.h"
+#include "engine/RsyncInvocation.h"
 #include "engine/RsyncPreviewParser.h"
+#include "platform/FileContents.h"
 
 namespace vellora {
 
@@ -69,6 +72,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         if (const auto remoteInfo = co_await checkRemoteRsync(engine))
             appendProgressLine("Remote " + remoteInfo->displayLine);
         co_await noteDestinationFileSystem(engine);
+        const auto storedNamePlan = co_await planStoredNames(engine);
 
         // Before anything changes at the destination, so a run that cannot fit leaves it as it was.
         auto askFreeSpace = [engine] { return engine->destinationFreeBytes(); };
@@ -89,6 +93,16 @@ QCoro::Task<> SyncViewModel::runSynchronization(
             + " releases \u00B7 " + std::to_string(summary.indexedTrackCount) + " tracks");
         if (const auto skipped = summary.skippedFolderText())
             appendProgressLine(*skipped);
+        if (storedNamePlan && !storedNamePlan->mappedNames.empty()) {
+            const std::filesystem::path index
+                = std::filesystem::path(engine->configuration().sourcePath) / RsyncInvocation::libraryIndexFileName;
+            auto storeIndex = [engine, storedNamePlan, index] {
+                if (const auto contents = readFileContents(index))
+                    if (const auto stored = storedIndexText(*contents, *storedNamePlan))
+                        engine->setStoredIndex(*stored);
+            };
+            co_await inBackground(self, std::move(storeIndex));
+        }
 
         setSyncPhase(SyncOperationPhase::invalidatingIndex);
         setProgressTitle("Invalidating previous library index\u2026");

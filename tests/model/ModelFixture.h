@@ -73,7 +73,8 @@ inline std::string makeLibrary(const std::filesystem::path& root)
     return root.string() + "/";
 }
 
-/// What a mirror of the library carries: every file but the top-level library.json.
+/// What a mirror of the library carries: every file but the top-level library.json and list of
+/// stored names.
 struct MirroredFiles {
     std::int64_t count = 0;
     std::int64_t bytes = 0;
@@ -83,7 +84,8 @@ inline MirroredFiles mirroredFilesOf(const std::filesystem::path& root)
 {
     MirroredFiles files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        if (entry.is_regular_file() && entry.path().lexically_relative(root) != "library.json") {
+        if (const auto relative = entry.path().lexically_relative(root);
+            entry.is_regular_file() && relative != "library.json" && relative != ".vellora-sync-names.json") {
             ++files.count;
             files.bytes += static_cast<std::int64_t>(entry.file_size());
         }
