@@ -194,8 +194,15 @@ void SyncViewModel::replaceProgressLines(ProgressLines lines)
 
 void SyncViewModel::appendProgressLine(std::string line)
 {
-    m_progressLines.push_back(std::move(line));
-    emit progressLinesAppended(static_cast<qsizetype>(m_progressLines.size()) - 1, 1);
+    // A message that lists things (names a drive cannot store) reads as lines in the log too.
+    const auto first = static_cast<qsizetype>(m_progressLines.size());
+    std::size_t start = 0;
+    for (std::size_t end = line.find('\n'); end != std::string::npos; end = line.find('\n', start)) {
+        m_progressLines.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    m_progressLines.push_back(start == 0 ? std::move(line) : line.substr(start));
+    emit progressLinesAppended(first, static_cast<qsizetype>(m_progressLines.size()) - first);
     emit fieldChanged(Field::progressLines);
 }
 

@@ -49,6 +49,15 @@ inline bool waitUntilIdle(const SyncViewModel& model, std::chrono::milliseconds 
     return QTest::qWaitFor([&] { return !model.isBusy(); }, static_cast<int>(limit.count()));
 }
 
+/// The progress sheet's lines, one a line, to show what a flow did when a test fails.
+inline QByteArray logOf(const SyncViewModel& model)
+{
+    std::string log;
+    for (const std::string& line : model.progressLines())
+        log += line + "\n";
+    return QByteArray::fromStdString(log);
+}
+
 /// Reads the packaged rsync's version as the window does when it appears.
 inline bool readLocalRsync(SyncViewModel& model)
 {

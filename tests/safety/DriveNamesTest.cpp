@@ -35,14 +35,6 @@ const std::vector<std::pair<std::string, std::string>> kNames{
     {"Mo\u0308tley/01 Song.flac", "Mo\u0308tley/01 Song.flac"},
 };
 
-QByteArray logOf(const SyncViewModel& model)
-{
-    std::string log;
-    for (const std::string& line : model.progressLines())
-        log += line + "\n";
-    return QByteArray::fromStdString(log);
-}
-
 } // namespace
 
 /// Names a drive cannot store, on real exFAT (exfat-fuse) and a FUSE file system with FAT's

@@ -30,14 +30,6 @@ void giveOddTimes(const fs::path& root)
     }
 }
 
-QByteArray logOf(const SyncViewModel& model)
-{
-    std::string log;
-    for (const std::string& line : model.progressLines())
-        log += line + "\n";
-    return QByteArray::fromStdString(log);
-}
-
 nlohmann::json savedDestination(const TemporaryFolder& folder)
 {
     return nlohmann::json::parse(readFile(folder.path() / "settings/VelloraSync.Configuration"))["destination"];
