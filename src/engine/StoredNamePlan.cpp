@@ -6,8 +6,12 @@
 #include "platform/UnicodeForms.h"
 
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace vellora {
 
@@ -19,10 +23,12 @@ namespace {
 constexpr std::uintmax_t kFatFileSizeLimit = std::uintmax_t{4} * 1024 * 1024 * 1024;
 constexpr std::size_t kLongestName = 255;
 
+enum class Kind { folder, file, link, other, unknown };
+
 struct Entry {
     std::string name;
     std::string stored;
-    fs::file_type type = fs::file_type::unknown;
+    Kind kind = Kind::unknown;
     std::uintmax_t size = 0;
 };
 
@@ -37,20 +43,55 @@ bool isLeftOutOfTheMirror(const std::string& name, bool atTop)
         || (atTop && (RsyncInvocation::isTopLevelIndexFile(name) || name == RsyncInvocation::storedNamesFileName));
 }
 
+Kind kindOf(unsigned char directoryEntryType)
+{
+    switch (directoryEntryType) {
+    case DT_DIR:
+        return Kind::folder;
+    case DT_REG:
+        return Kind::file;
+    case DT_LNK:
+        return Kind::link;
+    case DT_UNKNOWN:
+        return Kind::unknown;
+    default:
+        return Kind::other;
+    }
+}
+
+Kind kindOf(mode_t mode)
+{
+    return S_ISDIR(mode) ? Kind::folder : S_ISREG(mode) ? Kind::file : S_ISLNK(mode) ? Kind::link : Kind::other;
+}
+
+/// The folder's entries, with the type the listing gives and, only where FAT must know it, the
+/// size: a library of 100,000 files is walked in a fraction of a second this way, where a status
+/// of every file by its whole path took seconds.
 std::vector<Entry> entriesOf(const fs::path& folder, bool atTop, FileSystemFamily family)
 {
     std::vector<Entry> entries;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error), end;
-         !error && entry != end; entry.increment(error)) {
-        std::string name = entry->path().filename().string();
-        if (isLeftOutOfTheMirror(name, atTop))
+    struct Closer {
+        void operator()(DIR* open) const { ::closedir(open); }
+    };
+    const std::unique_ptr<DIR, Closer> directory(::opendir(folder.c_str()));
+    if (!directory)
+        return entries;
+    const int descriptor = ::dirfd(directory.get());
+    while (const dirent* entry = ::readdir(directory.get())) {
+        std::string name = entry->d_name;
+        if (name == "." || name == ".." || isLeftOutOfTheMirror(name, atTop))
             continue;
-        std::error_code ignored;
-        const fs::file_type type = entry->symlink_status(ignored).type();
-        const std::uintmax_t size = type == fs::file_type::regular ? entry->file_size(ignored) : 0;
+        Kind kind = kindOf(entry->d_type);
+        std::uintmax_t size = 0;
+        if (kind == Kind::unknown || (kind == Kind::file && family == FileSystemFamily::fat)) {
+            struct stat status { };
+            if (::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+                kind = kindOf(status.st_mode);
+                size = static_cast<std::uintmax_t>(status.st_size);
+            }
+        }
         std::string stored = StoredNames::storedName(name, family);
-        entries.push_back(Entry{std::move(name), std::move(stored), type, size});
+        entries.push_back(Entry{std::move(name), std::move(stored), kind, size});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return entries;
@@ -85,7 +126,7 @@ public:
             const std::string storedPath = joined(storedFolder, entry.stored);
             if (entry.stored != entry.name)
                 m_plan.mappedNames.push_back({path, storedPath});
-            if (entry.type == fs::file_type::directory)
+            if (entry.kind == Kind::folder)
                 planFolder(path, storedPath);
         }
     }
@@ -112,7 +153,7 @@ private:
     void refuseUnstorable(const std::string& folder, const Entry& entry)
     {
         const bool fat = m_family == FileSystemFamily::fat;
-        if (entry.type == fs::file_type::symlink && (fat || m_family == FileSystemFamily::exfat))
+        if (entry.kind == Kind::link && (fat || m_family == FileSystemFamily::exfat))
             refuse(folder,
                 entry.name + " is a symbolic link; this drive cannot hold links. Replace it with what it points to.");
         if (fat && entry.size >= kFatFileSizeLimit)
