@@ -12,12 +12,19 @@ namespace {
 
 constexpr std::string_view kDeletingMarker = "*deleting";
 
-std::string_view lastComponent(std::string_view path)
+/// Finder and volume clutter, or inside it: a drive's ".Spotlight-V100" holds an index of
+/// many files, none of them music.
+bool isClutter(std::string_view path)
 {
     if (path.ends_with('/'))
         path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        if (RsyncInvocation::isSystemClutter(path.substr(0, slash)))
+            return true;
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    }
+    return false;
 }
 
 enum class DeletionKind { file, folder, systemCleanup };
@@ -28,7 +35,7 @@ std::pair<std::string_view, DeletionKind> deletionOf(std::string_view line)
     std::string_view path = trimmedBlanks(line.substr(kDeletingMarker.size()));
     if (path.starts_with('|'))
         path.remove_prefix(1);
-    if (RsyncInvocation::isSystemClutter(lastComponent(path)))
+    if (isClutter(path))
         return {path, DeletionKind::systemCleanup};
     return {path, path.ends_with('/') ? DeletionKind::folder : DeletionKind::file};
 }
@@ -56,12 +63,23 @@ void addFile(std::string_view line, std::vector<std::string>& list)
         list.emplace_back(line.substr(separator + 1));
 }
 
+/// A symbolic link, device or special file made or changed at the destination: "cL", "cD", "cS".
+bool isOtherItem(std::string_view line)
+{
+    return line.starts_with("cL") || line.starts_with("cD") || line.starts_with("cS");
+}
+
+// One counting rule: every item that is not a folder (files, links, devices, specials) counts
+// as a file, here as in the source's listing (SourceContents), the mass-deletion judgement and
+// the summary of a run.
 void addLine(std::string_view line, SyncPreview& preview)
 {
     constexpr std::string_view kNewFolder = "cd+++++++++|";
-    if (line.starts_with(">f+++++++++|") || line.starts_with("<f+++++++++|"))
+    constexpr std::string_view kCreated = "+++++++++|";
+    const bool isFile = line.starts_with(">f") || line.starts_with("<f") || isOtherItem(line);
+    if (isFile && line.substr(2).starts_with(kCreated))
         addFile(line, preview.newFiles);
-    else if (line.starts_with(">f") || line.starts_with("<f"))
+    else if (isFile)
         addFile(line, preview.modifiedFiles);
     else if (line.starts_with(kNewFolder))
         preview.newFolders.emplace_back(line.substr(kNewFolder.size()));

@@ -51,6 +51,13 @@ void RsyncProcessState::cancel()
         ChildProcess::signalGroup(*m_process, SIGTERM);
 }
 
+void RsyncProcessState::terminateRunning()
+{
+    const std::lock_guard guard(m_lock);
+    if (m_process)
+        ChildProcess::signalGroup(*m_process, SIGTERM);
+}
+
 bool RsyncProcessState::cancellationRequested()
 {
     const std::lock_guard guard(m_lock);

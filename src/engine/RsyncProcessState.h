@@ -41,6 +41,10 @@ public:
     /// Sets the stop flag for good and asks the running child, if any, to terminate.
     void cancel();
 
+    /// Asks the running child to terminate, leaving later runs free to start: the engine's own
+    /// stop of a run that must not go on, which is no stop of the user's.
+    void terminateRunning();
+
     bool cancellationRequested();
 
 private:

@@ -1,6 +1,7 @@
 #include "SyncEngine.h"
 
 #include "FreeSpace.h"
+#include "RsyncCompletedItemParser.h"
 #include "RsyncInvocation.h"
 #include "RsyncRequirements.h"
 #include "RsyncVersionParser.h"
@@ -62,6 +63,47 @@ SyncConfiguration withRealFolderPaths(SyncConfiguration configuration)
     return configuration;
 }
 
+/// The first deletion of a real mirror that its check did not show; written by the reader
+/// thread, taken by the running one.
+class UnconfirmedDeletion {
+public:
+    /// Whether `path` is the first.
+    bool note(const std::string& path)
+    {
+        const std::lock_guard guard(m_lock);
+        if (m_path)
+            return false;
+        m_path = path;
+        return true;
+    }
+    std::optional<std::string> take()
+    {
+        const std::lock_guard guard(m_lock);
+        return std::exchange(m_path, std::nullopt);
+    }
+
+private:
+    std::mutex m_lock;
+    std::optional<std::string> m_path;
+};
+
+/// Passes the lines on, and ends the run at the first deletion the check did not show.
+OutputLinesHandler stoppingAtUnconfirmedDeletions(const ConfirmedDeletions& confirmed, UnconfirmedDeletion& unconfirmed,
+    RsyncProcessState& process, const OutputLinesHandler& onOutput)
+{
+    return [&confirmed, &unconfirmed, &process, &onOutput](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            if (!line.starts_with("*deleting"))
+                continue;
+            const auto item = RsyncCompletedItemParser::parse(line);
+            // rsync made this deletion before it said so; it makes no other.
+            if (item && !confirmed.contains(item->path) && unconfirmed.note(item->path))
+                process.terminateRunning();
+        }
+        onOutput(lines);
+    };
+}
+
 } // namespace
 
 SyncEngine::SyncEngine(SyncConfiguration configuration, std::optional<std::filesystem::path> rsyncExecutableURL)
@@ -78,7 +120,8 @@ const std::filesystem::path& SyncEngine::requireRsync() const
 }
 
 std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool publishesLibraryIndex,
-    const OutputLinesHandler& onOutput, std::optional<std::int64_t> maximumDeletions)
+    const OutputLinesHandler& onOutput, std::optional<std::int64_t> maximumDeletions,
+    const ConfirmedDeletions* confirmedDeletions)
 {
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
     const auto& rsync = requireRsync();
@@ -111,7 +154,10 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
 
     RsyncOutputState output(dryRun);
     RegisteredChild child = m_processState.launch(rsync.string(), arguments);
-    RsyncOutputReader reader(child.process().outputDescriptor(), output, onOutput,
+    UnconfirmedDeletion unconfirmed;
+    RsyncOutputReader reader(child.process().outputDescriptor(), output,
+        confirmedDeletions ? stoppingAtUnconfirmedDeletions(*confirmedDeletions, unconfirmed, m_processState, onOutput)
+                           : onOutput,
         [this] { return m_processState.cancellationRequested(); });
     const int exitStatus = child.awaitExit();
 
@@ -125,6 +171,8 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
     auto snapshot = output.finish();
     if (snapshot.trailingLine)
         onOutput({*snapshot.trailingLine});
+    if (auto path = unconfirmed.take())
+        throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{{std::move(*path)}});
     if (exitStatus == kDeletionLimitReached && maximumDeletions)
         throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{});
     // FAT, exFAT and NTFS drivers refuse permissions that rsync sets on every new file even

@@ -15,10 +15,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace vellora {
+
+/// The paths a confirmed check showed as deleted (files, folders and clutter), as rsync prints them.
+using ConfirmedDeletions = std::unordered_set<std::string>;
 
 /// Runs rsync and ssh for one operation on a fixed configuration. Every operation blocks its
 /// calling thread until the child has exited; cancel() may be called from any other thread.
@@ -35,8 +39,11 @@ public:
     /// the empty string otherwise. A mirror given `maximumDeletions` deletes no more than that
     /// and fails with SourceChangedSinceCheck when it would have. Every run first checks that
     /// the local folders are still in place (SyncConfigurationValidator::ValidationError).
+    /// A real mirror given `confirmedDeletions` stops at the first deletion that is not among
+    /// them (rsync has made that one) and fails with SourceChangedSinceCheck naming it.
     std::string runRsync(bool dryRun, bool invalidatesLibraryIndex, bool publishesLibraryIndex,
-        const OutputLinesHandler& onOutput, std::optional<std::int64_t> maximumDeletions = std::nullopt);
+        const OutputLinesHandler& onOutput, std::optional<std::int64_t> maximumDeletions = std::nullopt,
+        const ConfirmedDeletions* confirmedDeletions = nullptr);
 
     /// The server's rsync version for a remote destination, already judged against the
     /// server minimum; none for a local destination.

@@ -43,9 +43,13 @@ std::string messageFor(const SyncEngineError::Reason& reason)
             },
             [](const E::RsyncNotFound&) { return std::string("The required rsync executable was not found."); },
             [](const E::Cancelled&) { return std::string("Synchronization stopped."); },
-            [](const E::SourceChangedSinceCheck&) {
-                return std::string("The source changed since the check: the synchronization would have deleted more "
-                                   "than the check showed, so it stopped deleting. Check again before synchronizing.");
+            [](const E::SourceChangedSinceCheck& e) {
+                std::string message = "The source changed since the check: the synchronization would have deleted "
+                                      "more than the check showed, so it stopped deleting. Check again before "
+                                      "synchronizing.";
+                for (std::size_t index = 0; index < e.unconfirmedPaths.size(); ++index)
+                    message += (index == 0 ? " Not in the check: " : ", ") + e.unconfirmedPaths[index];
+                return e.unconfirmedPaths.empty() ? message : message + ".";
             },
             [](const E::NotEnoughSpace& e) {
                 return "Needs " + formatByteCount(e.neededBytes) + ", " + formatByteCount(e.freeBytes) + " free on "

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace vellora {
 
@@ -47,8 +48,10 @@ public:
     struct Cancelled {
         bool operator==(const Cancelled&) const = default;
     };
-    /// The mirror reached the number of deletions its check announced (rsync's exit status 25).
+    /// The mirror reached the number of deletions its check announced (rsync's exit status 25),
+    /// or would delete paths the check did not show: the first of them.
     struct SourceChangedSinceCheck {
+        std::vector<std::string> unconfirmedPaths;
         bool operator==(const SourceChangedSinceCheck&) const = default;
     };
 

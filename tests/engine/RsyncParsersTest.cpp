@@ -34,22 +34,29 @@ TEST(RsyncPreviewParserTest, SortsEachShapeIntoItsKind)
     EXPECT_TRUE(preview.hasChanges());
 }
 
-TEST(RsyncPreviewParserTest, ReadsRemoteCodesAndIgnoresWhatIsNotCounted)
+// Links, devices and specials count as files, as the source's listing counts them; a drive's
+// Spotlight index and trash are clutter with everything in them.
+TEST(RsyncPreviewParserTest, ReadsRemoteCodesAndCountsEveryItemThatIsNotAFolderAsAFile)
 {
     const SyncPreview preview = RsyncPreviewParser::parse("<f+++++++++|new.flac\n"
                                                           "<f.st......|changed.flac\n"
                                                           "cd..t......|Artist/\n"
-                                                          "cL+++++++++|link -> target\n"
+                                                          "cL+++++++++|link\n"
+                                                          "cLc........|moved link\n"
+                                                          "cD+++++++++|device\n"
+                                                          "cS+++++++++|fifo\n"
                                                           "hf+++++++++|hard => new.flac\n"
                                                           ">fno-separator\n"
                                                           "*deleting  |a *deleting b.flac\n"
+                                                          "*deleting  |.Spotlight-V100/Store-V2/0/store.db\n"
                                                           "*deleting  |.Spotlight-V100/\n"
-                                                          "*deleting  |Disk/.Trashes/\n");
-    EXPECT_EQ(preview.newFiles, Paths{"new.flac"});
-    EXPECT_EQ(preview.modifiedFiles, Paths{"changed.flac"});
+                                                          "*deleting  |Disk/.Trashes/501/old.flac\n");
+    EXPECT_EQ(preview.newFiles, (Paths{"new.flac", "link", "device", "fifo"}));
+    EXPECT_EQ(preview.modifiedFiles, (Paths{"changed.flac", "moved link"}));
     EXPECT_TRUE(preview.newFolders.empty());
     EXPECT_EQ(preview.deletedFiles, Paths{"a *deleting b.flac"});
-    EXPECT_EQ(preview.systemCleanup, (Paths{".Spotlight-V100/", "Disk/.Trashes/"}));
+    EXPECT_EQ(preview.systemCleanup,
+        (Paths{".Spotlight-V100/Store-V2/0/store.db", ".Spotlight-V100/", "Disk/.Trashes/501/old.flac"}));
     EXPECT_FALSE(RsyncPreviewParser::parse("sending incremental file list\n\n").hasChanges());
 }
 
