@@ -39,6 +39,12 @@ std::optional<DestinationHistory> decodeEntry(const Json& entry)
             return std::nullopt;
         history.unverifiedSince = since;
     }
+    if (entry.contains("referenceFiles")) {
+        const auto files = countAt(entry, "referenceFiles");
+        if (!files)
+            return std::nullopt;
+        history.referenceFileCount = files;
+    }
     return history;
 }
 
@@ -64,6 +70,8 @@ std::string encode(const SyncHistory& history)
                 {"bytes", entry.lastVerified->byteCount}};
         if (entry.unverifiedSince)
             stored["unverifiedSince"] = *entry.unverifiedSince;
+        if (entry.referenceFileCount)
+            stored["referenceFiles"] = *entry.referenceFileCount;
         root[key] = std::move(stored);
     }
     return root.dump(2);

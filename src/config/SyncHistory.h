@@ -26,6 +26,17 @@ struct VerifiedSync {
 struct DestinationHistory {
     std::optional<VerifiedSync> lastVerified;
     std::optional<std::int64_t> unverifiedSince;
+    /// The files the destination is expected to keep: the most any verified synchronization left
+    /// it with since one that was explicitly allowed to delete most of it. A run that would leave
+    /// less than half of it is a mass deletion, however it got there.
+    std::optional<std::int64_t> referenceFileCount;
+
+    /// referenceFileCount, or for a history written before it, the last verified file count.
+    std::optional<std::int64_t> expectedFileCount() const
+    {
+        return referenceFileCount ? referenceFileCount
+                                  : (lastVerified ? std::optional(lastVerified->fileCount) : std::nullopt);
+    }
 
     friend bool operator==(const DestinationHistory&, const DestinationHistory&) = default;
 };

@@ -49,6 +49,17 @@ bool claimOne(const std::filesystem::path& file, std::optional<FileLock>& lock)
     }
 }
 
+/// As claimOne, for the folder itself; a folder that is not there is the validator's to refuse.
+bool claimFolder(const std::string& folder, std::optional<FileLock>& lock)
+{
+    try {
+        lock = FileLock::tryAcquireFolder(folder);
+        return lock.has_value();
+    } catch (const std::system_error&) {
+        return true;
+    }
+}
+
 } // namespace
 
 std::optional<RunLocks> RunLocks::claim(
@@ -58,6 +69,9 @@ std::optional<RunLocks> RunLocks::claim(
     RunLocks locks;
     if (claim != Claim::source
         && !claimOne(folder / lockName("destination", destinationKey(configuration)), locks.m_destination))
+        return std::nullopt;
+    if (claim != Claim::source && configuration.destination.kind == DestinationKind::local
+        && !claimFolder(configuration.destination.path, locks.m_destinationFolder))
         return std::nullopt;
     if (claim != Claim::destination
         && !claimOne(folder / lockName("source", folderKey(configuration.sourcePath)), locks.m_source))

@@ -11,7 +11,9 @@ namespace vellora {
 /// What a check, a synchronization or an index creation holds for its whole length, so that a
 /// second one from another window or command is refused at once instead of running beside it:
 /// one lock per destination, and one per source while its index may be written. The lock files
-/// live in the settings folder, named after the folder they stand for.
+/// live in the settings folder, named after the folder they stand for; a local destination
+/// folder is also locked itself, so that runs with other settings folders (another user, sudo)
+/// are refused too. The kernel drops every lock of a run that dies.
 class RunLocks {
 public:
     enum class Claim { destination, destinationAndSource, source };
@@ -25,6 +27,7 @@ public:
 
 private:
     std::optional<FileLock> m_destination;
+    std::optional<FileLock> m_destinationFolder;
     std::optional<FileLock> m_source;
 };
 

@@ -65,7 +65,8 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         if (m_configuration.destination.id != checked.destination.id
             || m_configuration.sourcePath != checked.sourcePath)
             throw std::runtime_error("The source or the destination changed while the check ran. Check again.");
-        auto massDeletion = MassDeletion::judge(preview, source.mirroredFileCount);
+        auto massDeletion
+            = MassDeletion::judge(preview, source.mirroredFileCount, destinationHistory().expectedFileCount());
         // An empty source usually means a drive that is not there: emptying the destination
         // takes the user's explicit word even to be offered.
         if (massDeletion && massDeletion->sourceIsEmpty && !m_massDeletionAllowed)

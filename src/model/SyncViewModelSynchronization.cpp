@@ -6,6 +6,7 @@
 #include "config/DestinationTitle.h"
 #include "engine/RsyncInvocation.h"
 #include "engine/RsyncPreviewParser.h"
+#include "engine/SyncEngineError.h"
 #include "platform/FileContents.h"
 
 namespace vellora {
@@ -16,13 +17,35 @@ constexpr const char* kKeepAwakeReason = "Vellora Sync is synchronizing the musi
 /// One rsync run of the synchronization, its lines going to the buffer.
 QCoro::Task<std::string> runStep(const QPointer<QObject>& self, const std::shared_ptr<SyncEngine>& engine,
     const std::shared_ptr<RsyncLineBuffer>& buffer, bool dryRun, bool invalidatesIndex, bool publishesIndex,
-    std::optional<std::int64_t> maximumDeletions = std::nullopt)
+    std::optional<std::int64_t> maximumDeletions = std::nullopt,
+    std::shared_ptr<const ConfirmedDeletions> confirmedDeletions = nullptr)
 {
     return inBackground(self, [=] {
         return engine->runRsync(
             dryRun, invalidatesIndex, publishesIndex, [&buffer](const auto& lines) { buffer->append(lines); },
-            maximumDeletions);
+            maximumDeletions, confirmedDeletions.get());
     });
+}
+
+/// Every path the confirmed check showed as deleted: files, folders and clutter.
+std::shared_ptr<const ConfirmedDeletions> confirmedDeletionsOf(const SyncPreview& preview)
+{
+    auto deletions = std::make_shared<ConfirmedDeletions>();
+    for (const auto* list : {&preview.deletedFiles, &preview.deletedFolders, &preview.systemCleanup})
+        deletions->insert(list->begin(), list->end());
+    return deletions;
+}
+
+/// The first few deletions of `preview` that are not confirmed.
+std::vector<std::string> unconfirmedDeletionsOf(const SyncPreview& preview, const ConfirmedDeletions& confirmed)
+{
+    constexpr std::size_t kNamed = 5;
+    std::vector<std::string> unconfirmed;
+    for (const auto* list : {&preview.deletedFiles, &preview.deletedFolders, &preview.systemCleanup})
+        for (const std::string& path : *list)
+            if (!confirmed.contains(path) && unconfirmed.size() < kNamed)
+                unconfirmed.push_back(path);
+    return unconfirmed;
 }
 
 /// Every deletion the confirmed check announced, and not one more.
@@ -104,6 +127,15 @@ QCoro::Task<> SyncViewModel::runSynchronization(
             co_await inBackground(self, std::move(storeIndex));
         }
 
+        // Just before the destination changes, with nothing slow left between: the deletions are
+        // still the confirmed ones, or nothing is deleted at all.
+        const auto confirmed = confirmedDeletionsOf(m_preview);
+        auto checkAgain
+            = [engine] { return RsyncPreviewParser::parse(engine->runRsync(true, false, false, [](const auto&) {})); };
+        const SyncPreview current = co_await inBackground(self, std::move(checkAgain));
+        if (auto unconfirmed = unconfirmedDeletionsOf(current, *confirmed); !unconfirmed.empty())
+            throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{std::move(unconfirmed)});
+
         setSyncPhase(SyncOperationPhase::invalidatingIndex);
         setProgressTitle("Invalidating previous library index\u2026");
         appendProgressLine("\u2014 Invalidating previous library index \u2014");
@@ -116,7 +148,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         setSyncPhase(SyncOperationPhase::synchronizing);
         setProgressTitle("Synchronizing\u2026");
         m_mirrorStart = std::chrono::steady_clock::now();
-        co_await runStep(self, engine, buffer, false, false, false, deletionCount(m_preview));
+        co_await runStep(self, engine, buffer, false, false, false, deletionCount(m_preview), confirmed);
         takeBuffer(*buffer, true);
 
         setSyncPhase(SyncOperationPhase::publishingIndex);
@@ -171,6 +203,10 @@ void SyncViewModel::recordSyncOutcome(const std::string& destination, bool verif
     reportSave(updateSyncHistory([&](SyncHistory& history) {
         DestinationHistory& entry = history[destination];
         if (verified) {
+            // Only the user's explicit word lowers what the destination is expected to keep.
+            const std::int64_t expected = entry.expectedFileCount().value_or(0);
+            entry.referenceFileCount
+                = m_massDeletionAllowed ? m_checkedSourceFileCount : std::max(expected, m_checkedSourceFileCount);
             entry.lastVerified = VerifiedSync{now, m_checkedSourceFileCount, mirroredBytes};
             entry.unverifiedSince.reset();
         } else {

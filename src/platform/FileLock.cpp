@@ -44,6 +44,18 @@ std::optional<FileLock> FileLock::tryAcquire(const std::filesystem::path& file)
     return FileLock(descriptor);
 }
 
+std::optional<FileLock> FileLock::tryAcquireFolder(const std::filesystem::path& folder)
+{
+    const int descriptor = retryOnInterrupt([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (descriptor < 0)
+        throw systemError("open", folder.string());
+    if (retryOnInterrupt([&] { return ::flock(descriptor, LOCK_EX | LOCK_NB); }) != 0) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    return FileLock(descriptor);
+}
+
 FileLock::FileLock(int descriptor)
     : m_descriptor(descriptor)
 {

@@ -17,6 +17,10 @@ public:
     /// The lock when no other process holds it; none at once otherwise.
     static std::optional<FileLock> tryAcquire(const std::filesystem::path& file);
 
+    /// The lock of an existing folder itself, as `tryAcquire`, leaving nothing in it. Throws
+    /// std::system_error when the folder cannot be opened.
+    static std::optional<FileLock> tryAcquireFolder(const std::filesystem::path& folder);
+
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;
     FileLock(const FileLock&) = delete;

@@ -85,6 +85,47 @@ private slots:
         first.readOutputToEnd();
         QCOMPARE(first.reap(), int(cli::stoppedOrUsage));
     }
+
+    // Each settings folder held its own lock: another user, or sudo, ran onto the same drive
+    // beside the first run. A run that died holds nothing.
+    void aRunWithOtherSettingsOntoTheSameDestinationIsRefused()
+    {
+        TemporaryFolder installation;
+        const fs::path program = installation.path() / "vellora-sync-cli";
+        fs::copy_file(m_program, program);
+        fs::rename(makeSlowRsync(installation.path(), "mirror"), installation.path() / "rsync");
+        const fs::path mirror = installation.makeFolder("Mirror");
+        const std::string source = makeLibrary(installation.path() / "Music");
+        const auto run = [&](const char* settings, const std::vector<std::string>& arguments) {
+            ChildProcess::Options options;
+            options.environment = {
+                {"HOME", installation.path().string()}, {"XDG_CONFIG_HOME", (installation.path() / settings).string()}};
+            return ChildProcess::start(program.string(), arguments, options);
+        };
+        for (const char* settings : {"alice", "root"})
+            for (const auto& [command, folder] :
+                {std::pair{"source", source}, std::pair{"destination", mirror.string()}}) {
+                ChildProcess choice = run(settings, {command, folder});
+                choice.readOutputToEnd();
+                QCOMPARE(choice.reap(), int(cli::completed));
+            }
+        ChildProcess first = run("alice", {"sync", "--yes"});
+        QVERIFY(QTest::qWaitFor([&] { return fs::exists(installation.path() / "slow.pid"); }, 60000));
+
+        ChildProcess second = run("root", {"sync", "--yes"});
+        const std::string output = second.readOutputToEnd();
+        QCOMPARE(second.reap(), int(cli::failed));
+        QVERIFY2(output.ends_with("Another synchronization to this destination is running.\n"), output.c_str());
+        QVERIFY(fs::is_empty(mirror));
+
+        ::kill(first.pid(), SIGKILL);
+        first.readOutputToEnd();
+        first.reap();
+        ChildProcess afterDeath = run("root", {"check"});
+        const std::string checked = afterDeath.readOutputToEnd();
+        QVERIFY2(checked.find("Another synchronization") == std::string::npos, checked.c_str());
+        afterDeath.reap();
+    }
 };
 
 } // namespace vellora

@@ -111,7 +111,10 @@ private slots:
         QTest::newRow("publication") << "publication" << 1 << SyncOperationPhase::publishingIndex
                                      << SyncOperationPhase::synchronizationStopped
                                      << LibraryIndexSyncSummary{true, true, false, 2, 3};
-        QTest::newRow("verification") << "dry-run" << 2 << SyncOperationPhase::verifying
+        QTest::newRow("confirmation of the deletions")
+            << "dry-run" << 2 << SyncOperationPhase::generatingIndex << SyncOperationPhase::synchronizationStopped
+            << LibraryIndexSyncSummary{true, false, false, 2, 3};
+        QTest::newRow("verification") << "dry-run" << 3 << SyncOperationPhase::verifying
                                       << SyncOperationPhase::verificationStopped
                                       << LibraryIndexSyncSummary{true, true, true, 2, 3};
     }

@@ -21,6 +21,15 @@ void addStrangers(const fs::path& folder, int count)
         writeFile(folder / "Old" / ("track-" + std::to_string(index) + ".flac"), "old music");
 }
 
+/// A stand-in rsync that, once `armed` exists, removes `removed` from the source right before the
+/// real mirror starts.
+fs::path removingBeforeTheMirror(const fs::path& folder, const fs::path& removed, const fs::path& armed)
+{
+    return makeStandInRsync(folder,
+        "case \" $* \" in *' --no-inc-recursive '*) if [ -e '" + armed.string() + "' ]; then rm -rf '"
+            + removed.string() + "'; fi ;; esac");
+}
+
 } // namespace
 
 /// A synchronization deletes no more than the confirmed check showed, deleting most of the
@@ -112,9 +121,7 @@ private slots:
         makeLibrary(source);
         const fs::path destination = folder.makeFolder("Mirror");
         const fs::path armed = folder.path() / "armed";
-        const auto rsync = makeStandInRsync(folder.path(),
-            "case \" $* \" in *' --no-inc-recursive '*) if [ -e '" + armed.string() + "' ]; then rm -rf '"
-                + source.string() + "'/Artist; fi ;; esac");
+        const auto rsync = removingBeforeTheMirror(folder.path(), source / "Artist", armed);
         SyncViewModel model(servicesIn(folder, keepAwake, rsync));
         QVERIFY(readyToCheck(model, source.string(), destination));
         QVERIFY(checkAndSynchronize(model));
@@ -133,6 +140,154 @@ private slots:
         QCOMPARE(regularFileCount(destination / "Artist"), mirrored);
         QCOMPARE(model.syncCompletedSummary().deletedFiles, std::int64_t(0));
         QVERIFY(!model.libraryIndexSyncSummary().newIndexPublished);
+    }
+
+    // The check showed notes.txt to delete; before the confirmation the source got it back and lost
+    // a track. Before, the mirror deleted the track, which the check never listed.
+    void onlyTheConfirmedPathsAreDeleted()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path source = folder.path() / "Music";
+        makeLibrary(source);
+        const fs::path destination = folder.makeFolder("Mirror");
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readyToCheck(model, source.string(), destination));
+        QVERIFY(checkAndSynchronize(model));
+
+        fs::rename(source / "Artist/notes.txt", folder.path() / "notes.txt");
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.preview().deletedFiles, std::vector<std::string>{"Artist/notes.txt"});
+        fs::rename(folder.path() / "notes.txt", source / "Artist/notes.txt");
+        fs::remove(source / "Unknown/01 Mystery.flac");
+        model.startSynchronization();
+        QVERIFY(waitUntilIdle(model));
+
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::synchronizationFailed);
+        QCOMPARE(model.errorMessage().value_or(""),
+            SyncEngineError(SyncEngineError::SourceChangedSinceCheck{{"Unknown/01 Mystery.flac"}}).message());
+        QVERIFY(model.errorMessage()->ends_with(" Not in the check: Unknown/01 Mystery.flac."));
+        QVERIFY(fs::exists(destination / "Unknown/01 Mystery.flac"));
+        QVERIFY(fs::exists(destination / "Artist/notes.txt"));
+        QVERIFY(fs::exists(destination / "library.json"));
+    }
+
+    // A check of clutter alone (a drive a Mac touched) allowed as many deletions of anything:
+    // an album that left the source as the mirror started lost its files. Now the mirror stops at
+    // the first deletion that is not the check's.
+    void clutterDoesNotOpenTheDoor()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path source = folder.path() / "Music";
+        makeLibrary(source);
+        const fs::path destination = folder.makeFolder("Mirror");
+        const fs::path armed = folder.path() / "armed";
+        const auto rsync = removingBeforeTheMirror(folder.path(), source / "Artist/Album A", armed);
+        SyncViewModel model(servicesIn(folder, keepAwake, rsync));
+        QVERIFY(readyToCheck(model, source.string(), destination));
+        QVERIFY(checkAndSynchronize(model));
+        for (int index = 0; index < 10; ++index)
+            writeFile(destination / "Unknown" / ("._" + std::to_string(index) + ".flac"), "resource fork");
+
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.preview().summary().systemCleanup, std::int64_t(10));
+        QCOMPARE(model.preview().summary().deletedFiles, std::int64_t(0));
+        QVERIFY(!model.massDeletion());
+        writeFile(armed, "");
+        model.startSynchronization();
+        QVERIFY(waitUntilIdle(model));
+
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::synchronizationFailed);
+        QVERIFY2(model.errorMessage().value_or("").find(" Not in the check: Artist/Album A/") != std::string::npos,
+            model.errorMessage().value_or("").c_str());
+        QVERIFY(!model.libraryIndexSyncSummary().newIndexPublished);
+        QVERIFY(fs::exists(destination / "Artist/Album B/01 Only.flac"));
+    }
+
+    void everyItemIsCountedAlike_data()
+    {
+        QTest::addColumn<bool>("sourceOfLinks");
+        QTest::newRow("a source of links, a destination of files to delete") << true;
+        QTest::newRow("a drive root with a Spotlight index") << false;
+    }
+
+    // Links were not counted as new files, hiding that 30 of 30 files go; a Spotlight index's
+    // files were counted as music, refusing an unchanged library as a mass deletion.
+    void everyItemIsCountedAlike()
+    {
+        QFETCH(bool, sourceOfLinks);
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path source = folder.makeFolder("Music");
+        const fs::path destination = folder.makeFolder("Mirror");
+        if (sourceOfLinks) {
+            for (int index = 0; index < 50; ++index)
+                fs::create_symlink("/nowhere/" + std::to_string(index), source / ("link-" + std::to_string(index)));
+            addStrangers(destination, 30);
+        } else {
+            makeLibrary(source);
+        }
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readyToCheck(model, source.string(), destination));
+        if (!sourceOfLinks) {
+            QVERIFY(checkAndSynchronize(model));
+            for (int index = 0; index < 25; ++index) {
+                fs::create_directories(destination / ".Spotlight-V100/Store-V2");
+                writeFile(destination / ".Spotlight-V100/Store-V2" / std::to_string(index), "index");
+            }
+        }
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+
+        QCOMPARE(model.massDeletion().has_value(), sourceOfLinks);
+        if (sourceOfLinks) {
+            QCOMPARE(model.preview().summary().newFiles, std::int64_t(50));
+            QCOMPARE(model.massDeletion()->warning(),
+                std::string("This synchronization deletes 30 of the 30 files at the destination."));
+        } else {
+            QCOMPARE(model.preview().summary().deletedFiles, std::int64_t(0));
+            QVERIFY(model.preview().summary().systemCleanup >= 25);
+            model.startSynchronization();
+            QVERIFY(waitUntilIdle(model));
+            QCOMPARE(model.syncPhase(), SyncOperationPhase::completed);
+            QVERIFY(!fs::exists(destination / ".Spotlight-V100"));
+        }
+    }
+
+    // Three --yes runs, each deleting 45% of what was left, deleted 82 of 100 tracks: each was
+    // judged alone. Now each is judged against the last verified synchronizations too.
+    void deletingInStepsIsJudgedAgainstHistory()
+    {
+        Session session;
+        for (int index = 0; index < 100; ++index)
+            writeFile(session.source / ("track-" + std::to_string(index) + ".txt"), "music");
+        QVERIFY(session.choose());
+        QCOMPARE(session.run({"sync", "--yes"}), int(completed));
+        const auto keepFirst = [&](int count) {
+            for (int index = count; index < 100; ++index)
+                fs::remove(session.source / ("track-" + std::to_string(index) + ".txt"));
+        };
+
+        keepFirst(55);
+        QCOMPARE(session.run({"sync", "--yes"}), int(completed));
+        QCOMPARE(regularFileCount(session.destination), std::size_t(56));
+        keepFirst(30);
+        QCOMPARE(session.run({"sync", "--yes"}), int(stoppedOrUsage));
+        QVERIFY2(session.err.str().find("The destination had 100 files at its last verified sync; after this run it "
+                                        "would have 30.")
+                != std::string::npos,
+            session.err.str().c_str());
+        QCOMPARE(regularFileCount(session.destination), std::size_t(56));
+
+        // The explicit word allows it, and from then on the destination is expected to keep 30.
+        QCOMPARE(session.run({"sync", "--yes", "--allow-mass-delete"}), int(completed));
+        QCOMPARE(regularFileCount(session.destination), std::size_t(31));
+        keepFirst(20);
+        QCOMPARE(session.run({"sync", "--yes"}), int(completed));
+        QCOMPARE(regularFileCount(session.destination), std::size_t(21));
     }
 
     // Deletions that the check announced are counted as the mirror makes them.
