@@ -85,6 +85,13 @@ bool isTopLevelIndexFile(const std::string& name)
         || ::fnmatch(temporaryFileGlob(libraryIndexFileName).c_str(), name.c_str(), FNM_PERIOD) == 0;
 }
 
+bool isLeftOutOfTheMirror(const std::string& name, bool atTop, FileSystemFamily destination)
+{
+    if (isSystemClutter(name))
+        return true;
+    return atTop && (isTopLevelIndexFile(name) || (StoredNames::mapsNames(destination) && name == storedNamesFileName));
+}
+
 void validateRemoteConfiguration(const SyncConfiguration& configuration)
 {
     if (!isRemote(configuration))

@@ -45,6 +45,11 @@ bool isSystemClutter(std::string_view name);
 /// mirror never carries either.
 bool isTopLevelIndexFile(const std::string& name);
 
+/// Whether the mirror leaves the entry `name` of the source out: clutter anywhere; at the top
+/// (`atTop`), the index and, for a destination that stores names under look-alikes, their list.
+bool isLeftOutOfTheMirror(
+    const std::string& name, bool atTop, FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes);
+
 /// Mirrors the empty folder `emptyFolder` with only the top-level index included: removes the
 /// destination's library.json and nothing else.
 std::vector<std::string> indexInvalidationArguments(const SyncConfiguration& configuration,

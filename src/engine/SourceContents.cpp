@@ -32,8 +32,7 @@ SourceContents SourceContents::of(const std::filesystem::path& sourceFolder)
     for (const fs::recursive_directory_iterator end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         const bool isFolder = entry->is_directory(error) && !entry->is_symlink(error);
-        if (RsyncInvocation::isSystemClutter(name)
-            || (entry.depth() == 0 && RsyncInvocation::isTopLevelIndexFile(name))) {
+        if (RsyncInvocation::isLeftOutOfTheMirror(name, entry.depth() == 0)) {
             if (isFolder)
                 entry.disable_recursion_pending();
             continue;

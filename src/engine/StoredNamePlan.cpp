@@ -37,12 +37,6 @@ std::string joined(const std::string& folder, const std::string& name)
     return folder.empty() ? name : folder + "/" + name;
 }
 
-bool isLeftOutOfTheMirror(const std::string& name, bool atTop)
-{
-    return RsyncInvocation::isSystemClutter(name)
-        || (atTop && (RsyncInvocation::isTopLevelIndexFile(name) || name == RsyncInvocation::storedNamesFileName));
-}
-
 Kind kindOf(unsigned char directoryEntryType)
 {
     switch (directoryEntryType) {
@@ -79,7 +73,7 @@ std::vector<Entry> entriesOf(const fs::path& folder, bool atTop, FileSystemFamil
     const int descriptor = ::dirfd(directory.get());
     while (const dirent* entry = ::readdir(directory.get())) {
         std::string name = entry->d_name;
-        if (name == "." || name == ".." || isLeftOutOfTheMirror(name, atTop))
+        if (name == "." || name == ".." || RsyncInvocation::isLeftOutOfTheMirror(name, atTop, family))
             continue;
         Kind kind = kindOf(entry->d_type);
         std::uintmax_t size = 0;

@@ -35,11 +35,6 @@ std::set<std::string> foldersToMake(const StoredNamePlan& plan)
     return folders;
 }
 
-bool isPublishedSeparately(const std::string& name)
-{
-    return RsyncInvocation::isTopLevelIndexFile(name) || name == RsyncInvocation::storedNamesFileName;
-}
-
 } // namespace
 
 StoredNameView::StoredNameView(const fs::path& sourceFolder, const StoredNamePlan& plan)
@@ -55,7 +50,8 @@ StoredNameView::StoredNameView(const fs::path& sourceFolder, const StoredNamePla
             for (const auto& entry : fs::directory_iterator(m_source / folder)) {
                 const std::string name = entry.path().filename().string();
                 const std::string path = folder.empty() ? name : folder + "/" + name;
-                if ((folder.empty() && isPublishedSeparately(name)) || folders.contains(path))
+                if (RsyncInvocation::isLeftOutOfTheMirror(name, folder.empty(), plan.fileSystem.family())
+                    || folders.contains(path))
                     continue;
                 fs::create_symlink(entry.path(), made / StoredNames::storedName(name, plan.fileSystem.family()));
             }

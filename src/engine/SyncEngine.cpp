@@ -129,9 +129,9 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
     SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
     SyncConfiguration configuration = withRealFolderPaths(m_configuration);
     const FileSystemFamily destination = destinationFileSystem().family();
-    const auto plan = storedNamePlan();
-    if (plan && !plan->refusals.empty())
+    if (const auto plan = storedNamePlan(); plan && !plan->refusals.empty())
         throw NamesCannotBeStored(*plan);
+    const StoredNameView* view = storedNameView();
     const auto shared = sharedControlPath();
 
     std::optional<EmptyTemporaryFolder> emptyFolder;
@@ -142,13 +142,12 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
             = RsyncInvocation::indexInvalidationArguments(configuration, emptyFolder->path(), shared, destination);
     } else if (publishesLibraryIndex) {
         std::optional<RsyncInvocation::StoredNameFiles> files;
-        if (const std::lock_guard guard(m_storedNamesLock); m_storedNameView)
-            files = RsyncInvocation::StoredNameFiles{
-                .index = m_storedNameView->publishedIndex(), .names = m_storedNameView->namesFile()};
+        if (view)
+            files = RsyncInvocation::StoredNameFiles{.index = view->publishedIndex(), .names = view->namesFile()};
         arguments = RsyncInvocation::indexPublicationArguments(configuration, shared, destination, files);
     } else {
-        if (m_storedNameView)
-            configuration.sourcePath = m_storedNameView->folder();
+        if (view)
+            configuration.sourcePath = view->folder();
         arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, maximumDeletions, shared, destination);
     }
 
@@ -239,7 +238,7 @@ std::shared_ptr<const StoredNamePlan> SyncEngine::storedNamePlan()
 {
     const FileSystemType fileSystem = destinationFileSystem();
     const std::lock_guard guard(m_storedNamesLock);
-    if (m_storedNamesPlanned || !StoredNames::mapsNames(fileSystem.family()))
+    if (m_storedNamePlan || !StoredNames::mapsNames(fileSystem.family()))
         return m_storedNamePlan;
     const std::string source = withRealFolderPaths(m_configuration).sourcePath;
     auto plan = std::make_shared<const StoredNamePlan>(StoredNamePlan::of(source, fileSystem));
@@ -247,23 +246,26 @@ std::shared_ptr<const StoredNamePlan> SyncEngine::storedNamePlan()
     if (plan->refusals.empty())
         m_storedNameView = std::make_unique<StoredNameView>(source, *plan);
     m_storedNamePlan = std::move(plan);
-    m_storedNamesPlanned = true;
     return m_storedNamePlan;
+}
+
+StoredNameView* SyncEngine::storedNameView()
+{
+    storedNamePlan();
+    const std::lock_guard guard(m_storedNamesLock);
+    return m_storedNameView.get();
 }
 
 std::string SyncEngine::mirroredSourceFolder()
 {
-    storedNamePlan();
-    const std::lock_guard guard(m_storedNamesLock);
-    return m_storedNameView ? m_storedNameView->folder() : m_configuration.sourcePath;
+    const StoredNameView* view = storedNameView();
+    return view ? view->folder() : m_configuration.sourcePath;
 }
 
 void SyncEngine::setStoredIndex(const std::string& contents)
 {
-    storedNamePlan();
-    const std::lock_guard guard(m_storedNamesLock);
-    if (m_storedNameView)
-        m_storedNameView->writeIndex(contents);
+    if (StoredNameView* view = storedNameView())
+        view->writeIndex(contents);
 }
 
 std::optional<std::string> SyncEngine::sharedControlPath()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BundledRsync.h"
+#include "ConfirmedDeletions.h"
 #include "RsyncOutputReader.h"
 #include "RsyncProcessState.h"
 #include "RsyncVersionInfo.h"
@@ -15,14 +16,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace vellora {
-
-/// The paths a confirmed check showed as deleted (files, folders and clutter), as rsync prints them.
-using ConfirmedDeletions = std::unordered_set<std::string>;
 
 /// Runs rsync and ssh for one operation on a fixed configuration. Every operation blocks its
 /// calling thread until the child has exited; cancel() may be called from any other thread.
@@ -93,6 +90,9 @@ private:
     /// started at the first run, which goes on its own; none for a local destination, for the
     /// first run, and when the connection could not be made.
     std::optional<std::string> sharedControlPath();
+    /// The view of the source under the stored names, once planned; null when names go as they
+    /// are or some cannot be stored. It never changes after the plan is made.
+    StoredNameView* storedNameView();
 
     const SyncConfiguration m_configuration;
     const std::optional<std::filesystem::path> m_rsyncExecutableURL;
@@ -103,7 +103,6 @@ private:
     std::mutex m_fileSystemLock;
     std::optional<FileSystemType> m_destinationFileSystem;
     std::mutex m_storedNamesLock;
-    bool m_storedNamesPlanned = false;
     std::shared_ptr<const StoredNamePlan> m_storedNamePlan;
     std::unique_ptr<StoredNameView> m_storedNameView;
 };

@@ -44,6 +44,14 @@ struct SyncPreview {
             count(systemCleanup)};
     }
 
+    /// Calls `visit` with every deletion: files, folders, then clutter.
+    template <typename Visit> void forEachDeletion(Visit visit) const
+    {
+        for (const auto* list : {&deletedFiles, &deletedFolders, &systemCleanup})
+            for (const std::string& path : *list)
+                visit(path);
+    }
+
     friend bool operator==(const SyncPreview&, const SyncPreview&) = default;
 };
 

@@ -27,27 +27,6 @@ QCoro::Task<std::string> runStep(const QPointer<QObject>& self, const std::share
     });
 }
 
-/// Every path the confirmed check showed as deleted: files, folders and clutter.
-std::shared_ptr<const ConfirmedDeletions> confirmedDeletionsOf(const SyncPreview& preview)
-{
-    auto deletions = std::make_shared<ConfirmedDeletions>();
-    for (const auto* list : {&preview.deletedFiles, &preview.deletedFolders, &preview.systemCleanup})
-        deletions->insert(list->begin(), list->end());
-    return deletions;
-}
-
-/// The first few deletions of `preview` that are not confirmed.
-std::vector<std::string> unconfirmedDeletionsOf(const SyncPreview& preview, const ConfirmedDeletions& confirmed)
-{
-    constexpr std::size_t kNamed = 5;
-    std::vector<std::string> unconfirmed;
-    for (const auto* list : {&preview.deletedFiles, &preview.deletedFolders, &preview.systemCleanup})
-        for (const std::string& path : *list)
-            if (!confirmed.contains(path) && unconfirmed.size() < kNamed)
-                unconfirmed.push_back(path);
-    return unconfirmed;
-}
-
 /// Every deletion the confirmed check announced, and not one more.
 std::int64_t deletionCount(const SyncPreview& preview)
 {
@@ -129,11 +108,11 @@ QCoro::Task<> SyncViewModel::runSynchronization(
 
         // Just before the destination changes, with nothing slow left between: the deletions are
         // still the confirmed ones, or nothing is deleted at all.
-        const auto confirmed = confirmedDeletionsOf(m_preview);
+        const auto confirmed = std::make_shared<const ConfirmedDeletions>(m_preview);
         auto checkAgain
             = [engine] { return RsyncPreviewParser::parse(engine->runRsync(true, false, false, [](const auto&) {})); };
         const SyncPreview current = co_await inBackground(self, std::move(checkAgain));
-        if (auto unconfirmed = unconfirmedDeletionsOf(current, *confirmed); !unconfirmed.empty())
+        if (auto unconfirmed = confirmed->notConfirmedIn(current); !unconfirmed.empty())
             throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{std::move(unconfirmed)});
 
         setSyncPhase(SyncOperationPhase::invalidatingIndex);
