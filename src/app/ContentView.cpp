@@ -494,14 +494,9 @@ void ContentView::renderPreview()
         colourText(m_previewErrorText, AppDesign::failure(palette()));
     }
     if (state == State::summary) {
-        std::vector<std::string> notices;
-        if (const auto& stored = model.storedNames())
-            if (auto notice = storedNamesNotice(stored->count, stored->fileSystem, SummaryRowsView::localeCount))
-                notices.push_back(std::move(*notice));
-        if (auto notice = onlineOnlyNotice(model.onlineOnlyModifiedFileCount(), SummaryRowsView::localeCount))
-            notices.push_back(std::move(*notice));
         std::string notice;
-        for (const std::string& line : notices)
+        for (const std::string& line :
+            previewNotices(model.lookAlikeNames(), model.onlineOnlyModifiedFileCount(), SummaryRowsView::localeCount))
             notice += (notice.empty() ? "" : "\n") + line;
         m_previewSummary->show(summaryRows(model.preview().summary(), std::nullopt, SummaryWording::preview,
                                    SummaryRowsView::localeCount, model.transferSize().bytesToWrite),

@@ -386,10 +386,9 @@ QCoro::Task<int> ModelCommands::check()
         co_return m_model.errorMessage() ? failed : stoppedOrUsage;
     printSummary(summaryRows(m_model.preview().summary(), std::nullopt, SummaryWording::preview, plainCount,
         m_model.transferSize().bytesToWrite));
-    if (const auto notice = onlineOnlyNotice(m_model.onlineOnlyModifiedFileCount(), plainCount))
-        m_out << *notice << '\n';
-    if (const auto& stored = m_model.storedNames())
-        m_out << storedNamesNotice(stored->count, stored->fileSystem, plainCount).value_or("") << '\n';
+    for (const std::string& notice :
+        previewNotices(m_model.lookAlikeNames(), m_model.onlineOnlyModifiedFileCount(), plainCount))
+        m_out << notice << '\n';
     co_return completed;
 }
 

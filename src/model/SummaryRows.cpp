@@ -48,13 +48,16 @@ std::optional<std::string> onlineOnlyNotice(std::int64_t count, const CountForma
           "be downloaded and transferred again even if their contents have not changed.";
 }
 
-std::optional<std::string> storedNamesNotice(
-    std::int64_t count, const std::string& fileSystem, const CountFormatter& formatCount)
+std::vector<std::string> previewNotices(const std::optional<LookAlikeNames>& lookAlikeNames,
+    std::int64_t onlineOnlyCount, const CountFormatter& formatCount)
 {
-    if (count < 1)
-        return std::nullopt;
-    return formatCount(count) + (count == 1 ? " name" : " names") + " stored with look-alike characters on this "
-        + fileSystem + " drive";
+    std::vector<std::string> notices;
+    if (lookAlikeNames && lookAlikeNames->count > 0)
+        notices.push_back(formatCount(lookAlikeNames->count) + (lookAlikeNames->count == 1 ? " name" : " names")
+            + " stored with look-alike characters on this " + lookAlikeNames->fileSystem + " drive");
+    if (auto notice = onlineOnlyNotice(onlineOnlyCount, formatCount))
+        notices.push_back(std::move(*notice));
+    return notices;
 }
 
 } // namespace vellora

@@ -33,8 +33,17 @@ std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optio
 /// The notice under a preview whose modified files include online-only ones; none for 0.
 std::optional<std::string> onlineOnlyNotice(std::int64_t count, const CountFormatter& formatCount);
 
-/// "12 names stored with look-alike characters on this exFAT drive"; none for 0.
-std::optional<std::string> storedNamesNotice(
-    std::int64_t count, const std::string& fileSystem, const CountFormatter& formatCount);
+/// What a check found of names a drive stores under look-alike characters.
+struct LookAlikeNames {
+    std::int64_t count = 0;
+    /// "exFAT", "FAT32", "NTFS".
+    std::string fileSystem;
+    friend bool operator==(const LookAlikeNames&, const LookAlikeNames&) = default;
+};
+
+/// The notices under a preview, in the order the window and the command show them: "12 names
+/// stored with look-alike characters on this exFAT drive", then the online-only notice.
+std::vector<std::string> previewNotices(const std::optional<LookAlikeNames>& lookAlikeNames,
+    std::int64_t onlineOnlyCount, const CountFormatter& formatCount);
 
 } // namespace vellora

@@ -148,7 +148,7 @@ void SyncViewModel::resetCheckResults()
     m_massDeletion.reset();
     m_massDeletionAllowed = false;
     assign(m_onlineOnlyModifiedFileCount, std::int64_t{0}, Field::onlineOnlyModifiedFileCount);
-    m_storedNames.reset();
+    m_lookAlikeNames.reset();
     assign(m_hasChecked, false, Field::hasChecked);
     setErrorMessage(std::nullopt);
     resetSyncProgress();

@@ -5,6 +5,7 @@
 #include "ProgressLines.h"
 #include "RsyncStatus.h"
 #include "RunLocks.h"
+#include "SummaryRows.h"
 #include "SyncOperationPhase.h"
 #include "SyncViewModelServices.h"
 #include "engine/MassDeletion.h"
@@ -89,13 +90,7 @@ public:
     const TransferSize& transferSize() const { return m_transferSize; }
     std::int64_t onlineOnlyModifiedFileCount() const { return m_onlineOnlyModifiedFileCount; }
     /// Set with the preview for a drive that stores some names under look-alikes.
-    struct StoredNames {
-        std::int64_t count = 0;
-        /// "exFAT", "FAT32", "NTFS".
-        std::string fileSystem;
-        friend bool operator==(const StoredNames&, const StoredNames&) = default;
-    };
-    const std::optional<StoredNames>& storedNames() const { return m_storedNames; }
+    const std::optional<LookAlikeNames>& lookAlikeNames() const { return m_lookAlikeNames; }
     bool isChecking() const { return m_isChecking; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
     bool hasChecked() const { return m_hasChecked; }
@@ -313,7 +308,7 @@ private:
     /// What the mirror really deleted, from its own lines.
     SyncSummary m_mirrorDeletions;
     std::int64_t m_onlineOnlyModifiedFileCount = 0;
-    std::optional<StoredNames> m_storedNames;
+    std::optional<LookAlikeNames> m_lookAlikeNames;
     bool m_isChecking = false;
     std::optional<std::string> m_errorMessage;
     bool m_hasChecked = false;

@@ -24,7 +24,7 @@ void SyncViewModel::startCheck()
     assign(m_preview, SyncPreview{}, Field::preview);
     m_massDeletion.reset();
     assign(m_onlineOnlyModifiedFileCount, std::int64_t{0}, Field::onlineOnlyModifiedFileCount);
-    m_storedNames.reset();
+    m_lookAlikeNames.reset();
     resetSyncProgress();
     setSyncPhase(SyncOperationPhase::idle);
     auto [engine, buffer] = beginRsyncOperation(false);
@@ -92,7 +92,7 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         assign(m_preview, std::move(preview), Field::preview);
         assign(m_onlineOnlyModifiedFileCount, onlineOnlyCount, Field::onlineOnlyModifiedFileCount);
         if (storedNamePlan && !storedNamePlan->mappedNames.empty())
-            m_storedNames = StoredNames{static_cast<std::int64_t>(storedNamePlan->mappedNames.size()),
+            m_lookAlikeNames = LookAlikeNames{static_cast<std::int64_t>(storedNamePlan->mappedNames.size()),
                 storedNamePlan->fileSystem.displayName()};
         m_checkedPlaces = folderPlaces();
         assign(m_hasChecked, true, Field::hasChecked);

@@ -147,6 +147,19 @@ private slots:
                                        "dates, so these files may be downloaded and transferred again even if their "
                                        "contents have not changed."));
     }
+
+    // The window and the command show the same notices in the same order.
+    void previewNoticesPutLookAlikeNamesFirst()
+    {
+        const auto plain = [](std::int64_t count) { return std::to_string(count); };
+        const auto notices = previewNotices(LookAlikeNames{1, "exFAT"}, 2, plain);
+        QCOMPARE(notices.size(), std::size_t(2));
+        QCOMPARE(notices[0], std::string("1 name stored with look-alike characters on this exFAT drive"));
+        QCOMPARE(notices[1], *onlineOnlyNotice(2, plain));
+        QCOMPARE(previewNotices(LookAlikeNames{12, "FAT32"}, 0, plain),
+            std::vector<std::string>{"12 names stored with look-alike characters on this FAT32 drive"});
+        QVERIFY(previewNotices(std::nullopt, 0, plain).empty());
+    }
 };
 
 } // namespace vellora
