@@ -12,6 +12,52 @@ namespace vellora {
 using namespace testing;
 namespace fs = std::filesystem;
 
+namespace {
+
+/// The command installed beside an rsync whose mirror waits, with the library and a mirror
+/// folder: a synchronization that stays running until it is stopped.
+struct SlowInstallation {
+    TemporaryFolder folder;
+    fs::path program = folder.path() / "vellora-sync-cli";
+    fs::path mirror = folder.makeFolder("Mirror");
+    std::string source = makeLibrary(folder.path() / "Music");
+
+    explicit SlowInstallation(const fs::path& built)
+    {
+        fs::copy_file(built, program);
+        fs::rename(makeSlowRsync(folder.path(), "mirror"), folder.path() / "rsync");
+    }
+
+    /// The command with the settings folder `settings`.
+    ChildProcess run(const std::string& settings, const std::vector<std::string>& arguments) const
+    {
+        ChildProcess::Options options;
+        options.environment
+            = {{"HOME", folder.path().string()}, {"XDG_CONFIG_HOME", (folder.path() / settings).string()}};
+        return ChildProcess::start(program.string(), arguments, options);
+    }
+
+    /// Whether `settings` chose the library and the mirror.
+    bool choose(const std::string& settings) const
+    {
+        for (const auto& [command, chosen] : {std::pair{"source", source}, std::pair{"destination", mirror.string()}}) {
+            ChildProcess choice = run(settings, {command, chosen});
+            choice.readOutputToEnd();
+            if (choice.reap() != int(cli::completed))
+                return false;
+        }
+        return true;
+    }
+
+    /// Whether a synchronization reached the mirror that waits.
+    bool mirrorWaits() const
+    {
+        return QTest::qWaitFor([&] { return fs::exists(folder.path() / "slow.pid"); }, 60000);
+    }
+};
+
+} // namespace
+
 /// Real commands at the same time on the same settings, as a script or a timer runs them beside
 /// the window.
 class ConcurrentCommandsTest : public QObject {
@@ -51,24 +97,10 @@ private slots:
     // Both ran, and one ended in raw rsync errors ("file has vanished").
     void aSecondRunOntoTheSameDestinationIsRefusedAtOnce()
     {
-        TemporaryFolder installation;
-        const fs::path program = installation.path() / "vellora-sync-cli";
-        fs::copy_file(m_program, program);
-        fs::rename(makeSlowRsync(installation.path(), "mirror"), installation.path() / "rsync");
-        const auto run = [&](const std::vector<std::string>& arguments) {
-            ChildProcess::Options options;
-            options.environment = {
-                {"HOME", installation.path().string()}, {"XDG_CONFIG_HOME", (installation.path() / "config").string()}};
-            return ChildProcess::start(program.string(), arguments, options);
-        };
-        for (const auto& [command, folder] : {std::pair{"source", fs::path(makeLibrary(installation.path() / "Music"))},
-                 std::pair{"destination", installation.makeFolder("Mirror")}}) {
-            ChildProcess choice = run({command, folder.string()});
-            choice.readOutputToEnd();
-            QCOMPARE(choice.reap(), int(cli::completed));
-        }
-        ChildProcess first = run({"sync", "--yes"});
-        QVERIFY(QTest::qWaitFor([&] { return fs::exists(installation.path() / "slow.pid"); }, 60000));
+        const SlowInstallation installation(m_program);
+        QVERIFY(installation.choose("config"));
+        ChildProcess first = installation.run("config", {"sync", "--yes"});
+        QVERIFY(installation.mirrorWaits());
 
         for (const auto& [arguments, refusal] :
             {std::pair{
@@ -76,7 +108,7 @@ private slots:
                 std::pair{std::vector<std::string>{"check"}, "Another synchronization to this destination is running."},
                 std::pair{std::vector<std::string>{"index"},
                     "The library index of this source is being written by another run."}}) {
-            ChildProcess second = run(arguments);
+            ChildProcess second = installation.run("config", arguments);
             const std::string output = second.readOutputToEnd();
             QCOMPARE(second.reap(), int(cli::failed));
             QVERIFY2(output.ends_with(std::string(refusal) + "\n"), output.c_str());
@@ -90,38 +122,22 @@ private slots:
     // beside the first run. A run that died holds nothing.
     void aRunWithOtherSettingsOntoTheSameDestinationIsRefused()
     {
-        TemporaryFolder installation;
-        const fs::path program = installation.path() / "vellora-sync-cli";
-        fs::copy_file(m_program, program);
-        fs::rename(makeSlowRsync(installation.path(), "mirror"), installation.path() / "rsync");
-        const fs::path mirror = installation.makeFolder("Mirror");
-        const std::string source = makeLibrary(installation.path() / "Music");
-        const auto run = [&](const char* settings, const std::vector<std::string>& arguments) {
-            ChildProcess::Options options;
-            options.environment = {
-                {"HOME", installation.path().string()}, {"XDG_CONFIG_HOME", (installation.path() / settings).string()}};
-            return ChildProcess::start(program.string(), arguments, options);
-        };
-        for (const char* settings : {"alice", "root"})
-            for (const auto& [command, folder] :
-                {std::pair{"source", source}, std::pair{"destination", mirror.string()}}) {
-                ChildProcess choice = run(settings, {command, folder});
-                choice.readOutputToEnd();
-                QCOMPARE(choice.reap(), int(cli::completed));
-            }
-        ChildProcess first = run("alice", {"sync", "--yes"});
-        QVERIFY(QTest::qWaitFor([&] { return fs::exists(installation.path() / "slow.pid"); }, 60000));
+        const SlowInstallation installation(m_program);
+        QVERIFY(installation.choose("alice"));
+        QVERIFY(installation.choose("root"));
+        ChildProcess first = installation.run("alice", {"sync", "--yes"});
+        QVERIFY(installation.mirrorWaits());
 
-        ChildProcess second = run("root", {"sync", "--yes"});
+        ChildProcess second = installation.run("root", {"sync", "--yes"});
         const std::string output = second.readOutputToEnd();
         QCOMPARE(second.reap(), int(cli::failed));
         QVERIFY2(output.ends_with("Another synchronization to this destination is running.\n"), output.c_str());
-        QVERIFY(fs::is_empty(mirror));
+        QVERIFY(fs::is_empty(installation.mirror));
 
         ::kill(first.pid(), SIGKILL);
         first.readOutputToEnd();
         first.reap();
-        ChildProcess afterDeath = run("root", {"check"});
+        ChildProcess afterDeath = installation.run("root", {"check"});
         const std::string checked = afterDeath.readOutputToEnd();
         QVERIFY2(checked.find("Another synchronization") == std::string::npos, checked.c_str());
         afterDeath.reap();

@@ -21,14 +21,45 @@ void addStrangers(const fs::path& folder, int count)
         writeFile(folder / "Old" / ("track-" + std::to_string(index) + ".flac"), "old music");
 }
 
-/// A stand-in rsync that, once `armed` exists, removes `removed` from the source right before the
-/// real mirror starts.
-fs::path removingBeforeTheMirror(const fs::path& folder, const fs::path& removed, const fs::path& armed)
-{
-    return makeStandInRsync(folder,
-        "case \" $* \" in *' --no-inc-recursive '*) if [ -e '" + armed.string() + "' ]; then rm -rf '"
-            + removed.string() + "'; fi ;; esac");
-}
+/// The test library synchronized to "Mirror" by a model whose rsync, once armed, removes
+/// `removedBeforeTheMirror` from the source right before the real mirror starts: a source that
+/// changes after the check.
+struct SynchronizedLibrary {
+    TemporaryFolder folder;
+    KeepAwakeProbe keepAwake;
+    fs::path source = folder.path() / "Music";
+    fs::path destination = folder.makeFolder("Mirror");
+    fs::path armed = folder.path() / "armed";
+    std::unique_ptr<SyncViewModel> model;
+
+    /// Whether the first synchronization completed and verified.
+    bool synchronize(const std::string& removedBeforeTheMirror = "")
+    {
+        makeLibrary(source);
+        const auto rsync = removedBeforeTheMirror.empty()
+            ? BundledRsync::executableURL()
+            : makeStandInRsync(folder.path(),
+                "case \" $* \" in *' --no-inc-recursive '*) if [ -e '" + armed.string() + "' ]; then rm -rf '"
+                    + (source / removedBeforeTheMirror).string() + "'; fi ;; esac");
+        model = std::make_unique<SyncViewModel>(servicesIn(folder, keepAwake, rsync));
+        return readyToCheck(*model, source.string(), destination) && checkAndSynchronize(*model);
+    }
+
+    bool check()
+    {
+        model->startCheck();
+        return waitUntilIdle(*model);
+    }
+
+    /// Synchronizes what the last check found; with `armedToRemove`, the source changes as it starts.
+    bool synchronizeChecked(bool armedToRemove)
+    {
+        if (armedToRemove)
+            writeFile(armed, "");
+        model->startSynchronization();
+        return waitUntilIdle(*model);
+    }
+};
 
 } // namespace
 
@@ -115,29 +146,19 @@ private slots:
     // may delete nothing, fails, and the summary counts what it really deleted.
     void theMirrorDeletesNoMoreThanTheCheckShowed()
     {
-        TemporaryFolder folder;
-        KeepAwakeProbe keepAwake;
-        const fs::path source = folder.path() / "Music";
-        makeLibrary(source);
-        const fs::path destination = folder.makeFolder("Mirror");
-        const fs::path armed = folder.path() / "armed";
-        const auto rsync = removingBeforeTheMirror(folder.path(), source / "Artist", armed);
-        SyncViewModel model(servicesIn(folder, keepAwake, rsync));
-        QVERIFY(readyToCheck(model, source.string(), destination));
-        QVERIFY(checkAndSynchronize(model));
-        const std::size_t mirrored = regularFileCount(destination / "Artist");
+        SynchronizedLibrary library;
+        QVERIFY(library.synchronize("Artist"));
+        const SyncViewModel& model = *library.model;
+        const std::size_t mirrored = regularFileCount(library.destination / "Artist");
 
-        model.startCheck();
-        QVERIFY(waitUntilIdle(model));
+        QVERIFY(library.check());
         QCOMPARE(model.preview().deletedFiles.size(), std::size_t(0));
-        writeFile(armed, "");
-        model.startSynchronization();
-        QVERIFY(waitUntilIdle(model));
+        QVERIFY(library.synchronizeChecked(true));
 
         QCOMPARE(model.syncPhase(), SyncOperationPhase::synchronizationFailed);
         QCOMPARE(
             model.errorMessage().value_or(""), SyncEngineError(SyncEngineError::SourceChangedSinceCheck{}).message());
-        QCOMPARE(regularFileCount(destination / "Artist"), mirrored);
+        QCOMPARE(regularFileCount(library.destination / "Artist"), mirrored);
         QCOMPARE(model.syncCompletedSummary().deletedFiles, std::int64_t(0));
         QVERIFY(!model.libraryIndexSyncSummary().newIndexPublished);
     }
@@ -146,23 +167,18 @@ private slots:
     // a track. Before, the mirror deleted the track, which the check never listed.
     void onlyTheConfirmedPathsAreDeleted()
     {
-        TemporaryFolder folder;
-        KeepAwakeProbe keepAwake;
-        const fs::path source = folder.path() / "Music";
-        makeLibrary(source);
-        const fs::path destination = folder.makeFolder("Mirror");
-        SyncViewModel model(servicesIn(folder, keepAwake));
-        QVERIFY(readyToCheck(model, source.string(), destination));
-        QVERIFY(checkAndSynchronize(model));
+        SynchronizedLibrary library;
+        QVERIFY(library.synchronize());
+        const SyncViewModel& model = *library.model;
+        const fs::path& source = library.source;
+        const fs::path& destination = library.destination;
 
-        fs::rename(source / "Artist/notes.txt", folder.path() / "notes.txt");
-        model.startCheck();
-        QVERIFY(waitUntilIdle(model));
+        fs::rename(source / "Artist/notes.txt", library.folder.path() / "notes.txt");
+        QVERIFY(library.check());
         QCOMPARE(model.preview().deletedFiles, std::vector<std::string>{"Artist/notes.txt"});
-        fs::rename(folder.path() / "notes.txt", source / "Artist/notes.txt");
+        fs::rename(library.folder.path() / "notes.txt", source / "Artist/notes.txt");
         fs::remove(source / "Unknown/01 Mystery.flac");
-        model.startSynchronization();
-        QVERIFY(waitUntilIdle(model));
+        QVERIFY(library.synchronizeChecked(false));
 
         QCOMPARE(model.syncPhase(), SyncOperationPhase::synchronizationFailed);
         QCOMPARE(model.errorMessage().value_or(""),
@@ -178,27 +194,18 @@ private slots:
     // the first deletion that is not the check's.
     void clutterDoesNotOpenTheDoor()
     {
-        TemporaryFolder folder;
-        KeepAwakeProbe keepAwake;
-        const fs::path source = folder.path() / "Music";
-        makeLibrary(source);
-        const fs::path destination = folder.makeFolder("Mirror");
-        const fs::path armed = folder.path() / "armed";
-        const auto rsync = removingBeforeTheMirror(folder.path(), source / "Artist/Album A", armed);
-        SyncViewModel model(servicesIn(folder, keepAwake, rsync));
-        QVERIFY(readyToCheck(model, source.string(), destination));
-        QVERIFY(checkAndSynchronize(model));
+        SynchronizedLibrary library;
+        QVERIFY(library.synchronize("Artist/Album A"));
+        const SyncViewModel& model = *library.model;
+        const fs::path& destination = library.destination;
         for (int index = 0; index < 10; ++index)
             writeFile(destination / "Unknown" / ("._" + std::to_string(index) + ".flac"), "resource fork");
 
-        model.startCheck();
-        QVERIFY(waitUntilIdle(model));
+        QVERIFY(library.check());
         QCOMPARE(model.preview().summary().systemCleanup, std::int64_t(10));
         QCOMPARE(model.preview().summary().deletedFiles, std::int64_t(0));
         QVERIFY(!model.massDeletion());
-        writeFile(armed, "");
-        model.startSynchronization();
-        QVERIFY(waitUntilIdle(model));
+        QVERIFY(library.synchronizeChecked(true));
 
         QCOMPARE(model.syncPhase(), SyncOperationPhase::synchronizationFailed);
         QVERIFY2(model.errorMessage().value_or("").find(" Not in the check: Artist/Album A/") != std::string::npos,

@@ -110,7 +110,7 @@ private slots:
         fs::remove_all(source / "AC:DC");
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
-        QVERIFY2(model.storedNames() && model.storedNames()->fileSystem == shown.toStdString(), logOf(model));
+        QVERIFY2(model.lookAlikeNames() && model.lookAlikeNames()->fileSystem == shown.toStdString(), logOf(model));
         QVERIFY2(checkAndSynchronize(model), logOf(model));
         QVERIFY(!fs::exists(drive / "AC\uFF1ADC"));
         QCOMPARE(mirroredFilesOf(drive).count, mirroredFilesOf(source).count);

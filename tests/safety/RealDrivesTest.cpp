@@ -109,7 +109,8 @@ private slots:
         KeepAwakeProbe keepAwake;
         const std::string ownUuid = "6f1d6a2e-3b61-4a4c-9d0e-1f6c2a9b7e01";
         const fs::path drive = folder.makeFolder("media/MUSIC");
-        std::optional<ScopedMount> mount = ScopedMount::ext4WithUuid(folder.path() / "own.img", drive, ownUuid);
+        std::optional<ScopedMount> mount
+            = ScopedMount::drive("ext4", folder.path() / "own.img", drive, {.uuid = ownUuid, .loopDevice = ""});
         const std::string device = mount->loopDevice();
         const std::string source = makeLibrary(folder.path() / "Music");
         if (chosenBeforeUuidsWereRead) {
@@ -134,8 +135,8 @@ private slots:
         QCOMPARE(savedDestination(folder)["volume"]["label"].get<std::string>(), std::string("MUSIC"));
 
         mount.reset();
-        mount.emplace(ScopedMount::ext4WithUuid(
-            folder.path() / "other.img", drive, "0d9c8b7a-6f5e-4d3c-8b2a-19f0e7d6c5b4", device));
+        mount.emplace(ScopedMount::drive("ext4", folder.path() / "other.img", drive,
+            {.uuid = "0d9c8b7a-6f5e-4d3c-8b2a-19f0e7d6c5b4", .loopDevice = device}));
         writeFile(drive / "Their Song.flac", "another drive's music");
         QVERIFY(!model.isDestinationAvailable());
         model.startCheck();
@@ -183,14 +184,7 @@ private slots:
             return values;
         }();
         const auto run = [&](const QStringList& arguments, QString* output = nullptr) {
-            QProcess command;
-            command.setProcessEnvironment(environment);
-            command.setProcessChannelMode(QProcess::MergedChannels);
-            command.start(QString::fromStdString(builtCommand().string()), arguments);
-            command.waitForFinished(120000);
-            if (output)
-                *output = QString::fromUtf8(command.readAll());
-            return command.exitCode();
+            return runBuiltCommand(environment, arguments, output);
         };
         const fs::path image = folder.path() / "drive.img";
         std::optional<ScopedMount> mount = ScopedMount::drive("exfat", image, folder.makeFolder("media/MUSIC"));

@@ -22,15 +22,19 @@ inline QProcessEnvironment commandEnvironment(const std::filesystem::path& confi
 }
 
 /// Runs the real command to its end while this process's event loop runs, so that a stand-in
-/// service of the test can answer it. Its exit status, or -1 when it did not end in two minutes.
-inline int runBuiltCommand(const QProcessEnvironment& environment, const QStringList& arguments)
+/// service of the test can answer it. Its exit status, or -1 when it did not end in two minutes;
+/// what it printed on both outputs into `output` when given.
+inline int runBuiltCommand(
+    const QProcessEnvironment& environment, const QStringList& arguments, QString* output = nullptr)
 {
     QProcess command;
     command.setProcessEnvironment(environment);
+    command.setProcessChannelMode(QProcess::MergedChannels);
     command.start(QString::fromStdString(builtCommand().string()), arguments);
-    if (!QTest::qWaitFor([&] { return command.state() == QProcess::NotRunning; }, 120000))
-        return -1;
-    return command.exitCode();
+    const bool ended = QTest::qWaitFor([&] { return command.state() == QProcess::NotRunning; }, 120000);
+    if (output)
+        *output = QString::fromUtf8(command.readAll());
+    return ended ? command.exitCode() : -1;
 }
 
 } // namespace vellora::testing

@@ -45,25 +45,21 @@ public:
         return ScopedMount(at);
     }
 
-    /// A file system with a fixed UUID, as two real drives have two: ext4 in an image file on
-    /// the loop device `device` ("/dev/loop5"), or on a free one when it is empty.
-    static ScopedMount ext4WithUuid(const std::filesystem::path& image, const std::filesystem::path& at,
-        const std::string& uuid, const std::string& device = {})
-    {
-        run("/usr/bin/truncate", {"-s", "16M", image.string()});
-        run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-U", uuid, "-L", "MUSIC", image.string()});
-        const std::string loop = attachLoop(image, device);
-        run("/usr/bin/mount", {loop, at.string()});
-        return ScopedMount(at, loop);
-    }
+    /// How an ext4 drive is made and plugged in: with a fixed UUID, as two real drives have two,
+    /// and on a given loop device ("/dev/loop5"), as another drive can be given the same one.
+    struct Ext4Identity {
+        std::string uuid;
+        std::string loopDevice;
+    };
 
-    /// A real exFAT, NTFS or FAT32 file system made in an image file (or the one already
-    /// there, plugged in again) and mounted through a loop device as a USB drive is: exFAT by
-    /// exfat-fuse, NTFS by ntfs-3g, FAT32 by the FAT stand-in (no vfat driver here) over
-    /// the folder beside the image, with the image's device as its own.
+    /// A real exFAT, NTFS, FAT32 or ext4 file system labelled MUSIC, made in an image file (or
+    /// the one already there, plugged in again) and mounted through a loop device as a USB drive
+    /// is: exFAT by exfat-fuse, NTFS by ntfs-3g, FAT32 by the FAT stand-in (no vfat driver here)
+    /// over the folder beside the image, with the image's device as its own.
     static ScopedMount drive(const std::string& fileSystem, const std::filesystem::path& image,
-        const std::filesystem::path& at, const std::string& label = "MUSIC")
+        const std::filesystem::path& at, const Ext4Identity& ext4 = {})
     {
+        const std::string label = "MUSIC";
         if (!std::filesystem::exists(image)) {
             run("/usr/bin/truncate", {"-s", "64M", image.string()});
             if (fileSystem == "exfat")
@@ -72,10 +68,12 @@ public:
                 run("/usr/sbin/mkfs.ntfs", {"-F", "-Q", "-L", label, image.string()});
             else if (fileSystem == "fat32")
                 run("/usr/sbin/mkfs.vfat", {"-F", "32", "-n", label, image.string()});
-            else
+            else if (ext4.uuid.empty())
                 run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-L", label, image.string()});
+            else
+                run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-U", ext4.uuid, "-L", label, image.string()});
         }
-        const std::string loop = attachLoop(image);
+        const std::string loop = attachLoop(image, ext4.loopDevice);
         if (fileSystem == "exfat") {
             run("/usr/sbin/mount.exfat-fuse", {loop, at.string()});
         } else if (fileSystem == "ntfs") {
