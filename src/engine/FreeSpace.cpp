@@ -1,6 +1,7 @@
 #include "FreeSpace.h"
 
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -17,6 +18,21 @@ std::optional<std::int64_t> ofLocalFolder(const std::filesystem::path& folder)
     return static_cast<std::int64_t>(space.available);
 }
 
+namespace {
+
+bool isCount(std::string_view field)
+{
+    return !field.empty() && field.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+/// "22%", or "-" for a file system of no size.
+bool isCapacity(std::string_view field)
+{
+    return field == "-" || (field.size() > 1 && field.ends_with('%') && isCount(field.substr(0, field.size() - 1)));
+}
+
+} // namespace
+
 std::optional<std::int64_t> fromDfOutput(std::string_view output)
 {
     std::istringstream lines{std::string(output)};
@@ -24,18 +40,23 @@ std::optional<std::int64_t> fromDfOutput(std::string_view output)
     std::string line;
     if (!std::getline(lines, header) || !header.starts_with("Filesystem") || !std::getline(lines, line))
         return std::nullopt;
-    std::istringstream fields(line);
-    std::vector<std::string> field(4);
-    for (std::string& each : field)
-        if (!(fields >> each))
+    // The file system's name and its mount point may both hold blanks (a share named
+    // "//nas/My Music"): the figures are the three counts just before the capacity, which the
+    // absolute mount point follows.
+    std::istringstream words(line);
+    std::vector<std::string> fields{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    for (std::size_t capacity = 4; capacity + 1 < fields.size(); ++capacity) {
+        if (!fields[capacity + 1].starts_with('/') || !isCapacity(fields[capacity]) || !isCount(fields[capacity - 1])
+            || !isCount(fields[capacity - 2]) || !isCount(fields[capacity - 3]))
+            continue;
+        const std::string& available = fields[capacity - 1];
+        std::int64_t kilobytes = 0;
+        const auto [end, error] = std::from_chars(available.data(), available.data() + available.size(), kilobytes);
+        if (error != std::errc{} || kilobytes > std::numeric_limits<std::int64_t>::max() / 1024)
             return std::nullopt;
-    std::int64_t kilobytes = 0;
-    const std::string& available = field[3];
-    const auto [end, error] = std::from_chars(available.data(), available.data() + available.size(), kilobytes);
-    if (error != std::errc{} || end != available.data() + available.size() || kilobytes < 0
-        || kilobytes > std::numeric_limits<std::int64_t>::max() / 1024)
-        return std::nullopt;
-    return kilobytes * 1024;
+        return kilobytes * 1024;
+    }
+    return std::nullopt;
 }
 
 } // namespace vellora::FreeSpace

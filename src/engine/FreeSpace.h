@@ -11,8 +11,8 @@ namespace vellora::FreeSpace {
 /// none when it cannot be asked.
 std::optional<std::int64_t> ofLocalFolder(const std::filesystem::path& folder);
 
-/// The available bytes that "df -Pk" printed for one folder: the fourth field of its second
-/// line, in kilobytes; none for output of any other shape.
+/// The available bytes that "df -Pk" printed for one folder: the count before the capacity on its
+/// second line, in kilobytes; none for output of any other shape.
 std::optional<std::int64_t> fromDfOutput(std::string_view output);
 
 } // namespace vellora::FreeSpace

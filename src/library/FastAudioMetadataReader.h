@@ -35,8 +35,8 @@ struct MP4Box {
 };
 
 /// Visits the boxes of [start, end) in order, one at a time and without keeping them, until
-/// `visit` answers true; that box, or none. Throws MusicLibraryIndexError for a range or box that
-/// does not fit.
+/// `visit` answers true; that box, or none. Throws MusicLibraryIndexError for a range or any box
+/// of it that does not fit, after the found one too.
 std::optional<MP4Box> findBox(
     BinaryReader& reader, std::uint64_t start, std::uint64_t end, const std::function<bool(const MP4Box&)>& visit);
 std::optional<MP4Box> findChild(BinaryReader& reader, std::uint64_t start, std::uint64_t end, const char (&type)[5]);

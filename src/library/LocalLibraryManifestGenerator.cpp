@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 #include <span>
+#include <utility>
 
 namespace vellora {
 
@@ -154,6 +156,39 @@ std::vector<FolderCandidates> foldersOf(Candidates& candidates)
     return folders;
 }
 
+/// The reads of one folder that failed, collected from every reading thread so the folder's
+/// other files are still read.
+class FailedReads {
+public:
+    /// `readFile`, with each failure but a stop kept here instead of thrown.
+    ParallelFolderReader::FileReader collecting(const ParallelFolderReader::FileReader& readFile)
+    {
+        return [this, readFile](const LocalAudioFileCandidate& candidate, std::stop_token stop) {
+            try {
+                return readFile(candidate, stop);
+            } catch (const IndexCancelled&) {
+                throw;
+            } catch (const std::exception& error) {
+                const std::lock_guard guard(m_lock);
+                m_failures.push_back({candidate.relativePath, error.what()});
+                return ScannedAudioFile{};
+            }
+        };
+    }
+
+    /// The failures since the last take, in path order.
+    std::vector<UnreadableAudioFile> take()
+    {
+        const std::lock_guard guard(m_lock);
+        std::ranges::sort(m_failures, {}, &UnreadableAudioFile::relativePath);
+        return std::exchange(m_failures, {});
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<UnreadableAudioFile> m_failures;
+};
+
 std::string indexingLine(std::size_t position, std::size_t count)
 {
     return "Indexing album " + std::to_string(position) + " / " + std::to_string(count) + "\xE2\x80\xA6";
@@ -172,8 +207,8 @@ LocalLibraryManifestGenerator::LocalLibraryManifestGenerator(FileReader readFile
 {
 }
 
-LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
-    const fs::path& sourceFolder, const ProgressHandler& progress, const std::stop_token& stop) const
+LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(const fs::path& sourceFolder,
+    const ProgressHandler& progress, const std::stop_token& stop, UnreadableFiles unreadable) const
 {
     progress("Finding audio files\xE2\x80\xA6");
     const fs::path indexPath = sourceFolder / LocalLibraryManifest::fileName;
@@ -188,7 +223,9 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
 
     const auto folders = foldersOf(candidates);
 
-    ParallelFolderReader reader(m_readFile, kParallelReads);
+    FailedReads failedReads;
+    ParallelFolderReader reader(
+        unreadable == UnreadableFiles::leaveOut ? failedReads.collecting(m_readFile) : m_readFile, kParallelReads);
     std::vector<ManifestEntry> albums;
     LocalLibraryManifestGenerationSummary summary;
     const auto albumCount = static_cast<std::int64_t>(folders.size());
@@ -204,7 +241,21 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(
             summary.indexedTrackCount += static_cast<std::int64_t>(found->second->tracks.size());
             continue;
         }
-        if (auto album = albumOf(folder, reader.read(folderCandidates, stop))) {
+        const std::vector<ScannedAudioFile> files = reader.read(folderCandidates, stop);
+        if (auto failures = failedReads.take(); !failures.empty()) {
+            const auto found = previousByFolder.find(folder);
+            const bool kept = found != previousByFolder.end();
+            if (kept) {
+                albums.emplace_back(KeptManifestAlbum{found->second, albumCount});
+                summary.indexedTrackCount += static_cast<std::int64_t>(found->second->tracks.size());
+            }
+            for (UnreadableAudioFile& failure : failures) {
+                failure.previousEntryKept = kept;
+                summary.unreadableFiles.push_back(std::move(failure));
+            }
+            continue;
+        }
+        if (auto album = albumOf(folder, files)) {
             album->libraryAlbumCount = albumCount;
             albums.emplace_back(LocalLibraryManifest::encodeAlbum(*album));
             summary.indexedTrackCount += static_cast<std::int64_t>(album->tracks.size());

@@ -20,6 +20,15 @@ public:
     using FileReader = std::function<ScannedAudioFile(const LocalAudioFileCandidate&, std::stop_token)>;
     using ProgressHandler = std::function<void(const std::string& line)>;
 
+    /// What a file that neither reader can read does to the run.
+    enum class UnreadableFiles {
+        /// The run fails with the file's error.
+        failTheRun,
+        /// The run goes on: the file's album keeps its previous entry, or is left out when it has
+        /// none, and the summary names the file.
+        leaveOut,
+    };
+
     /// At most this many files of one folder are read at once.
     static constexpr std::size_t kParallelReads = 4;
 
@@ -29,11 +38,13 @@ public:
     explicit LocalLibraryManifestGenerator(FileReader readFile = defaultFileReader);
 
     /// Reports "Finding audio files…", "Indexing album i / n…" before each folder and "Writing
-    /// library.json…" on the calling thread. Throws the first read's or the folder listing's
-    /// error, IndexCancelled when `stop` is requested, or std::system_error when the file
-    /// cannot be written (the previous file then stays as it was).
+    /// library.json…" on the calling thread. Throws the first read's error (unless `unreadable`
+    /// leaves such files out) or the folder listing's, IndexCancelled when `stop` is requested,
+    /// or std::system_error when the file cannot be written (the previous file then stays as
+    /// it was).
     LocalLibraryManifestGenerationSummary generate(const std::filesystem::path& sourceFolder,
-        const ProgressHandler& progress, const std::stop_token& stop = {}) const;
+        const ProgressHandler& progress, const std::stop_token& stop = {},
+        UnreadableFiles unreadable = UnreadableFiles::failTheRun) const;
 
 private:
     FileReader m_readFile;

@@ -251,6 +251,9 @@ std::optional<MP4Box> findBox(
 {
     if (end < start || end > reader.fileSize())
         throw MusicLibraryIndexError("Invalid MP4 container range");
+    // The boxes after the one found are walked too, headers only: a range holding a box that
+    // does not fit is damaged wherever that box lies.
+    std::optional<MP4Box> found;
     std::uint64_t position = start;
     while (end - position >= 8) {
         reader.seek(position);
@@ -267,11 +270,11 @@ std::optional<MP4Box> findBox(
             throw MusicLibraryIndexError("Invalid MP4 box structure");
         MP4Box box{.payloadStart = position + headerLength, .end = position + size};
         std::memcpy(box.type.data(), header.data() + 4, 4);
-        if (visit(box))
-            return box;
         position += size;
+        if (!found && visit(box))
+            found = box;
     }
-    return std::nullopt;
+    return found;
 }
 
 std::optional<MP4Box> findChild(BinaryReader& reader, std::uint64_t start, std::uint64_t end, const char (&type)[5])

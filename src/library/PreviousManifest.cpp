@@ -1,21 +1,21 @@
 #include "PreviousManifest.h"
 
 #include "LocalLibraryManifest.h"
+#include "platform/FileContents.h"
 
 namespace vellora {
 
 void PreviousManifest::read(const std::filesystem::path& indexPath)
 {
-    auto file = MappedFile::open(indexPath);
-    if (!file)
+    m_file = readFileContents(indexPath);
+    if (!m_file)
         return;
-    m_file.emplace(std::move(*file));
-    if (auto albums = LocalLibraryManifest::scanEncoded(m_file->contents())) {
+    if (auto albums = LocalLibraryManifest::scanEncoded(*m_file)) {
         m_albums = std::move(*albums);
         m_isFileText = true;
         return;
     }
-    auto decoded = LocalLibraryManifest::decode(m_file->contents());
+    auto decoded = LocalLibraryManifest::decode(*m_file);
     if (!decoded)
         return; // the run never fails on a damaged previous index, it only reads more
     for (auto& album : *decoded)

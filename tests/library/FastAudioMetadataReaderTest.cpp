@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedFlacTest,
 using Mp4ReaderTest = ReaderTest;
 
 const std::string kAacTrack = track("soun", sampleEntry("mp4a", 2, 16, 44100, bitrateBox(256000)));
+const std::string kTitle = item("\xA9nam", "Title");
+const std::string kTitledUdta = box("udta", fullBox("meta", box("ilst", kTitle)));
 
 TEST_F(Mp4ReaderTest, ReadsTheSoundTrackAndTheItemList)
 {
@@ -319,6 +321,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedMp4Test,
         DamagedCase{"sizePastTheParent", box("ftyp", "M4A ") + bigEndian(4000, 4) + "moov" + std::string(16, '\0'),
             "Invalid MP4 box structure"},
         DamagedCase{"childPastItsParent", box("moov", bigEndian(400, 4) + "trak" + std::string(8, '\0')),
+            "Invalid MP4 box structure"},
+        // A box that does not fit fails the file wherever it lies, after the boxes read too.
+        DamagedCase{"junkAfterTheMovie", m4aFile(kAacTrack, kTitle) + bigEndian(4000, 4) + "junk" + std::string(8, 'j'),
+            "Invalid MP4 box structure"},
+        DamagedCase{"boxBelowItsHeaderAfterTheItemList",
+            box("ftyp", "M4A ") + box("moov", kAacTrack + kTitledUdta + bigEndian(4, 4) + "free"),
+            "Invalid MP4 box structure"},
+        DamagedCase{"boxPastTheItemListsParent",
+            box("ftyp", "M4A ")
+                + box("moov",
+                    kAacTrack
+                        + box("udta", fullBox("meta", box("ilst", item("\xA9nam", "T")) + bigEndian(99, 4) + "free"))),
+            "Invalid MP4 box structure"},
+        DamagedCase{"secondSampleEntryBelowItsHeader",
+            m4aFile(track("soun", sampleEntry("mp4a", 2, 16, 44100) + bigEndian(4, 4) + "mp4a"), kTitle),
+            "Invalid MP4 box structure"},
+        DamagedCase{"junkAfterTheTitlesData",
+            m4aFile(kAacTrack, box("\xA9nam", dataBox("T") + bigEndian(1000, 4) + "data")),
             "Invalid MP4 box structure"},
         DamagedCase{
             "truncatedSixtyFourBitSize", bigEndian(1, 4) + "mdat" + bigEndian(1, 4), "Unexpected end of audio file"},

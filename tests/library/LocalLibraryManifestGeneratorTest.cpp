@@ -267,6 +267,28 @@ TEST_F(GeneratorTest, AFailedReadFailsTheRunAndLeavesThePreviousIndex)
     EXPECT_EQ(readFile(index), "previous");
 }
 
+// An editor or a sync client writing over library.json in place meanwhile: the run goes on with
+// what it read, and never ends with a signal.
+TEST_F(GeneratorTest, APreviousIndexCutShortDuringTheRunIsStillKept)
+{
+    track("A/01.flac", {"MUSICBRAINZ_ALBUMID=a", "TITLE=Kept"});
+    track("B/01.flac", {"MUSICBRAINZ_ALBUMID=b"});
+    generate();
+    track("B/01.flac", {"MUSICBRAINZ_ALBUMID=b", "TITLE=Read again"});
+    probe.opened.clear();
+    auto reader = probe.reader();
+    LocalLibraryManifestGenerator generator([&](const LocalAudioFileCandidate& candidate, std::stop_token token) {
+        fs::resize_file(index, 0);
+        return reader(candidate, token);
+    });
+    generator.generate(library, [](const std::string&) {}, {});
+    EXPECT_THAT(probe.opened, ElementsAre("B/01.flac"));
+    const auto albums = written();
+    ASSERT_EQ(albums.size(), 2u);
+    EXPECT_EQ(albums[0].tracks.at(0).title, "Kept");
+    EXPECT_EQ(albums[1].tracks.at(0).title, "Read again");
+}
+
 TEST_F(GeneratorTest, AnIndexThatCannotBeWrittenLeavesThePreviousOne)
 {
     track("A/01.flac", {"MUSICBRAINZ_ALBUMID=a"});

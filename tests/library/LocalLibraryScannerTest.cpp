@@ -216,6 +216,11 @@ protected:
             {"TITLE=Real Title"}, "sine=frequency=440:duration=0.2");
         writeFile(root / "covered.flac", id3 + readFile(root / "picture.flac"));
         writeFile(root / "garbage.flac", "this is not audio");
+        // A box larger than what is left of the file, after every box the fast reader needs.
+        const std::string junk = bigEndian(4000, 4) + "junk" + std::string(8, 'j');
+        writeFile(root / "junk.m4a", readFile(root / "aac.m4a") + junk);
+        makeAudio(root / "video.m4a", {"-c:v", "mpeg4", "-f", "mp4"}, {}, "color=c=black:s=16x16:d=0.2");
+        writeFile(root / "video junk.m4a", readFile(root / "video.m4a") + junk);
     }
     static void TearDownTestSuite() { delete s_folder; }
 
@@ -296,6 +301,16 @@ TEST_F(RealAudioTest, FilesNeitherReaderCanReadFailWithTheirPath)
     EXPECT_EQ(failureOf("garbage.flac"),
         "Could not read Artist/Album/garbage.flac: it is damaged or not an audio file that Vellora Sync can read "
         "(Invalid data found when processing input).");
+}
+
+// Refused by the fast reader as damaged, wherever the damage lies; the media library then decides.
+TEST_F(RealAudioTest, DamagedM4aStructuresAreJudgedByTheMediaLibrary)
+{
+    const auto junk = read("junk.m4a");
+    EXPECT_EQ(junk.codec, "AAC");
+    EXPECT_EQ(junk.title, "Lossy");
+    EXPECT_FALSE(junk.bitDepth) << "lossy audio has no bit depth";
+    EXPECT_EQ(failureOf("video junk.m4a"), "The indexed file contains no audio track: Artist/Album/video junk.m4a");
 }
 
 TEST_F(RealAudioTest, AReadPastItsLimitTimesOutAndAStopCancels)
