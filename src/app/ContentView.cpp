@@ -431,12 +431,15 @@ void ContentView::renderSchedule()
 // Someone who turned to another window while a run went on learns how it ended.
 void ContentView::notifyOutcomeWhenAway()
 {
-    const auto& notice = m_model->outcomeNotice();
+    const auto& outcome = m_model->outcome();
     const QWidget* active = QApplication::activeWindow();
-    if (!notice || (active && (active == window() || active == m_progressSheet)))
+    // A run the user stopped needs no word.
+    if (!outcome || outcome->kind == FlowOutcome::Kind::stopped
+        || (active && (active == window() || active == m_progressSheet)))
         return;
-    DesktopNotifier::notify(text(notice->summary), text(notice->body),
-        notice->failed ? DesktopNotifier::Urgency::critical : DesktopNotifier::Urgency::normal);
+    DesktopNotifier::notify(text(outcome->title), text(outcome->detail),
+        outcome->kind == FlowOutcome::Kind::completed ? DesktopNotifier::Urgency::normal
+                                                      : DesktopNotifier::Urgency::critical);
 }
 
 void ContentView::renderRails()

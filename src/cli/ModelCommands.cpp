@@ -127,11 +127,11 @@ QCoro::Task<int> ModelCommands::run(std::vector<std::string> arguments)
         m_model.setMassDeletionAllowed(allowsMassDeletion);
         // Two awaits in one conditional expression both run with GCC 12.
         if (command == "check")
-            co_return co_await check();
-        const int status = co_await synchronize(yes);
+            co_return exitStatusOf(co_await check());
+        const FlowOutcome outcome = co_await synchronize(yes);
         if (notifies)
-            notifyOutcome(status);
-        co_return status;
+            notify(outcome);
+        co_return exitStatusOf(outcome);
     }
     if (command == "schedule")
         co_return runScheduleCommand(options, m_model, m_scheduling, m_out, m_err);
@@ -313,20 +313,22 @@ QCoro::Task<int> ModelCommands::addRemote(std::vector<std::string> options)
     co_return completed;
 }
 
-bool ModelCommands::canCheckOrExplain()
+std::optional<FlowOutcome> ModelCommands::refusesCheck()
 {
     if (m_model.canCheck())
-        return true;
+        return std::nullopt;
+    std::string reason;
     if (m_model.configuration().sourcePath.empty())
-        m_err << "Choose a source folder first: vellora-sync-cli source <folder>\n";
+        reason = "Choose a source folder first: vellora-sync-cli source <folder>";
     else if (m_model.configuration().destination == DestinationProfile::defaultDestination())
-        m_err << "Choose a destination first: vellora-sync-cli destination <folder>\n";
+        reason = "Choose a destination first: vellora-sync-cli destination <folder>";
     else
-        m_err << m_model.localRsyncStatusText() << '\n';
-    return false;
+        reason = m_model.localRsyncStatusText();
+    m_err << reason << '\n';
+    return FlowOutcome{FlowOutcome::Kind::notStarted, "Check not started", reason};
 }
 
-QCoro::Task<bool> ModelCommands::runFlow(void (SyncViewModel::*start)())
+QCoro::Task<FlowOutcome> ModelCommands::runFlow(void (SyncViewModel::*start)())
 {
     const auto printer = QObject::connect(
         &m_model, &SyncViewModel::progressLinesAppended, &m_model, [this](qsizetype first, qsizetype count) {
@@ -343,8 +345,7 @@ QCoro::Task<bool> ModelCommands::runFlow(void (SyncViewModel::*start)())
         = QObject::connect(&m_model, &SyncViewModel::operationFinished, &m_model, [&finished] { finished = true; });
     const auto lastLines = m_model.progressLines().size();
     (m_model.*start)();
-    const bool started = m_model.isBusy() || finished;
-    if (started) {
+    if (m_model.isBusy() || finished) {
         // Lines a flow writes as it starts come before the first batch.
         for (auto index = lastLines; index < m_model.progressLines().size(); ++index)
             m_out << m_model.progressLines()[index] << '\n';
@@ -357,7 +358,7 @@ QCoro::Task<bool> ModelCommands::runFlow(void (SyncViewModel::*start)())
     }
     QObject::disconnect(ending);
     QObject::disconnect(printer);
-    co_return started;
+    co_return m_model.outcome().value_or(FlowOutcome{FlowOutcome::Kind::failed, "Not started", ""});
 }
 
 // After each batch of lines, so the counter follows the items it counts.
@@ -375,68 +376,78 @@ void ModelCommands::printSummary(const std::vector<SummaryRow>& rows)
         m_out << row.label << ": " << row.value << '\n';
 }
 
-QCoro::Task<int> ModelCommands::check()
+QCoro::Task<FlowOutcome> ModelCommands::check()
 {
     co_await m_model.refreshLocalRsyncStatus();
-    if (!canCheckOrExplain())
-        co_return failed;
-    if (!co_await runFlow(&SyncViewModel::startCheck))
-        co_return failed;
-    if (!m_model.hasChecked())
-        co_return m_model.errorMessage() ? failed : stoppedOrUsage;
+    if (auto refusal = refusesCheck())
+        co_return *refusal;
+    const FlowOutcome outcome = co_await runFlow(&SyncViewModel::startCheck);
+    if (outcome.kind != FlowOutcome::Kind::completed)
+        co_return outcome;
     printSummary(summaryRows(m_model.preview().summary(), std::nullopt, SummaryWording::preview, plainCount,
         m_model.transferSize().bytesToWrite));
     for (const std::string& notice :
         previewNotices(m_model.lookAlikeNames(), m_model.onlineOnlyModifiedFileCount(), plainCount))
         m_out << notice << '\n';
-    co_return completed;
+    co_return outcome;
 }
 
-QCoro::Task<int> ModelCommands::synchronize(bool confirmed)
+QCoro::Task<FlowOutcome> ModelCommands::synchronize(bool confirmed)
 {
-    const int checked = co_await check();
-    if (checked != completed)
+    const FlowOutcome checked = co_await check();
+    if (checked.kind == FlowOutcome::Kind::notStarted)
+        co_return FlowOutcome{FlowOutcome::Kind::notStarted, "Synchronization not started", checked.detail};
+    if (checked.kind != FlowOutcome::Kind::completed)
         co_return checked;
     m_out << m_model.syncConfirmationMessage() << '\n';
     if (m_model.massDeletion()) {
-        if (!confirmsMassDeletion(confirmed))
-            co_return stoppedOrUsage;
+        if (auto refusal = refusesMassDeletion(confirmed))
+            co_return *refusal;
     } else if (!confirmed) {
         const std::string answer = m_ask("Start synchronization? [y/N] ", false);
         if (answer != "y" && answer != "Y" && answer != "yes") {
             m_out << "Synchronization not started.\n";
-            co_return stoppedOrUsage;
+            co_return FlowOutcome{FlowOutcome::Kind::declined, "Synchronization not started", "It was not confirmed."};
         }
     }
     m_showsCounter = true;
-    const bool started = co_await runFlow(&SyncViewModel::startSynchronization);
+    const FlowOutcome outcome = co_await runFlow(&SyncViewModel::startSynchronization);
     m_showsCounter = false;
-    if (!started)
-        co_return failed;
+    if (outcome.kind == FlowOutcome::Kind::notStarted)
+        co_return outcome;
     printSummary(summaryRows(
         m_model.syncCompletedSummary(), m_model.libraryIndexSyncSummary(), SummaryWording::completed, plainCount));
-    // The summary follows the log, so a failure's message is said again as the last line.
-    if (const auto& message = m_model.errorMessage())
-        m_out << *message << '\n';
-    switch (m_model.syncPhase()) {
-    case SyncOperationPhase::completed:
-        co_return completed;
-    case SyncOperationPhase::completedWithRemainingChanges:
-        co_return completedWithRemainingChanges;
-    case SyncOperationPhase::synchronizationStopped:
-    case SyncOperationPhase::verificationStopped:
-        co_return stoppedOrUsage;
-    default:
-        co_return failed;
-    }
+    // The summary follows the log, so what went wrong is said again as the last line.
+    if (outcome.kind == FlowOutcome::Kind::failed)
+        m_out << outcome.detail << '\n';
+    else if (outcome.kind == FlowOutcome::Kind::completedWithSomethingLeft)
+        m_out << outcome.title << ": " << outcome.detail << '\n';
+    co_return outcome;
 }
 
-void ModelCommands::notifyOutcome(int status) const
+int ModelCommands::exitStatusOf(const FlowOutcome& outcome)
 {
-    const SyncViewModel::OutcomeNotice notice = outcomeOf(status);
+    switch (outcome.kind) {
+    case FlowOutcome::Kind::completed:
+        return completed;
+    case FlowOutcome::Kind::completedWithSomethingLeft:
+        return completedWithRemainingChanges;
+    case FlowOutcome::Kind::stopped:
+    case FlowOutcome::Kind::declined:
+        return stoppedOrUsage;
+    case FlowOutcome::Kind::notStarted:
+    case FlowOutcome::Kind::failed:
+        return failed;
+    }
+    return failed;
+}
+
+void ModelCommands::notify(const FlowOutcome& outcome)
+{
     DesktopNotifier::waitForDelivery(
-        DesktopNotifier::notify(QString::fromStdString(notice.summary), QString::fromStdString(notice.body),
-            notice.failed ? DesktopNotifier::Urgency::critical : DesktopNotifier::Urgency::normal),
+        DesktopNotifier::notify(QString::fromStdString(outcome.title), QString::fromStdString(outcome.detail),
+            outcome.kind == FlowOutcome::Kind::completed ? DesktopNotifier::Urgency::normal
+                                                         : DesktopNotifier::Urgency::critical),
         2000);
 }
 
@@ -466,8 +477,8 @@ QCoro::Task<int> ModelCommands::watch(SyncSchedule::Interval interval)
             const std::int64_t last
                 = std::max(history.lastVerified ? history.lastVerified->time : 0, history.unverifiedSince.value_or(0));
             if (secondsSinceEpoch() - last >= SyncSchedule::secondsOf(interval)) {
-                const int status = co_await synchronize(true);
-                notifyOutcome(status);
+                const FlowOutcome outcome = co_await synchronize(true);
+                notify(outcome);
             } else {
                 m_out << "The drive is connected; it was synchronized less than " << SyncSchedule::periodOf(interval)
                       << " ago.\n";
@@ -479,33 +490,22 @@ QCoro::Task<int> ModelCommands::watch(SyncSchedule::Interval interval)
     }
 }
 
-SyncViewModel::OutcomeNotice ModelCommands::outcomeOf(int status) const
-{
-    if (const auto& notice = m_model.outcomeNotice(); notice && status != stoppedOrUsage)
-        return *notice;
-    if (status == stoppedOrUsage && m_model.massDeletion() && !m_model.massDeletionAllowed())
-        return {"Synchronization not started",
-            m_model.massDeletion()->warning() + " To allow it, run: vellora-sync-cli sync --allow-mass-delete", true};
-    if (status == stoppedOrUsage)
-        return {"Synchronization stopped", "It was stopped before it ended.", true};
-    return {"Synchronization not started", m_model.errorMessage().value_or(""), true};
-}
-
-bool ModelCommands::confirmsMassDeletion(bool confirmed)
+std::optional<FlowOutcome> ModelCommands::refusesMassDeletion(bool confirmed)
 {
     if (m_model.massDeletionAllowed())
-        return true;
+        return std::nullopt;
+    const std::string warning = m_model.massDeletion()->warning();
     if (confirmed) {
-        m_err << "Synchronization not started: " << m_model.massDeletion()->warning()
-              << " To allow it, run again with --allow-mass-delete.\n";
-        return false;
+        m_err << "Synchronization not started: " << warning << " To allow it, run again with --allow-mass-delete.\n";
+        return FlowOutcome{FlowOutcome::Kind::declined, "Synchronization not started",
+            warning + " To allow it, run: vellora-sync-cli sync --allow-mass-delete"};
     }
     if (m_ask("Type \"delete\" to start this synchronization: ", false) != "delete") {
         m_out << "Synchronization not started.\n";
-        return false;
+        return FlowOutcome{FlowOutcome::Kind::declined, "Synchronization not started", warning};
     }
     m_model.setMassDeletionAllowed(true);
-    return true;
+    return std::nullopt;
 }
 
 QCoro::Task<int> ModelCommands::index()
@@ -519,13 +519,9 @@ QCoro::Task<int> ModelCommands::index()
               if (field == SyncViewModel::Field::progressTitle && m_model.isIndexingSource())
                   m_err << m_model.progressTitle() << '\n';
           });
-    const bool started = co_await runFlow(&SyncViewModel::createSourceIndex);
+    const FlowOutcome outcome = co_await runFlow(&SyncViewModel::createSourceIndex);
     QObject::disconnect(titles);
-    if (!started)
-        co_return failed;
-    if (m_model.errorMessage())
-        co_return failed;
-    co_return m_model.progressTitle() == "Index creation stopped" ? stoppedOrUsage : completed;
+    co_return exitStatusOf(outcome);
 }
 
 } // namespace vellora::cli

@@ -40,23 +40,27 @@ private:
     /// The one saved remote location named `name`; none, after saying why, otherwise.
     std::optional<DestinationProfile> remoteNamed(const std::string& name);
     QCoro::Task<int> addRemote(std::vector<std::string> options);
-    QCoro::Task<int> check();
-    QCoro::Task<int> synchronize(bool confirmed);
-    /// What a desktop notice says of a synchronization that ended with `status`.
-    SyncViewModel::OutcomeNotice outcomeOf(int status) const;
-    /// Asks for the word "delete" before a mass deletion; with --yes alone, refuses it.
-    bool confirmsMassDeletion(bool confirmed);
+    /// Checks and prints what a synchronization would change.
+    QCoro::Task<FlowOutcome> check();
+    /// Checks, asks unless `confirmed`, synchronizes and prints the summary.
+    QCoro::Task<FlowOutcome> synchronize(bool confirmed);
+    /// Asks for the word "delete" before a mass deletion; with --yes alone, refuses it. What
+    /// refused it, or none.
+    std::optional<FlowOutcome> refusesMassDeletion(bool confirmed);
     QCoro::Task<int> index();
     /// Follows the mount table and synchronizes when the destination's drive appears, at most
     /// once per `interval`, telling each outcome on the desktop; ends only when stopped.
     QCoro::Task<int> watch(SyncSchedule::Interval interval);
-    /// Tells the outcome of a synchronization that ended with `status` on the desktop.
-    void notifyOutcome(int status) const;
 
-    /// Starts a flow and waits for its end, printing the log as it grows. False when it did
-    /// not start; the reason is then printed.
-    QCoro::Task<bool> runFlow(void (SyncViewModel::*start)());
-    bool canCheckOrExplain();
+    /// Starts a flow and waits for its end, printing the log as it grows; then its outcome,
+    /// which says why when it did not start (the reason is printed too).
+    QCoro::Task<FlowOutcome> runFlow(void (SyncViewModel::*start)());
+    /// Why no check can start, printed; none when one can.
+    std::optional<FlowOutcome> refusesCheck();
+    /// 0 completed, 3 completed with something left, 2 stopped or declined, 1 otherwise.
+    static int exitStatusOf(const FlowOutcome& outcome);
+    /// Tells the outcome on the desktop.
+    static void notify(const FlowOutcome& outcome);
     void printSummary(const std::vector<SummaryRow>& rows);
     void printCounter();
     int usageError(const std::string& problem);

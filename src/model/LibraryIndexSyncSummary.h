@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vellora {
 
@@ -14,6 +16,8 @@ struct LibraryIndexSyncSummary {
     std::optional<std::int64_t> musicBrainzReadyAlbumCount;
     /// Albums written plus album folders skipped.
     std::optional<std::int64_t> totalAlbumCount;
+    /// The files no reader could read, by their path in the library; mirrored as they are.
+    std::vector<std::string> unreadableFiles;
 
     friend bool operator==(const LibraryIndexSyncSummary&, const LibraryIndexSyncSummary&) = default;
 };

@@ -62,27 +62,27 @@ bool claimFolder(const std::string& folder, std::optional<FileLock>& lock)
 
 } // namespace
 
-std::optional<RunLocks> RunLocks::claim(
+std::variant<RunLocks, RunLocks::Held> RunLocks::claim(
     const std::filesystem::path& settingsFolder, const SyncConfiguration& configuration, Claim claim)
 {
     const auto folder = settingsFolder / "locks";
     RunLocks locks;
     if (claim != Claim::source
         && !claimOne(folder / lockName("destination", destinationKey(configuration)), locks.m_destination))
-        return std::nullopt;
+        return Held::destination;
     if (claim != Claim::source && configuration.destination.kind == DestinationKind::local
         && !claimFolder(configuration.destination.path, locks.m_destinationFolder))
-        return std::nullopt;
+        return Held::destination;
     if (claim != Claim::destination
         && !claimOne(folder / lockName("source", folderKey(configuration.sourcePath)), locks.m_source))
-        return std::nullopt;
+        return Held::source;
     return locks;
 }
 
-const char* RunLocks::refusal(Claim claim)
+const char* RunLocks::refusal(Held held)
 {
-    return claim == Claim::source ? "The library index of this source is being written by another run."
-                                  : "Another synchronization to this destination is running.";
+    return held == Held::source ? "The library index of this source is being written by another run."
+                                : "Another check or synchronization of this destination is running.";
 }
 
 } // namespace vellora

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <variant>
 
 namespace vellora {
 
@@ -17,13 +18,15 @@ namespace vellora {
 class RunLocks {
 public:
     enum class Claim { destination, destinationAndSource, source };
+    /// The lock another process held when a claim was refused.
+    enum class Held { destination, source };
 
-    /// The locks `claim` names for `configuration`, or none when another process holds one.
-    static std::optional<RunLocks> claim(
+    /// The locks `claim` names for `configuration`, or the first of them that another process holds.
+    static std::variant<RunLocks, Held> claim(
         const std::filesystem::path& settingsFolder, const SyncConfiguration& configuration, Claim claim);
 
-    /// What the user is told when `claim` was refused.
-    static const char* refusal(Claim claim);
+    /// What the user is told when a claim was refused because of the `held` lock.
+    static const char* refusal(Held held);
 
 private:
     std::optional<FileLock> m_destination;

@@ -1,5 +1,6 @@
 #include "SummaryRows.h"
 
+#include "SyncViewModelTexts.h"
 #include "platform/ByteCount.h"
 
 namespace vellora {
@@ -21,6 +22,8 @@ std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optio
         if (index->musicBrainzReadyAlbumCount && index->totalAlbumCount)
             rows.push_back({"MusicBrainz-ready albums",
                 formatCount(*index->musicBrainzReadyAlbumCount) + " / " + formatCount(*index->totalAlbumCount)});
+        if (!index->unreadableFiles.empty())
+            rows.push_back({"Unreadable files", SyncViewModelTexts::unreadableFilesDetail(index->unreadableFiles)});
         rows.push_back({"Previous index removed", doneOrNot(index->previousIndexRemoved)});
     }
     rows.push_back({"New files", formatCount(summary.newFiles)});

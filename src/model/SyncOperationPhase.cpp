@@ -28,6 +28,8 @@ std::optional<std::string> titleOf(SyncOperationPhase phase)
         return "Synchronization completed and verified";
     case SyncOperationPhase::completedWithRemainingChanges:
         return "Verification found remaining changes";
+    case SyncOperationPhase::completedWithUnreadableFiles:
+        return "Synchronization completed with unreadable files";
     case SyncOperationPhase::synchronizationStopped:
         return "Synchronization stopped";
     case SyncOperationPhase::verificationStopped:

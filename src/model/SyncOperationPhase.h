@@ -16,6 +16,7 @@ enum class SyncOperationPhase {
     verifying,
     completed,
     completedWithRemainingChanges,
+    completedWithUnreadableFiles,
     synchronizationStopped,
     verificationStopped,
     synchronizationFailed,

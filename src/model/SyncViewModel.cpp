@@ -183,6 +183,9 @@ void SyncViewModel::stop()
     setProgressTitle(m_isSyncing ? "Stopping synchronization\u2026" : "Stopping check\u2026");
     if (m_activeEngine)
         m_activeEngine->cancel();
+    // A synchronization's scan of the library.
+    if (m_activeSourceIndexTask)
+        m_activeSourceIndexTask->request_stop();
 }
 
 void SyncViewModel::replaceProgressLines(ProgressLines lines)
@@ -290,11 +293,18 @@ bool SyncViewModel::refusesConfiguration()
 
 bool SyncViewModel::refusesConcurrentRun(RunLocks::Claim claim)
 {
-    m_runLocks = RunLocks::claim(m_services.configurationStore.userDefaults().folder(), m_configuration, claim);
-    if (m_runLocks)
+    auto claimed = RunLocks::claim(m_services.configurationStore.userDefaults().folder(), m_configuration, claim);
+    if (auto* locks = std::get_if<RunLocks>(&claimed)) {
+        m_runLocks = std::move(*locks);
         return false;
-    setErrorMessage(RunLocks::refusal(claim));
+    }
+    setErrorMessage(RunLocks::refusal(std::get<RunLocks::Held>(claimed)));
     return true;
+}
+
+void SyncViewModel::refuseToStart(const std::string& flow)
+{
+    m_outcome = FlowOutcome{FlowOutcome::Kind::notStarted, flow + " not started", m_errorMessage.value_or("")};
 }
 
 std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>> SyncViewModel::beginRsyncOperation(

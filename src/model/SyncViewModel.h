@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriveRelocation.h"
+#include "FlowOutcome.h"
 #include "LibraryIndexSyncSummary.h"
 #include "ProgressLines.h"
 #include "RsyncStatus.h"
@@ -136,15 +137,9 @@ public:
     std::optional<std::string> syncPhaseTitle() const { return titleOf(m_syncPhase); }
     std::optional<std::string> syncProgressText() const;
 
-    /// How the last check, synchronization or index creation ended, as a desktop notice says
-    /// it; none for one the user stopped.
-    struct OutcomeNotice {
-        std::string summary;
-        std::string body;
-        bool failed = false;
-        friend bool operator==(const OutcomeNotice&, const OutcomeNotice&) = default;
-    };
-    const std::optional<OutcomeNotice>& outcomeNotice() const { return m_outcomeNotice; }
+    /// How the last check, synchronization or index creation ended, or why it did not start;
+    /// none while one runs, or before the first.
+    const std::optional<FlowOutcome>& outcome() const { return m_outcome; }
     std::optional<SyncSummary> completedSyncSummary() const;
     std::optional<LibraryIndexSyncSummary> completedLibraryIndexSummary() const;
     std::vector<DestinationProfile> destinationMenuProfiles() const;
@@ -261,6 +256,8 @@ private:
     /// Takes the run's locks for its whole length; when another process holds one, its refusal
     /// becomes the error message and nothing starts.
     bool refusesConcurrentRun(RunLocks::Claim claim);
+    /// A flow that did not start ends with that as its outcome, the error message saying why.
+    void refuseToStart(const std::string& flow);
     /// Records the drive of a folder that has none, or whose record lacks the UUID or label the
     /// drive has now; whether it changed the configuration.
     bool rememberVolumes();
@@ -277,8 +274,11 @@ private:
     QCoro::Task<> runSynchronization(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
     void endSynchronizationWithError(const std::exception_ptr& error, bool duringVerification, RsyncLineBuffer& buffer);
     void finishSynchronization(RsyncLineBuffer& buffer);
+    /// What the finished phase says to the front ends.
+    FlowOutcome synchronizationOutcome() const;
     QCoro::Task<> runSourceIndexCreation(std::stop_token stop);
-    QCoro::Task<LocalLibraryManifestGenerationSummary> generateSourceIndex(std::stop_token stop);
+    QCoro::Task<LocalLibraryManifestGenerationSummary> generateSourceIndex(
+        std::stop_token stop, LocalLibraryManifestGenerator::UnreadableFiles unreadable);
 
     QCoro::Task<RsyncVersionInfo> checkLocalRsync(std::shared_ptr<SyncEngine> engine);
     QCoro::Task<std::optional<RsyncVersionInfo>> checkRemoteRsync(std::shared_ptr<SyncEngine> engine);
@@ -334,8 +334,9 @@ private:
     std::chrono::steady_clock::time_point m_mirrorStart;
     std::int64_t m_syncCompletedBytes = 0;
     std::optional<std::int64_t> m_syncSecondsLeft;
-    std::optional<OutcomeNotice> m_outcomeNotice;
+    std::optional<FlowOutcome> m_outcome;
     std::shared_ptr<SyncEngine> m_activeEngine;
+    /// The library scan of an index creation or a synchronization, which Stop ends.
     std::optional<std::stop_source> m_activeSourceIndexTask;
     KeepAwakeToken m_sleepActivity;
     std::optional<RunLocks> m_runLocks;

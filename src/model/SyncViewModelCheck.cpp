@@ -15,8 +15,11 @@ namespace vellora {
 
 void SyncViewModel::startCheck()
 {
-    if (!canCheck() || refusesConfiguration() || refusesConcurrentRun(RunLocks::Claim::destination))
+    m_outcome.reset();
+    if (!canCheck() || refusesConfiguration() || refusesConcurrentRun(RunLocks::Claim::destination)) {
+        refuseToStart("Check");
         return;
+    }
     assign(m_isChecking, true, Field::isChecking);
     setErrorMessage(std::nullopt);
     assign(m_hasChecked, false, Field::hasChecked);
@@ -97,8 +100,8 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         m_checkedPlaces = folderPlaces();
         assign(m_hasChecked, true, Field::hasChecked);
         setProgressTitle("Check completed");
-        m_outcomeNotice
-            = OutcomeNotice{"Check completed", SyncViewModelTexts::previewNotice(m_preview, m_transferSize)};
+        m_outcome = FlowOutcome{FlowOutcome::Kind::completed, "Check completed",
+            SyncViewModelTexts::previewNotice(m_preview, m_transferSize)};
     } catch (const ViewModelGone&) {
         co_return;
     } catch (...) {
@@ -107,8 +110,8 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
     if (failure) {
         takeBuffer(*buffer, false);
         const FlowError error = FlowError::from(failure);
-        m_outcomeNotice
-            = error.isCancellation ? std::nullopt : std::optional(OutcomeNotice{"Check failed", error.message, true});
+        m_outcome = error.isCancellation ? FlowOutcome::stoppedAs("Check stopped")
+                                         : FlowOutcome{FlowOutcome::Kind::failed, "Check failed", error.message};
         setErrorMessage(error.isCancellation ? std::nullopt : std::optional(error.message));
         appendProgressLine(error.isCancellation ? "Check was stopped by the user." : error.message);
         setProgressTitle(error.isCancellation ? "Check stopped" : "Check failed");

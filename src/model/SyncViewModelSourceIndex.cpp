@@ -18,14 +18,20 @@ bool isFolder(const std::string& path)
 
 void SyncViewModel::createSourceIndex()
 {
-    if (!canCreateSourceIndex())
-        return;
-    if (!isFolder(m_configuration.sourcePath)) {
-        setErrorMessage("The source music folder is not available. Choose it again before creating the index.");
+    m_outcome.reset();
+    if (!canCreateSourceIndex()) {
+        refuseToStart("Index creation");
         return;
     }
-    if (refusesConcurrentRun(RunLocks::Claim::source))
+    if (!isFolder(m_configuration.sourcePath)) {
+        setErrorMessage("The source music folder is not available. Choose it again before creating the index.");
+        refuseToStart("Index creation");
         return;
+    }
+    if (refusesConcurrentRun(RunLocks::Claim::source)) {
+        refuseToStart("Index creation");
+        return;
+    }
     assign(m_isIndexingSource, true, Field::isIndexingSource);
     setErrorMessage(std::nullopt);
     replaceProgressLines({"\u2014 Scanning source music library \u2014"});
@@ -39,7 +45,8 @@ QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::stop_token stop)
 {
     std::exception_ptr failure;
     try {
-        const LocalLibraryManifestGenerationSummary summary = co_await generateSourceIndex(stop);
+        const LocalLibraryManifestGenerationSummary summary
+            = co_await generateSourceIndex(stop, LocalLibraryManifestGenerator::UnreadableFiles::failTheRun);
         // A stop that came after the scan still wins: the user asked for it.
         if (stop.stop_requested())
             throw IndexCancelled();
@@ -51,7 +58,7 @@ QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::stop_token stop)
         if (const auto skipped = summary.skippedFolderText())
             appendProgressLine(*skipped);
         setProgressTitle(title);
-        m_outcomeNotice = OutcomeNotice{title,
+        m_outcome = FlowOutcome{FlowOutcome::Kind::completed, title,
             std::to_string(summary.indexedAlbumCount) + " releases \u00B7 " + std::to_string(summary.indexedTrackCount)
                 + " tracks"};
     } catch (const ViewModelGone&) {
@@ -64,12 +71,12 @@ QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::stop_token stop)
         if (error.isCancellation) {
             appendProgressLine("Index creation was stopped by the user.");
             setProgressTitle("Index creation stopped");
-            m_outcomeNotice.reset();
+            m_outcome = FlowOutcome::stoppedAs("Index creation stopped");
         } else {
             setErrorMessage(error.message);
             appendProgressLine(error.message);
             setProgressTitle("Index creation failed");
-            m_outcomeNotice = OutcomeNotice{"Index creation failed", error.message, true};
+            m_outcome = FlowOutcome{FlowOutcome::Kind::failed, "Index creation failed", error.message};
         }
     }
     assign(m_isIndexingSource, false, Field::isIndexingSource);
@@ -78,7 +85,8 @@ QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::stop_token stop)
     emit operationFinished();
 }
 
-QCoro::Task<LocalLibraryManifestGenerationSummary> SyncViewModel::generateSourceIndex(std::stop_token stop)
+QCoro::Task<LocalLibraryManifestGenerationSummary> SyncViewModel::generateSourceIndex(
+    std::stop_token stop, LocalLibraryManifestGenerator::UnreadableFiles unreadable)
 {
     setProgressTitle("Updating library index\u2026");
     // The generator reports on its own thread; each message is handed to the main thread.
@@ -94,7 +102,7 @@ QCoro::Task<LocalLibraryManifestGenerationSummary> SyncViewModel::generateSource
     };
     auto generate
         = [generator = m_services.sourceIndexGenerator, folder = std::filesystem::path(m_configuration.sourcePath),
-              showProgress, stop] { return generator.generate(folder, showProgress, stop); };
+              showProgress, stop, unreadable] { return generator.generate(folder, showProgress, stop, unreadable); };
     co_return co_await inBackground(self, std::move(generate));
 }
 

@@ -3,6 +3,7 @@
 #include "RsyncLineBuffer.h"
 #include "StoredIndex.h"
 #include "SyncViewModel.h"
+#include "SyncViewModelTexts.h"
 #include "config/DestinationTitle.h"
 #include "engine/RsyncInvocation.h"
 #include "engine/RsyncPreviewParser.h"
@@ -37,14 +38,20 @@ std::int64_t deletionCount(const SyncPreview& preview)
 
 void SyncViewModel::startSynchronization()
 {
-    if (!canStartSynchronization() || refusesConfiguration())
-        return;
-    if (m_massDeletion && !m_massDeletionAllowed) {
-        setErrorMessage(m_massDeletion->warning() + " It needs your explicit confirmation.");
+    m_outcome.reset();
+    if (!canStartSynchronization() || refusesConfiguration()) {
+        refuseToStart("Synchronization");
         return;
     }
-    if (refusesConcurrentRun(RunLocks::Claim::destinationAndSource))
+    if (m_massDeletion && !m_massDeletionAllowed) {
+        setErrorMessage(m_massDeletion->warning() + " It needs your explicit confirmation.");
+        refuseToStart("Synchronization");
         return;
+    }
+    if (refusesConcurrentRun(RunLocks::Claim::destinationAndSource)) {
+        refuseToStart("Synchronization");
+        return;
+    }
     assign(m_isSyncing, true, Field::isSyncing);
     m_mirrorDeletions = SyncSummary{};
     m_progressTracker = RsyncProgressTracker(m_preview);
@@ -84,17 +91,27 @@ QCoro::Task<> SyncViewModel::runSynchronization(
 
         setSyncPhase(SyncOperationPhase::generatingIndex);
         appendProgressLine("\u2014 Scanning music library \u2014");
-        // Stop reaches the engine only: the scan runs to its end and the next run refuses.
-        const LocalLibraryManifestGenerationSummary summary = co_await generateSourceIndex({});
+        // A damaged file must not stop every backup: it is mirrored as it is, and named.
+        m_activeSourceIndexTask.emplace();
+        const LocalLibraryManifestGenerationSummary summary = co_await generateSourceIndex(
+            m_activeSourceIndexTask->get_token(), LocalLibraryManifestGenerator::UnreadableFiles::leaveOut);
+        m_activeSourceIndexTask.reset();
         LibraryIndexSyncSummary indexSummary = m_libraryIndexSyncSummary;
         indexSummary.indexGenerated = true;
         indexSummary.musicBrainzReadyAlbumCount = summary.indexedAlbumCount;
         indexSummary.totalAlbumCount = summary.indexedAlbumCount + summary.skippedFolderCount;
+        for (const UnreadableAudioFile& file : summary.unreadableFiles)
+            indexSummary.unreadableFiles.push_back(file.relativePath);
         assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
         appendProgressLine("Library index generated \u00B7 " + std::to_string(summary.indexedAlbumCount)
             + " releases \u00B7 " + std::to_string(summary.indexedTrackCount) + " tracks");
         if (const auto skipped = summary.skippedFolderText())
             appendProgressLine(*skipped);
+        for (const UnreadableAudioFile& file : summary.unreadableFiles)
+            appendProgressLine(file.reason
+                + (file.previousEntryKept
+                        ? " Its album keeps its previous entry in library.json; the file is copied as it is."
+                        : " Its album is left out of library.json; the file is copied as it is."));
         if (storedNamePlan && !storedNamePlan->mappedNames.empty()) {
             const std::filesystem::path index
                 = std::filesystem::path(engine->configuration().sourcePath) / RsyncInvocation::libraryIndexFileName;
@@ -159,7 +176,13 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         assign(m_hasChecked, true, Field::hasChecked);
         recordSyncOutcome(historyKey(engine->configuration().destination), !remaining.hasChanges(),
             RsyncPreviewParser::totalSize(output).value_or(0));
-        if (!remaining.hasChanges()) {
+        if (!m_libraryIndexSyncSummary.unreadableFiles.empty()) {
+            setSyncPhase(SyncOperationPhase::completedWithUnreadableFiles);
+            setProgressTitle(
+                SyncViewModelTexts::unreadableFilesTitle(m_libraryIndexSyncSummary.unreadableFiles.size()));
+            if (remaining.hasChanges())
+                appendProgressLine("Verification found items that still differ from the source.");
+        } else if (!remaining.hasChanges()) {
             setSyncPhase(SyncOperationPhase::completed);
             setProgressTitle("Synchronization completed");
         } else {
@@ -219,28 +242,35 @@ void SyncViewModel::endSynchronizationWithError(
     finishSynchronization(buffer);
 }
 
-void SyncViewModel::finishSynchronization(RsyncLineBuffer& buffer)
+FlowOutcome SyncViewModel::synchronizationOutcome() const
 {
     switch (m_syncPhase) {
     case SyncOperationPhase::synchronizationStopped:
     case SyncOperationPhase::verificationStopped:
-        m_outcomeNotice.reset();
-        break;
+        return FlowOutcome::stoppedAs(m_progressTitle);
     case SyncOperationPhase::completed:
-        m_outcomeNotice = OutcomeNotice{m_progressTitle, syncProgressText().value_or("") + " and verified"};
-        break;
+        return {FlowOutcome::Kind::completed, m_progressTitle, syncProgressText().value_or("") + " and verified"};
     case SyncOperationPhase::completedWithRemainingChanges:
-        m_outcomeNotice = OutcomeNotice{m_progressTitle, "Some items still differ from the source.", true};
-        break;
+        return {
+            FlowOutcome::Kind::completedWithSomethingLeft, m_progressTitle, "Some items still differ from the source."};
+    case SyncOperationPhase::completedWithUnreadableFiles:
+        return {FlowOutcome::Kind::completedWithSomethingLeft, m_progressTitle,
+            SyncViewModelTexts::unreadableFilesDetail(m_libraryIndexSyncSummary.unreadableFiles)};
     default:
-        m_outcomeNotice = OutcomeNotice{m_progressTitle, m_errorMessage.value_or(""), true};
+        return {FlowOutcome::Kind::failed, m_progressTitle, m_errorMessage.value_or("")};
     }
+}
+
+void SyncViewModel::finishSynchronization(RsyncLineBuffer& buffer)
+{
+    m_outcome = synchronizationOutcome();
     cancelLineFlushLoop();
     takeBuffer(buffer, true);
     assign(m_isSyncing, false, Field::isSyncing);
     m_activeEngine.reset();
     m_sleepActivity.reset();
     m_massDeletionAllowed = false;
+    m_activeSourceIndexTask.reset();
     m_runLocks.reset();
     emit operationFinished();
 }

@@ -3,6 +3,8 @@
 #include "engine/RsyncRequirements.h"
 #include "platform/ByteCount.h"
 
+#include <algorithm>
+
 namespace vellora::SyncViewModelTexts {
 
 namespace {
@@ -135,6 +137,25 @@ std::optional<std::string> fileSystemNote(const FileSystemType& fileSystem)
         break;
     }
     return std::nullopt;
+}
+
+std::string unreadableFilesTitle(std::size_t count)
+{
+    return "Synchronization completed with " + std::to_string(count)
+        + (count == 1 ? " unreadable file" : " unreadable files");
+}
+
+std::string unreadableFilesDetail(const std::vector<std::string>& paths)
+{
+    constexpr std::size_t kNamed = 3;
+    std::string named;
+    for (std::size_t index = 0; index < std::min(paths.size(), kNamed); ++index)
+        named += (index == 0 ? "" : ", ") + paths[index];
+    if (paths.size() > kNamed)
+        named += " and " + std::to_string(paths.size() - kNamed) + " more";
+    return named
+        + (paths.size() == 1 ? " could not be read and was copied as it is."
+                             : " could not be read and were copied as they are.");
 }
 
 } // namespace vellora::SyncViewModelTexts

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 /// The texts the window derives from the view model's fields. Numbers are plain decimal, never
 /// grouped, so scripts and the window read the same digits.
@@ -54,5 +55,12 @@ std::string syncConfirmationMessage(const SyncPreview& preview, const std::optio
 /// "Destination file system: exFAT · times compared within 2 seconds; owners, permissions and
 /// symbolic links are not copied"; none for one that keeps everything.
 std::optional<std::string> fileSystemNote(const FileSystemType& fileSystem);
+
+/// "Synchronization completed with 1 unreadable file".
+std::string unreadableFilesTitle(std::size_t count);
+
+/// The unreadable files by their path in the library: "Artist/Album/01.flac could not be read
+/// and was copied as it is.", at most three of them named.
+std::string unreadableFilesDetail(const std::vector<std::string>& paths);
 
 } // namespace vellora::SyncViewModelTexts

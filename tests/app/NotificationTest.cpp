@@ -2,6 +2,7 @@
 #include "ModelFixture.h"
 #include "PrivateBus.h"
 #include "app/ContentView.h"
+#include "model/RunLocks.h"
 
 #include <QDBusConnection>
 #include <QTest>
@@ -108,14 +109,59 @@ private slots:
         QCOMPARE(m_service.received[0].summary, QString("Synchronization completed"));
         QCOMPARE(m_service.received[0].body, QString("5 files completed and verified"));
 
+        // Another run writes the source's index: this one never started, and is never told
+        // as the check it ran first.
+        {
+            SyncConfiguration writing;
+            writing.sourcePath = source;
+            const auto held = RunLocks::claim(settings / "vellora-sync", writing, RunLocks::Claim::source);
+            QVERIFY(std::holds_alternative<RunLocks>(held));
+            QCOMPARE(runCommand(settings, {"sync", "--yes", "--notify"}), 1);
+        }
+        QCOMPARE(m_service.received.size(), std::size_t{2});
+        QCOMPARE(m_service.received[1].summary, QString("Synchronization not started"));
+        QCOMPARE(
+            m_service.received[1].body, QString("The library index of this source is being written by another run."));
+        QCOMPARE(m_service.received[1].hints.value("urgency").value<uchar>(), uchar{2});
+
         // The source's drive is gone: the guard refuses, and says so where the user will see it.
         fs::remove_all(source);
         QCOMPARE(runCommand(settings, {"sync", "--yes", "--notify"}), 1);
-        QCOMPARE(m_service.received.size(), std::size_t{2});
-        QCOMPARE(m_service.received[1].summary, QString("Synchronization not started"));
-        QVERIFY2(m_service.received[1].body.startsWith("The source folder is not available: "),
-            qPrintable(m_service.received[1].body));
-        QCOMPARE(m_service.received[1].hints.value("urgency").value<uchar>(), uchar{2});
+        QCOMPARE(m_service.received.size(), std::size_t{3});
+        QCOMPARE(m_service.received[2].summary, QString("Synchronization not started"));
+        QVERIFY2(m_service.received[2].body.startsWith("The source folder is not available: "),
+            qPrintable(m_service.received[2].body));
+        QCOMPARE(m_service.received[2].hints.value("urgency").value<uchar>(), uchar{2});
+    }
+
+    // One damaged track: the run completes with what it could, names the file everywhere the
+    // user looks and exits 3; the index on its own still fails on it.
+    void aDamagedFileIsNamedAndNeverToldAsVerified()
+    {
+        TemporaryFolder folder;
+        const fs::path settings = folder.path() / "settings";
+        const std::string source = makeLibrary(folder.path() / "Music");
+        const fs::path track = fs::path(source) / "Artist/Album B/01 Only.flac";
+        writeFile(track, readFile(track).substr(0, 100));
+        const fs::path mirror = folder.makeFolder("Mirror");
+        QCOMPARE(runCommand(settings, {"source", QString::fromStdString(source)}), 0);
+        QCOMPARE(runCommand(settings, {"destination", QString::fromStdString(mirror.string())}), 0);
+
+        QString output;
+        QCOMPARE(runBuiltCommand(commandEnvironment(settings), {"sync", "--yes", "--notify"}, &output), 3);
+        const QString named = "Artist/Album B/01 Only.flac could not be read and was copied as it is.";
+        QVERIFY2(
+            output.endsWith("Synchronization completed with 1 unreadable file: " + named + "\n"), qPrintable(output));
+        QVERIFY2(output.contains("Unreadable files: " + named + "\n"), qPrintable(output));
+        QVERIFY2(output.contains("Could not read Artist/Album B/01 Only.flac: "), qPrintable(output));
+        QCOMPARE(m_service.received.size(), std::size_t{1});
+        QCOMPARE(m_service.received[0].summary, QString("Synchronization completed with 1 unreadable file"));
+        QCOMPARE(m_service.received[0].body, named);
+        QCOMPARE(m_service.received[0].hints.value("urgency").value<uchar>(), uchar{2});
+        QCOMPARE(readFile(mirror / "Artist/Album B/01 Only.flac"), readFile(track));
+
+        QCOMPARE(runBuiltCommand(commandEnvironment(settings), {"index"}, &output), 1);
+        QVERIFY2(output.contains("Could not read Artist/Album B/01 Only.flac: "), qPrintable(output));
     }
 };
 

@@ -103,9 +103,10 @@ private slots:
         QVERIFY(installation.mirrorWaits());
 
         for (const auto& [arguments, refusal] :
-            {std::pair{
-                 std::vector<std::string>{"sync", "--yes"}, "Another synchronization to this destination is running."},
-                std::pair{std::vector<std::string>{"check"}, "Another synchronization to this destination is running."},
+            {std::pair{std::vector<std::string>{"sync", "--yes"},
+                 "Another check or synchronization of this destination is running."},
+                std::pair{std::vector<std::string>{"check"},
+                    "Another check or synchronization of this destination is running."},
                 std::pair{std::vector<std::string>{"index"},
                     "The library index of this source is being written by another run."}}) {
             ChildProcess second = installation.run("config", arguments);
@@ -131,7 +132,8 @@ private slots:
         ChildProcess second = installation.run("root", {"sync", "--yes"});
         const std::string output = second.readOutputToEnd();
         QCOMPARE(second.reap(), int(cli::failed));
-        QVERIFY2(output.ends_with("Another synchronization to this destination is running.\n"), output.c_str());
+        QVERIFY2(
+            output.ends_with("Another check or synchronization of this destination is running.\n"), output.c_str());
         QVERIFY(fs::is_empty(installation.mirror));
 
         ::kill(first.pid(), SIGKILL);
@@ -139,7 +141,7 @@ private slots:
         first.reap();
         ChildProcess afterDeath = installation.run("root", {"check"});
         const std::string checked = afterDeath.readOutputToEnd();
-        QVERIFY2(checked.find("Another synchronization") == std::string::npos, checked.c_str());
+        QVERIFY2(checked.find("Another check or synchronization") == std::string::npos, checked.c_str());
         afterDeath.reap();
     }
 };

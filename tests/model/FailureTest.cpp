@@ -96,6 +96,58 @@ private slots:
 
     // rsync stopped at the first such name with exit 23, and its line could fall out of the
     // message's tail; now the check names each of them before rsync starts.
+    // A refusal is the flow's own outcome, never the last run's: a run that did not start is
+    // never told as a success, and the refusal names the lock that was held.
+    void aRefusedFlowEndsWithItsOwnOutcome_data()
+    {
+        QTest::addColumn<bool>("sourceHeld");
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("detail");
+        const QString destination = "Another check or synchronization of this destination is running.";
+        const QString source = "The library index of this source is being written by another run.";
+        QTest::newRow("synchronization, source held") << true << "sync"
+                                                      << "Synchronization not started" << source;
+        QTest::newRow("synchronization, destination held") << false << "sync"
+                                                           << "Synchronization not started" << destination;
+        QTest::newRow("check, destination held") << false << "check"
+                                                 << "Check not started" << destination;
+        QTest::newRow("index, source held") << true << "index"
+                                            << "Index creation not started" << source;
+    }
+
+    void aRefusedFlowEndsWithItsOwnOutcome()
+    {
+        QFETCH(bool, sourceHeld);
+        QFETCH(QString, flow);
+        QFETCH(QString, title);
+        QFETCH(QString, detail);
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        SyncViewModelServices services = servicesIn(folder, keepAwake);
+        const fs::path settings = services.configurationStore.userDefaults().folder();
+        SyncViewModel model(std::move(services));
+        QVERIFY(readyToCheck(model, makeLibrary(folder.path() / "Music"), folder.makeFolder("Mirror")));
+        QVERIFY(checkAndSynchronize(model));
+        QCOMPARE(model.outcome()->title, std::string("Synchronization completed"));
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+
+        const auto held = RunLocks::claim(
+            settings, model.configuration(), sourceHeld ? RunLocks::Claim::source : RunLocks::Claim::destination);
+        QVERIFY(std::holds_alternative<RunLocks>(held));
+        if (flow == "sync")
+            model.startSynchronization();
+        else if (flow == "check")
+            model.startCheck();
+        else
+            model.createSourceIndex();
+        QVERIFY(!model.isBusy());
+        const FlowOutcome refused{FlowOutcome::Kind::notStarted, title.toStdString(), detail.toStdString()};
+        QCOMPARE(*model.outcome(), refused);
+        QCOMPARE(model.errorMessage(), std::optional(detail.toStdString()));
+    }
+
     void namesThatAreNotUtf8AreEachNamedByTheCheck()
     {
         TemporaryFolder folder;

@@ -159,14 +159,16 @@ private slots:
         QVERIFY(!model.canStartSynchronization());
     }
 
-    void stopDuringTheIndexScanLetsItFinishThenRunsNothing()
+    // Stop ends a run at once, its library scan too: the scan reads no further folder and
+    // writes nothing.
+    void stopDuringTheIndexScanEndsItAndRunsNothing()
     {
         Setup setup;
         SyncViewModelServices services = servicesIn(setup.folder, setup.keepAwake);
-        auto scanStarted = std::make_shared<std::atomic<bool>>(false);
+        auto reads = std::make_shared<std::atomic<int>>(0);
         services.sourceIndexGenerator = LocalLibraryManifestGenerator(
-            [scanStarted](const LocalAudioFileCandidate& candidate, const std::stop_token& stop) {
-                *scanStarted = true;
+            [reads](const LocalAudioFileCandidate& candidate, const std::stop_token& stop) {
+                ++*reads;
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 return LocalLibraryManifestGenerator::defaultFileReader(candidate, stop);
             });
@@ -175,13 +177,15 @@ private slots:
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
         model.startSynchronization();
-        QVERIFY(QTest::qWaitFor([&] { return scanStarted->load(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return reads->load() > 0; }, 30000));
         QCOMPARE(model.syncPhase(), SyncOperationPhase::generatingIndex);
         model.stop();
         QVERIFY(waitUntilIdle(model));
         QCOMPARE(model.syncPhase(), SyncOperationPhase::synchronizationStopped);
-        QCOMPARE(model.libraryIndexSyncSummary(), (LibraryIndexSyncSummary{true, false, false, 2, 3}));
-        QVERIFY(fs::exists(fs::path(setup.source) / "library.json"));
+        QCOMPARE(model.outcome()->kind, FlowOutcome::Kind::stopped);
+        QCOMPARE(model.libraryIndexSyncSummary(), LibraryIndexSyncSummary{});
+        QVERIFY2(reads->load() < 4, "the library has four tracks in three folders");
+        QVERIFY(!fs::exists(fs::path(setup.source) / "library.json"));
         QCOMPARE(readFile(setup.destination / "library.json"), std::string("previous index"));
         QVERIFY(!fs::exists(setup.destination / "Artist/Album B"));
         QCOMPARE(*setup.keepAwake.held, 0);

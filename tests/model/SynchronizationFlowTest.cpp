@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 namespace vellora {
 
@@ -131,6 +132,55 @@ private slots:
         QCOMPARE(model.syncProgress(), std::optional<double>());
         QVERIFY(model.libraryIndexSyncSummary().newIndexPublished);
         QVERIFY(fs::exists(folder.path() / "Mirror/library.json"));
+    }
+
+    // A damaged track must not stop every backup: the new album still reaches the destination,
+    // the damaged file is mirrored as it is, and the run says which file, never "verified".
+    void anUnreadableFileIsMirroredAndNamedWhileTheRestGoesOn()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const std::string source = makeLibrary(folder.path() / "Music");
+        const fs::path destination = folder.makeFolder("Mirror");
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readyToCheck(model, source, destination));
+        QVERIFY(checkAndSynchronize(model));
+
+        // Album B was indexed before its track was cut short; Album C never was.
+        const fs::path cutTrack = fs::path(source) / "Artist/Album B/01 Only.flac";
+        writeFile(cutTrack, readFile(cutTrack).substr(0, 100));
+        fs::create_directories(fs::path(source) / "Artist/Album C");
+        writeFile(fs::path(source) / "Artist/Album C/01 Broken.flac", "not audio at all");
+        fs::create_directories(fs::path(source) / "Artist/New");
+        fs::copy_file(fs::path(source) / "Artist/Album A/01 First.flac", fs::path(source) / "Artist/New/01 New.flac");
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        model.startSynchronization();
+        QVERIFY(waitUntilIdle(model));
+
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::completedWithUnreadableFiles);
+        const std::string named = "Artist/Album B/01 Only.flac, Artist/Album C/01 Broken.flac could not be read and "
+                                  "were copied as they are.";
+        QCOMPARE(*model.outcome(),
+            (FlowOutcome{FlowOutcome::Kind::completedWithSomethingLeft,
+                "Synchronization completed with 2 unreadable files", named}));
+        QCOMPARE(model.progressTitle(), std::string("Synchronization completed with 2 unreadable files"));
+        const auto rows = summaryRows(model.syncCompletedSummary(), model.libraryIndexSyncSummary(),
+            SummaryWording::completed, [](std::int64_t count) { return std::to_string(count); });
+        QVERIFY(std::ranges::count(rows, SummaryRow{"Unreadable files", named}) == 1);
+        QVERIFY2(logOf(model).contains("Could not read Artist/Album B/01 Only.flac: it is damaged"), logOf(model));
+        QVERIFY2(logOf(model).contains("Its album keeps its previous entry in library.json"), logOf(model));
+        QVERIFY2(logOf(model).contains("Its album is left out of library.json"), logOf(model));
+
+        QCOMPARE(readFile(destination / "Artist/Album B/01 Only.flac"), readFile(cutTrack));
+        QVERIFY(fs::exists(destination / "Artist/Album C/01 Broken.flac"));
+        QVERIFY(fs::exists(destination / "Artist/New/01 New.flac"));
+        const auto index = LocalLibraryManifest::decode(readFile(destination / "library.json"));
+        QVERIFY(index.has_value());
+        std::vector<std::string> folders;
+        for (const auto& album : *index)
+            folders.push_back(album.folderPath);
+        QCOMPARE(folders, (std::vector<std::string>{"Artist/Album A", "Artist/Album B", "Artist/New"}));
     }
 
     void startingTwiceOrWithoutANewCheckDoesNothing()
