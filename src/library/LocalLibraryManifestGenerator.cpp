@@ -1,5 +1,6 @@
 #include "LocalLibraryManifestGenerator.h"
 
+#include "IndexCacheRecord.h"
 #include "IndexCancelled.h"
 #include "LocalLibraryScanner.h"
 #include "ParallelFolderReader.h"
@@ -202,8 +203,9 @@ ScannedAudioFile LocalLibraryManifestGenerator::defaultFileReader(
     return LocalLibraryScanner::readWithTimeout(candidate, kReadLimit, stop);
 }
 
-LocalLibraryManifestGenerator::LocalLibraryManifestGenerator(FileReader readFile)
+LocalLibraryManifestGenerator::LocalLibraryManifestGenerator(FileReader readFile, fs::path cacheFolder)
     : m_readFile(std::move(readFile))
+    , m_cacheFolder(std::move(cacheFolder))
 {
 }
 
@@ -219,6 +221,9 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(co
     Candidates candidates = LocalLibraryScanner::findAudioFiles(sourceFolder);
 
     reading.get();
+    const IndexCacheRecord cacheRecord(m_cacheFolder, sourceFolder);
+    // Albums an older reader wrote may hold what it got wrong: every folder is read again once.
+    const bool readersUnchanged = cacheRecord.isFromCurrentReaders();
     const auto previousByFolder = previous.albumsByFolder();
 
     const auto folders = foldersOf(candidates);
@@ -236,7 +241,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(co
             throw IndexCancelled();
         progress(indexingLine(++position, folders.size()));
         if (const auto found = previousByFolder.find(folder);
-            found != previousByFolder.end() && mayReuse(*found->second, folderCandidates)) {
+            readersUnchanged && found != previousByFolder.end() && mayReuse(*found->second, folderCandidates)) {
             albums.emplace_back(KeptManifestAlbum{found->second, albumCount});
             summary.indexedTrackCount += static_cast<std::int64_t>(found->second->tracks.size());
             continue;
@@ -277,6 +282,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(co
             writeFileAtomically(indexPath, bytes, 0644);
     }
 
+    cacheRecord.rememberCurrentReaders();
     summary.indexedAlbumCount = static_cast<std::int64_t>(albums.size());
     return summary;
 }

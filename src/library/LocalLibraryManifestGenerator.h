@@ -3,6 +3,7 @@
 #include "LocalLibraryManifest.h"
 #include "LocalLibraryManifestGenerationSummary.h"
 #include "ScannedAudioFile.h"
+#include "platform/UserDirectories.h"
 
 #include <filesystem>
 #include <functional>
@@ -13,7 +14,8 @@ namespace vellora {
 
 /// Builds library.json for a library folder: one album per folder whose first track carries a
 /// MusicBrainz release identifier, reusing the previous entry of every folder whose files have
-/// not changed, and writing the file only when its bytes change. Blocking; a failed or stopped
+/// not changed (when the current readers wrote it), and writing the file only when its bytes
+/// change. Blocking; a failed or stopped
 /// run writes nothing.
 class LocalLibraryManifestGenerator {
 public:
@@ -35,7 +37,9 @@ public:
     /// The scanner's read with its 45-second limit.
     static ScannedAudioFile defaultFileReader(const LocalAudioFileCandidate& candidate, const std::stop_token& stop);
 
-    explicit LocalLibraryManifestGenerator(FileReader readFile = defaultFileReader);
+    /// `cacheFolder` keeps what the runs remember of each library beside its library.json.
+    explicit LocalLibraryManifestGenerator(
+        FileReader readFile = defaultFileReader, std::filesystem::path cacheFolder = applicationCacheDirectory());
 
     /// Reports "Finding audio files…", "Indexing album i / n…" before each folder and "Writing
     /// library.json…" on the calling thread. Throws the first read's error (unless `unreadable`
@@ -48,6 +52,7 @@ public:
 
 private:
     FileReader m_readFile;
+    std::filesystem::path m_cacheFolder;
 };
 
 } // namespace vellora

@@ -1,25 +1,15 @@
 #include "RunLocks.h"
 
 #include "platform/FolderIdentity.h"
-
-#include <cstdint>
-#include <cstdio>
+#include "platform/NameHash.h"
 
 namespace vellora {
 
 namespace {
 
-/// The same folder gives the same name in every process: FNV-1a of its description.
 std::string lockName(const char* kind, const std::string& key)
 {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : key) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return std::string(kind) + "-" + hex + ".lock";
+    return std::string(kind) + "-" + nameHash(key) + ".lock";
 }
 
 std::string folderKey(const std::string& path)

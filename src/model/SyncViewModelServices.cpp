@@ -32,6 +32,8 @@ SyncViewModelServices SyncViewModelServices::inFolder(
     services.remoteDestinationStore = RemoteDestinationStore(SettingsStore(configurationFolder));
     services.syncHistoryStore = SyncHistoryStore(SettingsStore(configurationFolder));
     services.rsyncExecutable = std::move(rsyncExecutable);
+    services.sourceIndexGenerator = LocalLibraryManifestGenerator(
+        LocalLibraryManifestGenerator::defaultFileReader, configurationFolder / "cache");
     return services;
 }
 

@@ -36,7 +36,8 @@ struct SyncViewModelServices {
     /// The user's own settings, the packaged rsync and the session's sleep inhibitor.
     static SyncViewModelServices standard();
 
-    /// Settings kept in `configurationFolder` instead of the user's.
+    /// Settings, and the index cache in its "cache" folder, kept in `configurationFolder` instead
+    /// of the user's.
     static SyncViewModelServices inFolder(
         const std::filesystem::path& configurationFolder, std::optional<std::filesystem::path> rsyncExecutable);
 };

@@ -27,18 +27,32 @@ std::filesystem::path homeDirectory()
     return "/";
 }
 
+namespace {
+
+/// The XDG rules ignore a relative value.
+std::filesystem::path baseDirectory(const char* variable, const char* inHome)
+{
+    std::filesystem::path base = environmentValue(variable);
+    if (base.empty() || base.is_relative())
+        base = homeDirectory() / inHome;
+    return base;
+}
+
+} // namespace
+
 std::filesystem::path configurationHome()
 {
-    // The XDG rules ignore a relative value.
-    std::filesystem::path base = environmentValue("XDG_CONFIG_HOME");
-    if (base.empty() || base.is_relative())
-        base = homeDirectory() / ".config";
-    return base;
+    return baseDirectory("XDG_CONFIG_HOME", ".config");
 }
 
 std::filesystem::path applicationConfigurationDirectory()
 {
     return configurationHome() / "vellora-sync";
+}
+
+std::filesystem::path applicationCacheDirectory()
+{
+    return baseDirectory("XDG_CACHE_HOME", ".cache") / "vellora-sync";
 }
 
 } // namespace vellora

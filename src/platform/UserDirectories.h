@@ -14,4 +14,8 @@ std::filesystem::path configurationHome();
 /// ~/.config/vellora-sync.
 std::filesystem::path applicationConfigurationDirectory();
 
+/// The application's cache folder: $XDG_CACHE_HOME/vellora-sync, by default
+/// ~/.cache/vellora-sync. What it holds can always be made again.
+std::filesystem::path applicationCacheDirectory();
+
 } // namespace vellora

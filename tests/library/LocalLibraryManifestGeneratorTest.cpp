@@ -55,6 +55,7 @@ struct GeneratorTest : ::testing::Test {
     TemporaryFolder folder;
     fs::path library = folder.makeFolder("Library");
     fs::path index = library / "library.json";
+    fs::path cache = folder.path() / "cache";
     ReadProbe probe;
     std::vector<std::string> progress;
 
@@ -69,7 +70,7 @@ struct GeneratorTest : ::testing::Test {
     {
         progress.clear();
         probe.opened.clear();
-        return LocalLibraryManifestGenerator(probe.reader())
+        return LocalLibraryManifestGenerator(probe.reader(), cache)
             .generate(
                 library, [this](const std::string& line) { progress.push_back(line); }, stop);
     }
@@ -258,6 +259,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, PreviousIndexTest,
             false}),
     RowName());
 
+struct CacheRecordCase {
+    const char* name;
+    /// Done to the cache after a first run; none of it may keep an album an older reader wrote.
+    std::function<void(const fs::path& cache)> change;
+
+    friend void PrintTo(const CacheRecordCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class ReaderRevisionTest : public GeneratorTest, public ::testing::WithParamInterface<CacheRecordCase> { };
+
+/// The one record the first run left in the cache.
+fs::path recordIn(const fs::path& cache)
+{
+    return fs::directory_iterator(cache)->path();
+}
+
+// Albums written by an older reader are read once more, and then kept again; library.json keeps
+// its bytes when reading gives the same.
+TEST_P(ReaderRevisionTest, AlbumsFromAnotherReaderAreReadAgainOnce)
+{
+    track("A/01.flac", {"MUSICBRAINZ_ALBUMID=a"});
+    track("B/01.flac", {"MUSICBRAINZ_ALBUMID=b"});
+    generate();
+    const std::string bytes = readFile(index);
+    GetParam().change(cache);
+    EXPECT_FALSE(generate().indexWasUpdated);
+    EXPECT_THAT(probe.opened, ::testing::UnorderedElementsAre("A/01.flac", "B/01.flac"));
+    EXPECT_EQ(readFile(index), bytes);
+    generate();
+    EXPECT_THAT(probe.opened, ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderRevisionTest,
+    ::testing::Values(CacheRecordCase{"missing", [](const fs::path& cache) { fs::remove_all(cache); }},
+        CacheRecordCase{"olderReader",
+            [](const fs::path& cache) {
+                const fs::path record = recordIn(cache);
+                std::string text = readFile(record);
+                text.replace(text.find("\"readerRevision\":"), std::string("\"readerRevision\":2").size(),
+                    "\"readerRevision\":1");
+                writeFile(record, text);
+            }},
+        CacheRecordCase{"damaged", [](const fs::path& cache) { writeFile(recordIn(cache), "{\"library\":"); }},
+        CacheRecordCase{"anotherLibrarys",
+            [](const fs::path& cache) {
+                writeFile(recordIn(cache), R"({"library":"/elsewhere","readerRevision":2})");
+            }}),
+    RowName());
+
+// A cache that cannot be written costs a second reading, never the run.
+TEST_F(GeneratorTest, ACacheThatCannotBeWrittenFailsNothing)
+{
+    track("A/01.flac", {"MUSICBRAINZ_ALBUMID=a"});
+    writeFile(cache, "a file where the folder should be");
+    EXPECT_EQ(generate().indexedAlbumCount, 1);
+    EXPECT_EQ(generate().indexedAlbumCount, 1);
+    EXPECT_THAT(probe.opened, ElementsAre("A/01.flac"));
+}
+
 TEST_F(GeneratorTest, AFailedReadFailsTheRunAndLeavesThePreviousIndex)
 {
     track("A/01.flac", {"MUSICBRAINZ_ALBUMID=a"});
@@ -277,10 +337,12 @@ TEST_F(GeneratorTest, APreviousIndexCutShortDuringTheRunIsStillKept)
     track("B/01.flac", {"MUSICBRAINZ_ALBUMID=b", "TITLE=Read again"});
     probe.opened.clear();
     auto reader = probe.reader();
-    LocalLibraryManifestGenerator generator([&](const LocalAudioFileCandidate& candidate, std::stop_token token) {
-        fs::resize_file(index, 0);
-        return reader(candidate, token);
-    });
+    LocalLibraryManifestGenerator generator(
+        [&](const LocalAudioFileCandidate& candidate, std::stop_token token) {
+            fs::resize_file(index, 0);
+            return reader(candidate, token);
+        },
+        cache);
     generator.generate(library, [](const std::string&) {}, {});
     EXPECT_THAT(probe.opened, ElementsAre("B/01.flac"));
     const auto albums = written();
@@ -308,11 +370,13 @@ TEST_F(GeneratorTest, AStopEndsTheRunWithoutWriting)
         track("Album " + std::to_string(i) + "/01.flac", {"MUSICBRAINZ_ALBUMID=x"});
     std::stop_source stop;
     auto reader = probe.reader();
-    LocalLibraryManifestGenerator generator([&](const LocalAudioFileCandidate& candidate, std::stop_token token) {
-        if (candidate.relativePath.starts_with("Album 2/"))
-            stop.request_stop();
-        return reader(candidate, token);
-    });
+    LocalLibraryManifestGenerator generator(
+        [&](const LocalAudioFileCandidate& candidate, std::stop_token token) {
+            if (candidate.relativePath.starts_with("Album 2/"))
+                stop.request_stop();
+            return reader(candidate, token);
+        },
+        cache);
     EXPECT_THROW(generator.generate(
                      library, [](const std::string&) {}, stop.get_token()),
         IndexCancelled);

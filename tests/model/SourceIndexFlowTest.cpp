@@ -63,7 +63,8 @@ private slots:
                 while (*waitForStop && !stop.stop_requested())
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 return LocalLibraryManifestGenerator::defaultFileReader(candidate, stop);
-            });
+            },
+            folder.path() / "cache");
         SyncViewModel model(std::move(services));
         model.chooseSource(source);
         model.createSourceIndex();

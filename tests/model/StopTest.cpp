@@ -171,7 +171,8 @@ private slots:
                 ++*reads;
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 return LocalLibraryManifestGenerator::defaultFileReader(candidate, stop);
-            });
+            },
+            setup.folder.path() / "cache");
         SyncViewModel model(std::move(services));
         QVERIFY(readyToCheck(model, setup.source, setup.destination));
         model.startCheck();

@@ -18,6 +18,7 @@ inline QProcessEnvironment commandEnvironment(const std::filesystem::path& confi
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(configurationHome.string()));
+    environment.insert("XDG_CACHE_HOME", QString::fromStdString((configurationHome / "cache").string()));
     return environment;
 }
 
