@@ -1,6 +1,7 @@
 // Vellora Sync: the application entry and its one window.
 #include "BuildSettings.h"
 #include "ContentView.h"
+#include "platform/ChildProcessWatchdog.h"
 #include "platform/ColorSchemeMonitor.h"
 #include "views/AppDesign.h"
 
@@ -39,6 +40,7 @@ bool hasDisplay()
 int main(int argc, char** argv)
 {
     using namespace vellora;
+    ChildProcessWatchdog::start();
     // Answered before Qt starts, so they work without a display.
     const std::string_view firstArgument = argc == 2 ? argv[1] : "";
     if (firstArgument == "--help") {

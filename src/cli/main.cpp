@@ -3,6 +3,7 @@
 #include "Interrupts.h"
 #include "ModelCommands.h"
 #include "TerminalPrompt.h"
+#include "platform/ChildProcessWatchdog.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -27,6 +28,7 @@ int indexFolder(const std::string& folder)
 
 int main(int argc, char** argv)
 {
+    ChildProcessWatchdog::start();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 2 && arguments[0] == "index")
         return indexFolder(arguments[1]);

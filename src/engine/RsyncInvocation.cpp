@@ -72,6 +72,14 @@ std::vector<std::string> attributeArguments(FileSystemFamily destination, const 
     return {"-a" + verbose};
 }
 
+/// `command` run on the destination folder as "$p", or on its nearest existing parent: before the
+/// first synchronization the folder does not exist yet, and rsync makes it in that parent.
+std::string onNearestExistingFolder(const SyncConfiguration& configuration, const std::string& command)
+{
+    return "p=" + SSHInvocation::quoteForRemoteShell(configuration.destination.path)
+        + "; while [ ! -e \"$p\" ] && [ \"$p\" != / ]; do p=$(dirname -- \"$p\"); done; " + command;
+}
+
 } // namespace
 
 bool isSystemClutter(std::string_view name)
@@ -212,17 +220,15 @@ std::vector<std::string> remoteVersionCheckArguments(
 std::vector<std::string> remoteFreeSpaceArguments(
     const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath)
 {
-    return sshArgumentsRunning(configuration, sharedControlPath,
-        "df -Pk -- " + SSHInvocation::quoteForRemoteShell(configuration.destination.path));
+    return sshArgumentsRunning(
+        configuration, sharedControlPath, onNearestExistingFolder(configuration, "df -Pk -- \"$p\""));
 }
 
 std::vector<std::string> remoteFileSystemArguments(
     const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath)
 {
-    // The folder may not exist yet: rsync makes it in its parent.
-    return sshArgumentsRunning(configuration, sharedControlPath,
-        "p=" + SSHInvocation::quoteForRemoteShell(configuration.destination.path)
-            + "; while [ ! -e \"$p\" ] && [ \"$p\" != / ]; do p=$(dirname -- \"$p\"); done; stat -f -c %T -- \"$p\"");
+    return sshArgumentsRunning(
+        configuration, sharedControlPath, onNearestExistingFolder(configuration, "stat -f -c %T -- \"$p\""));
 }
 
 } // namespace vellora::RsyncInvocation

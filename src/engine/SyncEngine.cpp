@@ -14,6 +14,8 @@
 #include "platform/Text.h"
 #include "platform/Uuid.h"
 
+#include <csignal>
+
 namespace vellora {
 
 namespace {
@@ -26,6 +28,9 @@ constexpr int kPartialTransfer = 23;
 /// How long the output may still come after rsync exited: its last lines are in the pipe, but a
 /// process it left in another session could hold the pipe open for good.
 constexpr std::chrono::milliseconds kOutputGraceAfterExit{2000};
+/// As long as rsync waits for a silent server (--timeout=30): a stale network mount may never
+/// answer a question about the destination.
+constexpr std::chrono::seconds kServerAnswerLimit{30};
 
 /// A fresh empty folder in the temporary folder, deleted with everything in it on every exit.
 class EmptyTemporaryFolder {
@@ -209,9 +214,8 @@ std::optional<std::int64_t> SyncEngine::destinationFreeBytes()
     if (destination.kind == DestinationKind::local)
         return FreeSpace::ofLocalFolder(destination.path);
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
-    const auto [exitStatus, output]
-        = runSsh(RsyncInvocation::remoteFreeSpaceArguments(m_configuration, sharedControlPath()));
-    return exitStatus == 0 ? FreeSpace::fromDfOutput(output) : std::nullopt;
+    const auto output = askServer(RsyncInvocation::remoteFreeSpaceArguments(m_configuration, sharedControlPath()));
+    return output ? FreeSpace::fromDfOutput(*output) : std::nullopt;
 }
 
 FileSystemType SyncEngine::destinationFileSystem()
@@ -225,10 +229,9 @@ FileSystemType SyncEngine::destinationFileSystem()
         found = FileSystemType::ofFolder(destination.path).value_or(found);
     } else {
         RsyncInvocation::validateRemoteConfiguration(m_configuration);
-        const auto [exitStatus, output]
-            = runSsh(RsyncInvocation::remoteFileSystemArguments(m_configuration, sharedControlPath()));
-        if (exitStatus == 0)
-            found = FileSystemType::named(trimmed(output));
+        if (const auto output
+            = askServer(RsyncInvocation::remoteFileSystemArguments(m_configuration, sharedControlPath())))
+            found = FileSystemType::named(trimmed(*output));
     }
     m_destinationFileSystem = found;
     return found;
@@ -294,6 +297,20 @@ std::pair<int, std::string> SyncEngine::runSsh(const std::vector<std::string>& a
     if (m_processState.cancellationRequested())
         throw SyncEngineError(SyncEngineError::Cancelled{});
     return {exitStatus, std::move(output)};
+}
+
+std::optional<std::string> SyncEngine::askServer(const std::vector<std::string>& arguments)
+{
+    RegisteredChild child = m_processState.launch(SSHInvocation::executablePath, arguments);
+    const auto output = child.process().readOutputToEnd(std::chrono::steady_clock::now() + kServerAnswerLimit);
+    if (!output)
+        ChildProcess::signalGroup(child.process().pid(), SIGKILL);
+    const int exitStatus = child.awaitExit();
+    if (m_processState.cancellationRequested())
+        throw SyncEngineError(SyncEngineError::Cancelled{});
+    if (!output || exitStatus != 0)
+        return std::nullopt;
+    return decodedOutput(*output);
 }
 
 RsyncVersionInfo SyncEngine::localRsyncVersion() const

@@ -86,6 +86,9 @@ private:
     const std::filesystem::path& requireRsync() const;
     /// Runs /usr/bin/ssh to its end: its exit status and output. A stop throws Cancelled.
     std::pair<int, std::string> runSsh(const std::vector<std::string>& arguments);
+    /// As runSsh, for a question the server may never answer (a stale network mount): after
+    /// the time limit the run is ended and the answer is none.
+    std::optional<std::string> askServer(const std::vector<std::string>& arguments);
     /// The socket of the connection that this operation's runs to a remote destination share,
     /// started at the first run, which goes on its own; none for a local destination, for the
     /// first run, and when the connection could not be made.

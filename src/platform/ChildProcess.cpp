@@ -7,6 +7,7 @@
 #include <array>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -249,6 +250,27 @@ std::string ChildProcess::readOutputToEnd() const
     std::string output;
     std::array<char, std::size_t{64} * 1024> buffer{};
     while (true) {
+        const ssize_t count = retryOnInterrupt([&] { return ::read(m_output, buffer.data(), buffer.size()); });
+        if (count <= 0)
+            return output;
+        output.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+std::optional<std::string> ChildProcess::readOutputToEnd(std::chrono::steady_clock::time_point deadline) const
+{
+    std::string output;
+    std::array<char, std::size_t{64} * 1024> buffer{};
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        pollfd ready{.fd = m_output, .events = POLLIN, .revents = 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+        if (polled < 0 && errno != EINTR)
+            return std::nullopt;
+        if (polled <= 0)
+            continue;
         const ssize_t count = retryOnInterrupt([&] { return ::read(m_output, buffer.data(), buffer.size()); });
         if (count <= 0)
             return output;

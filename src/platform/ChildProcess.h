@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -51,6 +52,8 @@ public:
 
     /// Reads the output pipe until every writer has closed it.
     std::string readOutputToEnd() const;
+    /// As readOutputToEnd, giving up at `deadline`: none then, and the child is left as it is.
+    std::optional<std::string> readOutputToEnd(std::chrono::steady_clock::time_point deadline) const;
 
 private:
     ChildProcess(pid_t pid, int output);

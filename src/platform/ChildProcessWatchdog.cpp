@@ -2,8 +2,10 @@
 
 #include "SystemCall.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,7 +21,7 @@ constexpr std::size_t kMaximumGroups = 256;
 /// had other threads. It keeps no descriptor but its end of the socket, so it can never hold a
 /// child's output pipe open, and ignores the terminal's signals, which are meant for the
 /// application.
-[[noreturn]] void runWatchdog(int commands)
+[[noreturn]] void runWatchdog(int commands, int descriptorLimit)
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP}) {
         struct sigaction ignore { };
@@ -30,7 +32,11 @@ constexpr std::size_t kMaximumGroups = 256;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::dup2(commands, STDIN_FILENO);
-    ::syscall(SYS_close_range, 1U, ~0U, 0U);
+    // Without close_range (Linux before 5.9, a sandbox's filter) one at a time: a descriptor
+    // kept here would hold the application's end of the socket, or its output, open for good.
+    if (::syscall(SYS_close_range, 1U, ~0U, 0U) != 0)
+        for (int descriptor = 1; descriptor < descriptorLimit; ++descriptor)
+            ::close(descriptor);
     ::setpgid(0, 0);
 
     std::array<pid_t, kMaximumGroups> groups{};
@@ -63,12 +69,18 @@ int commandPipe()
         std::array<int, 2> ends{-1, -1};
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0)
             return -1;
+        // Asked before the fork: the watchdog may make only async-signal-safe calls.
+        rlimit descriptors{};
+        const int descriptorLimit
+            = ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY
+            ? static_cast<int>(std::min<rlim_t>(descriptors.rlim_cur, 1 << 20))
+            : 1 << 16;
         // Forked twice and the middle process reaped at once, so the watchdog is nobody's child
         // here: the application keeps no child of its own between runs.
         const pid_t middle = ::fork();
         if (middle == 0) {
             if (::fork() == 0)
-                runWatchdog(ends[0]);
+                runWatchdog(ends[0], descriptorLimit);
             ::_exit(0);
         }
         ::close(ends[0]);
@@ -90,6 +102,11 @@ void send(pid_t command)
 }
 
 } // namespace
+
+void start()
+{
+    commandPipe();
+}
 
 void watch(pid_t processGroup)
 {

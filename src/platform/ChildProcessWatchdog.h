@@ -10,6 +10,11 @@ namespace vellora::ChildProcessWatchdog {
 /// application's end from a socket that only the application holds open.
 void watch(pid_t processGroup);
 
+/// Forks the watchdog now rather than at the first child. Called first thing in main, before
+/// any thread exists: a fork from a thread while another holds a lock (of malloc, say) could
+/// leave the watchdog waiting for it for ever.
+void start();
+
 /// The group has been reaped; the watchdog forgets it.
 void forget(pid_t processGroup);
 

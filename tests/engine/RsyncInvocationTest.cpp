@@ -146,13 +146,15 @@ TEST(RsyncInvocationTest, AbsentPortMeans22)
         joined({{"-i", "/home/alice/.ssh/my key", "-p", "22"}, kSsh, {"alice@nas.local", "rsync --version"}}));
 }
 
-TEST(RsyncInvocationTest, FreeSpaceIsAskedOfTheFolderQuotedForTheServersShell)
+TEST(RsyncInvocationTest, FreeSpaceIsAskedOfTheNearestExistingFolderQuotedForTheServersShell)
 {
     auto configuration = remoteConfiguration(std::nullopt);
     configuration.destination.path = "/srv/it's music/";
     EXPECT_EQ(RsyncInvocation::remoteFreeSpaceArguments(configuration),
         joined({{"-i", "/home/alice/.ssh/my key", "-p", "22"}, kSsh,
-            {"alice@nas.local", "df -Pk -- '/srv/it'\\''s music/'"}}));
+            {"alice@nas.local",
+                "p='/srv/it'\\''s music/'; while [ ! -e \"$p\" ] && [ \"$p\" != / ]; do p=$(dirname -- \"$p\"); done; "
+                "df -Pk -- \"$p\""}}));
 }
 
 // The master of a shared connection logs in as every run does, runs nothing, and is the only

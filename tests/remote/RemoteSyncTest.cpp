@@ -65,8 +65,8 @@ TEST_F(RemoteSyncTest, PreviewSynchronizationAndIndexRunsOverThePairedKey)
     EXPECT_FALSE(RsyncPreviewParser::parse(verification).hasChanges()) << verification;
 }
 
-// The server's df answers for the folder, whatever its name holds; a folder it cannot see
-// answers nothing, and the synchronization then goes on without knowing.
+// The server's df answers for the folder, whatever its name holds, or for its nearest existing
+// parent before the first synchronization makes it.
 TEST_F(RemoteSyncTest, TheServerTellsItsFreeSpace)
 {
     const fs::path mirror = server.home / "it's $(touch ran) mirror";
@@ -84,8 +84,30 @@ TEST_F(RemoteSyncTest, TheServerTellsItsFreeSpace)
     EXPECT_NEAR(static_cast<double>(*freeBytes), static_cast<double>(local), 256.0 * 1024 * 1024);
     EXPECT_FALSE(fs::exists(server.home / "ran"));
 
-    const auto missing = destination((server.home / "Missing").string() + "/");
-    EXPECT_EQ(SyncEngine(configuration(source.string() + "/", missing)).destinationFreeBytes(), std::nullopt);
+    const auto missing = destination((server.home / "Missing" / "Music").string() + "/");
+    const auto parentFreeBytes = SyncEngine(configuration(source.string() + "/", missing)).destinationFreeBytes();
+    ASSERT_TRUE(parentFreeBytes.has_value());
+    EXPECT_NEAR(static_cast<double>(*parentFreeBytes), static_cast<double>(local), 256.0 * 1024 * 1024);
+}
+
+// A server whose df never answers (a stale network mount) is given up on, like a silent server
+// by rsync, and the synchronization goes on without knowing.
+TEST_F(RemoteSyncTest, AServerThatNeverTellsItsFreeSpaceIsGivenUpOn)
+{
+    const auto profile = destination((server.home / "Stale").string() + "/");
+    RemoteLocationSetupService().installPublicKey(profile, server.password, keyPath);
+    auto ssh = ChildProcess::start(SSHInvocation::executablePath,
+        {"-i", keyPath, "-p", std::to_string(server.port), "-o", "BatchMode=yes", server.user + "@127.0.0.1",
+            "mkdir -p stale && printf '#!/bin/sh\\nexec sleep 300\\n' >stale/df && chmod 755 stale/df && "
+            "sed -i \"s|^|environment=\\\"PATH=$HOME/stale:/usr/bin:/bin\\\" |\" .ssh/authorized_keys"});
+    const std::string said = ssh.readOutputToEnd();
+    ASSERT_EQ(ssh.reap(), 0) << said;
+
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(SyncEngine(configuration(source.string() + "/", profile)).destinationFreeBytes(), std::nullopt);
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_GE(waited, std::chrono::seconds(29));
+    EXPECT_LT(waited, std::chrono::seconds(60));
 }
 
 // Asked of the folder's nearest existing parent, quoted for the server's shell; a server that
@@ -132,7 +154,7 @@ TEST_F(RemoteSyncTest, AnOperationsRunsShareOneConnectionThatEndsWithIt)
     // The first run connects on its own beside the master; the second goes through the master.
     auto engine = std::make_unique<SyncEngine>(config);
     ASSERT_TRUE(engine->validateRemoteRsync());
-    EXPECT_EQ(engine->destinationFreeBytes(), std::nullopt) << "the mirror is not there yet";
+    EXPECT_TRUE(engine->destinationFreeBytes().has_value()) << "asked of the folder holding the mirror-to-be";
     const auto folders = sharedConnectionFolders();
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_EQ(fs::status(folders.front()).permissions(), fs::perms::owner_all) << "only this user may enter";

@@ -72,6 +72,13 @@ class ChildLifetimeTest : public QObject {
             return ChildProcess::start(program.string(), arguments, options());
         }
 
+        /// As start, where close_range(2) fails, as on Linux before 5.9 or in a sandbox.
+        ChildProcess startWithoutCloseRange(std::vector<std::string> arguments) const
+        {
+            arguments.insert(arguments.begin(), program.string());
+            return ChildProcess::start(VELLORA_WITHOUT_CLOSE_RANGE, arguments, options());
+        }
+
         ChildProcess::Options options() const
         {
             ChildProcess::Options options;
@@ -94,17 +101,21 @@ private slots:
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<int>("status");
-        QTest::newRow("SIGKILL") << SIGKILL << 128 + SIGKILL;
-        QTest::newRow("SIGHUP, the terminal closed") << SIGHUP << int(cli::stoppedOrUsage);
-        QTest::newRow("SIGTERM") << SIGTERM << int(cli::stoppedOrUsage);
+        QTest::addColumn<bool>("closeRangeFails");
+        QTest::newRow("SIGKILL") << SIGKILL << 128 + SIGKILL << false;
+        QTest::newRow("SIGKILL, without close_range") << SIGKILL << 128 + SIGKILL << true;
+        QTest::newRow("SIGHUP, the terminal closed") << SIGHUP << int(cli::stoppedOrUsage) << false;
+        QTest::newRow("SIGTERM") << SIGTERM << int(cli::stoppedOrUsage) << false;
     }
 
     void theMirrorEndsWithTheCommand()
     {
         QFETCH(int, signal);
         QFETCH(int, status);
+        QFETCH(bool, closeRangeFails);
         Installation installation;
-        ChildProcess sync = installation.start({"sync", "--yes"});
+        ChildProcess sync = closeRangeFails ? installation.startWithoutCloseRange({"sync", "--yes"})
+                                            : installation.start({"sync", "--yes"});
         const pid_t group = installation.mirrorGroup();
         QVERIFY(group > 0);
         QCOMPARE(livingMembersOf(group).size(), std::size_t(2));
@@ -115,6 +126,18 @@ private slots:
         QCOMPARE(sync.reap(), status);
         if (status == int(cli::stoppedOrUsage))
             QVERIFY2(output.find("Synchronization was stopped by the user.\n") != std::string::npos, output.c_str());
+    }
+
+    // The watchdog keeps nothing of the command's, close_range or not: $(vellora-sync-cli status)
+    // returns as the command ends.
+    void theOutputEndsWithTheCommandWithoutCloseRange()
+    {
+        Installation installation;
+        ChildProcess status = installation.startWithoutCloseRange({"status"});
+        const auto output = status.readOutputToEnd(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        QVERIFY2(output.has_value(), "something still holds the command's output open");
+        QVERIFY2(output->starts_with("Source: "), output->c_str());
+        QCOMPARE(status.reap(), int(cli::completed));
     }
 
     // An rsync that does not stop when asked: the second request ends the command at once, and
