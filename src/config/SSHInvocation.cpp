@@ -143,6 +143,8 @@ std::vector<std::string> connectionOptions(const std::optional<std::string>& sha
     for (std::string& option : options) {
         if (option == "ControlMaster=no" && isMaster)
             option = "ControlMaster=yes";
+        else if (option == "ControlPersist=no" && isMaster)
+            option = "ControlPersist=" + std::to_string(sharedConnectionIdleSeconds);
         else if (option == "ControlPath=none")
             option = "ControlPath=" + path;
     }

@@ -70,10 +70,15 @@ std::string quoteForRsync(std::string_view text);
 /// becomes '\'' so no character of the text reaches the shell unquoted.
 std::string quoteForRemoteShell(std::string_view text);
 
+/// How long a shared connection's master stays without a run through it. It then ends on its
+/// own, so one left behind by a program killed with its watchdog ends soon after its last run.
+inline constexpr int sharedConnectionIdleSeconds = 30;
+
 /// commonOptions, or with a shared connection's socket at `sharedControlPath` the same options
-/// sending the run through that connection: as its master when `isMaster`, otherwise as a
-/// client, which never becomes a master itself and connects on its own when no master listens
-/// there.
+/// sending the run through that connection: as its master when `isMaster` (which goes to the
+/// background once logged in, and ends after sharedConnectionIdleSeconds without a run),
+/// otherwise as a client, which never becomes a master itself and connects on its own when no
+/// master listens there.
 std::vector<std::string> connectionOptions(
     const std::optional<std::string>& sharedControlPath = std::nullopt, bool isMaster = false);
 

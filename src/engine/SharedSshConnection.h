@@ -13,9 +13,11 @@ namespace vellora {
 
 /// One SSH connection that every ssh and rsync run of an operation goes through (OpenSSH's
 /// connection sharing): a new connection costs a key exchange and an authentication, a quarter of
-/// a second against a slow server, and an unchanged synchronization opens eight. The master
-/// lives as long as this object, and never longer than the application (the child process
-/// watchdog ends it); its socket is in a folder that only this user may enter, removed with it.
+/// a second against a slow server, and an unchanged synchronization opens eight. The master goes
+/// to the background once logged in, is told to end with this object, and ends on its own after
+/// a short time without a run, so none outlives a program killed with its watchdog by more than
+/// that. Its socket is in a folder that only this user may enter, removed with it; the folders
+/// such a killed program left behind are removed when the next connection starts.
 class SharedSshConnection {
 public:
     /// Starts the master for the configuration's server, which connects meanwhile; none when it
@@ -26,9 +28,12 @@ public:
     /// Waits until the master is ready, or until it fails or `stopped` says so; whether it is.
     bool awaitReady(const std::function<bool()>& stopped);
 
+    /// Whether the master ended on its own after a long pause between runs.
+    bool hasExpired() const;
+
     SharedSshConnection(const SharedSshConnection&) = delete;
     SharedSshConnection& operator=(const SharedSshConnection&) = delete;
-    ~SharedSshConnection() = default;
+    ~SharedSshConnection();
 
     /// The master's socket, for the runs' ControlPath.
     const std::string& controlPath() const { return m_controlPath; }
@@ -54,9 +59,13 @@ private:
 
     SharedSshConnection(PrivateFolder folder, std::string controlPath, ChildProcess master);
 
-    // Destroyed in reverse: the master's process group ends before its folder goes.
+    /// Removes the folders of masters that are gone, which a killed program left behind.
+    static void removeAbandonedFolders();
+
+    // Destroyed in reverse: the master ends before its folder goes.
     PrivateFolder m_folder;
     std::string m_controlPath;
+    /// The master's process until it goes to the background.
     ChildProcess m_master;
 };
 

@@ -273,13 +273,15 @@ void SyncEngine::setStoredIndex(const std::string& contents)
 
 std::optional<std::string> SyncEngine::sharedControlPath()
 {
-    if (m_configuration.destination.kind != DestinationKind::remote)
+    if (m_configuration.destination.kind != DestinationKind::remote || !m_sharesConnection)
         return std::nullopt;
     const std::lock_guard guard(m_sharingLock);
     // The first run connects on its own while the master connects beside it: it never waits for
-    // the master, nor waits twice for a server that does not answer.
-    if (!m_sharingStarted) {
+    // the master, nor waits twice for a server that does not answer. A master that ended during
+    // a long pause (a library scan) is started again the same way.
+    if (!m_sharingStarted || (m_sharedConnection && m_sharedConnection->hasExpired())) {
         m_sharingStarted = true;
+        m_sharedConnection.reset();
         m_sharedConnection = SharedSshConnection::start(m_configuration);
         return std::nullopt;
     }

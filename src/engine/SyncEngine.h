@@ -82,6 +82,11 @@ public:
     static void validateRequirements(
         const RsyncVersionInfo& info, const std::string& location, const RsyncVersion& minimumVersion);
 
+    /// Sends the runs to a remote destination through one shared connection, for an operation
+    /// of many runs (a check, a synchronization). Without it each run logs in on its own: a
+    /// single question would otherwise log in twice, once for the master.
+    void shareOneConnection() { m_sharesConnection = true; }
+
 private:
     const std::filesystem::path& requireRsync() const;
     /// Runs /usr/bin/ssh to its end: its exit status and output. A stop throws Cancelled.
@@ -102,6 +107,7 @@ private:
     RsyncProcessState m_processState;
     std::mutex m_sharingLock;
     bool m_sharingStarted = false;
+    bool m_sharesConnection = false;
     std::unique_ptr<SharedSshConnection> m_sharedConnection;
     std::mutex m_fileSystemLock;
     std::optional<FileSystemType> m_destinationFileSystem;

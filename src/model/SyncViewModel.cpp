@@ -314,6 +314,7 @@ std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>> SyncVie
     setProgressTitle("Checking rsync requirements\u2026");
     setShowProgress(true);
     auto engine = makeEngine(m_configuration);
+    engine->shareOneConnection();
     m_activeEngine = engine;
     auto buffer = std::make_shared<RsyncLineBuffer>();
     startLineFlushLoop(buffer, tracksCompletedItems);

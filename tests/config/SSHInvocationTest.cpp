@@ -125,7 +125,8 @@ TEST(SSHInvocationTest, RunsThroughASharedConnectionNameItsSocket)
     EXPECT_EQ(client.back(), "ControlPath=/tmp/my o'dd %%h folder/master");
     EXPECT_EQ(client[7], "ControlMaster=no") << "a run never becomes a master itself";
     EXPECT_EQ(master[7], "ControlMaster=yes");
-    EXPECT_EQ(master[9], "ControlPersist=no") << "the master ends with its process";
+    EXPECT_EQ(master[9], "ControlPersist=30") << "a master left behind ends soon after its last run";
+    EXPECT_EQ(client[9], "ControlPersist=no");
     EXPECT_EQ(SSHInvocation::connectionOptions(),
         std::vector<std::string>(SSHInvocation::commonOptions.begin(), SSHInvocation::commonOptions.end()));
 }

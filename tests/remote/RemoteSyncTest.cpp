@@ -2,13 +2,17 @@
 #include "config/RemoteLocationSetupService.h"
 #include "config/SSHInvocation.h"
 #include "engine/FreeSpace.h"
+#include "engine/RsyncInvocation.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/SyncEngine.h"
 #include "engine/SyncEngineError.h"
 #include "platform/ChildProcess.h"
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <gmock/gmock.h>
+#include <thread>
 
 namespace vellora {
 namespace {
@@ -130,6 +134,23 @@ TEST_F(RemoteSyncTest, TheServerNamesTheFileSystemOfTheDestination)
     EXPECT_TRUE(unreachable.keepsLinuxAttributes());
 }
 
+/// Whether `condition` holds within `limit`, asked every tenth of a second.
+bool becomesTrueWithin(const std::function<bool()>& condition, std::chrono::seconds limit)
+{
+    for (const auto end = std::chrono::steady_clock::now() + limit; !condition();) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+/// Whether the process `pid`, which is not this one's child, is gone within `limit`.
+bool endsWithin(pid_t pid, std::chrono::seconds limit)
+{
+    return becomesTrueWithin([&] { return ::kill(pid, 0) != 0; }, limit);
+}
+
 /// The folders that shared connections keep their sockets in.
 std::vector<fs::path> sharedConnectionFolders()
 {
@@ -153,6 +174,7 @@ TEST_F(RemoteSyncTest, AnOperationsRunsShareOneConnectionThatEndsWithIt)
 
     // The first run connects on its own beside the master; the second goes through the master.
     auto engine = std::make_unique<SyncEngine>(config);
+    engine->shareOneConnection();
     ASSERT_TRUE(engine->validateRemoteRsync());
     EXPECT_TRUE(engine->destinationFreeBytes().has_value()) << "asked of the folder holding the mirror-to-be";
     const auto folders = sharedConnectionFolders();
@@ -182,15 +204,57 @@ TEST_F(RemoteSyncTest, AnOperationsRunsShareOneConnectionThatEndsWithIt)
 
     engine.reset();
     EXPECT_TRUE(sharedConnectionFolders().empty());
-    EXPECT_NE(::kill(master, 0), 0) << "the master connection is gone";
+    EXPECT_TRUE(endsWithin(master, std::chrono::seconds(5))) << "the master connection is gone";
 
     // A server that cannot be reached fails each run as before, and leaves nothing behind.
     {
         SyncEngine unreachable(configuration(source.string() + "/", destination("/nowhere/", 1)));
+        unreachable.shareOneConnection();
         EXPECT_THROW(unreachable.validateRemoteRsync(), SyncEngineError);
         EXPECT_THROW(unreachable.validateRemoteRsync(), SyncEngineError);
     }
     EXPECT_TRUE(sharedConnectionFolders().empty());
+}
+
+// One question, as `status` asks, logs in once: no master is started for it.
+TEST_F(RemoteSyncTest, ASingleQuestionSharesNoConnection)
+{
+    const auto profile = destination((server.home / "Single").string() + "/");
+    RemoteLocationSetupService().installPublicKey(profile, server.password, keyPath);
+    SyncEngine engine(configuration(source.string() + "/", profile));
+    ASSERT_TRUE(engine.validateRemoteRsync());
+    ASSERT_TRUE(engine.validateRemoteRsync());
+    EXPECT_TRUE(sharedConnectionFolders().empty());
+}
+
+// Killed with its watchdog (`pkill -9 -f vellora-sync`), the program leaves its master behind:
+// the master ends on its own once idle, and the next connection removes the folder it left.
+TEST_F(RemoteSyncTest, AMasterLeftBehindEndsOnItsOwnAndItsFolderGoes)
+{
+    const auto profile = destination((server.home / "Left").string() + "/");
+    RemoteLocationSetupService().installPublicKey(profile, server.password, keyPath);
+    const auto config = configuration(source.string() + "/", profile);
+    const fs::path left = fs::temp_directory_path() / "vellora-ssh-left";
+    fs::create_directory(left);
+    ChildProcess master = ChildProcess::start(SSHInvocation::executablePath,
+        RsyncInvocation::sharedConnectionMasterArguments(config, (left / "master").string()));
+    master.readOutputToEnd();
+    ASSERT_EQ(master.reap(), 0) << "the master went to the background once logged in";
+    ASSERT_TRUE(fs::is_socket(left / "master"));
+    const auto idle = std::chrono::seconds(SSHInvocation::sharedConnectionIdleSeconds);
+    EXPECT_TRUE(becomesTrueWithin([&] { return !fs::exists(left / "master"); }, idle + std::chrono::seconds(10)))
+        << "the master ended on its own";
+
+    // Not yet: a folder of a master still connecting looks the same while it is young.
+    const fs::path young = fs::temp_directory_path() / "vellora-ssh-young";
+    fs::create_directory(young);
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::minutes(3));
+    SyncEngine engine(config);
+    engine.shareOneConnection();
+    ASSERT_TRUE(engine.validateRemoteRsync());
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(young));
+    fs::remove(young);
 }
 
 } // namespace
