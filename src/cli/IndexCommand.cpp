@@ -2,6 +2,7 @@
 
 #include "library/IndexCancelled.h"
 #include "library/LocalLibraryManifestGenerator.h"
+#include "model/RunLocks.h"
 
 #include <chrono>
 #include <filesystem>
@@ -9,17 +10,27 @@
 
 namespace vellora::cli {
 
-int runIndexCommand(const std::string& folder, std::ostream& out, std::ostream& err, const std::stop_token& stop)
+int runIndexCommand(const std::string& folder, const IndexCommandFolders& folders, std::ostream& out, std::ostream& err,
+    const std::stop_token& stop)
 {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
         err << "The source music folder is not available. Choose it again before creating the index.\n";
         return failed;
     }
+    SyncConfiguration writing;
+    writing.sourcePath = folder;
+    const auto locks = RunLocks::claim(folders.settings, writing, RunLocks::Claim::source);
+    if (const auto* held = std::get_if<RunLocks::Held>(&locks)) {
+        err << RunLocks::refusal(*held) << '\n';
+        return failed;
+    }
     try {
-        const auto summary = LocalLibraryManifestGenerator().generate(
-            folder, [&](const std::string& line) { out << line << '\n'
-                                                       << std::flush; }, stop);
+        const auto summary
+            = LocalLibraryManifestGenerator(LocalLibraryManifestGenerator::defaultFileReader, folders.cache)
+                  .generate(
+                      folder, [&](const std::string& line) { out << line << '\n'
+                                                                 << std::flush; }, stop);
         out << (summary.indexWasUpdated ? "Library index created" : "Library index is already up to date")
             << " \xC2\xB7 " << summary.indexedAlbumCount << " releases \xC2\xB7 " << summary.indexedTrackCount
             << " tracks\n";

@@ -21,7 +21,7 @@ int indexFolder(const std::string& folder)
 {
     std::stop_source stop;
     const auto watcher = watchInterrupts([&stop] { stop.request_stop(); });
-    return runIndexCommand(folder, std::cout, std::cerr, stop.get_token());
+    return runIndexCommand(folder, IndexCommandFolders{}, std::cout, std::cerr, stop.get_token());
 }
 
 } // namespace

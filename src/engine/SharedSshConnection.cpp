@@ -2,11 +2,13 @@
 
 #include "RsyncInvocation.h"
 #include "config/SSHInvocation.h"
+#include "platform/UserDirectories.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -114,10 +116,13 @@ SharedSshConnection::~SharedSshConnection()
 
 void SharedSshConnection::removeAbandonedFolders()
 {
-    std::error_code error;
-    const fs::path temporary = fs::temp_directory_path(error);
-    if (error)
+    fs::path temporary;
+    try {
+        temporary = temporaryDirectory();
+    } catch (const std::runtime_error&) {
         return;
+    }
+    std::error_code error;
     const auto now = fs::file_time_type::clock::now();
     for (fs::directory_iterator entry(temporary, error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
@@ -143,9 +148,13 @@ SharedSshConnection::SharedSshConnection(PrivateFolder folder, std::string contr
 
 std::optional<SharedSshConnection::PrivateFolder> SharedSshConnection::PrivateFolder::make()
 {
-    std::error_code error;
-    std::string pattern = (fs::temp_directory_path(error) / (std::string(kFolderPrefix) + "XXXXXX")).string();
-    if (error || ::mkdtemp(pattern.data()) == nullptr) // mkdtemp makes it 0700
+    std::string pattern;
+    try {
+        pattern = (temporaryDirectory() / (std::string(kFolderPrefix) + "XXXXXX")).string();
+    } catch (const std::runtime_error&) {
+        return std::nullopt; // no sharing: the runs that need the folder say why themselves
+    }
+    if (::mkdtemp(pattern.data()) == nullptr) // mkdtemp makes it 0700
         return std::nullopt;
     return PrivateFolder(pattern);
 }

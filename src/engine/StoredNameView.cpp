@@ -3,6 +3,7 @@
 #include "RsyncInvocation.h"
 #include "StoredNames.h"
 #include "platform/AtomicFile.h"
+#include "platform/UserDirectories.h"
 
 #include <fcntl.h>
 #include <set>
@@ -17,7 +18,7 @@ namespace {
 
 fs::path temporaryFolder()
 {
-    std::string pattern = (fs::temp_directory_path() / "vellora-names-XXXXXX").string();
+    std::string pattern = (temporaryDirectory() / "vellora-names-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw fs::filesystem_error(
             "cannot make a temporary folder", pattern, std::error_code(errno, std::generic_category()));

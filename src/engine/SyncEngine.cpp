@@ -12,6 +12,7 @@
 #include "platform/ApplicationBundle.h"
 #include "platform/FolderIdentity.h"
 #include "platform/Text.h"
+#include "platform/UserDirectories.h"
 #include "platform/Uuid.h"
 
 #include <csignal>
@@ -36,7 +37,7 @@ constexpr std::chrono::seconds kServerAnswerLimit{30};
 class EmptyTemporaryFolder {
 public:
     EmptyTemporaryFolder()
-        : m_path(std::filesystem::temp_directory_path() / Uuid::generate().toString())
+        : m_path(temporaryDirectory() / Uuid::generate().toString())
     {
         std::filesystem::create_directories(m_path);
     }

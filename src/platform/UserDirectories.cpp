@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <pwd.h>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -53,6 +54,19 @@ std::filesystem::path applicationConfigurationDirectory()
 std::filesystem::path applicationCacheDirectory()
 {
     return baseDirectory("XDG_CACHE_HOME", ".cache") / "vellora-sync";
+}
+
+std::filesystem::path temporaryDirectory()
+{
+    std::error_code error;
+    const std::string variable = environmentValue("TMPDIR");
+    if (!variable.empty() && std::filesystem::is_directory(variable, error))
+        return variable;
+    if (std::filesystem::is_directory("/tmp", error))
+        return "/tmp";
+    throw std::runtime_error("There is no folder for temporary files: "
+        + (variable.empty() ? std::string("TMPDIR is not set") : "TMPDIR names " + variable + ", which does not exist")
+        + ", and /tmp does not exist either.");
 }
 
 } // namespace vellora

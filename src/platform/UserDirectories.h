@@ -18,4 +18,9 @@ std::filesystem::path applicationConfigurationDirectory();
 /// ~/.cache/vellora-sync. What it holds can always be made again.
 std::filesystem::path applicationCacheDirectory();
 
+/// The folder for temporary files: $TMPDIR when it names an existing folder, otherwise /tmp
+/// (a $TMPDIR left over from a session that is gone must not stop every run). Throws
+/// std::runtime_error saying so when neither exists.
+std::filesystem::path temporaryDirectory();
+
 } // namespace vellora

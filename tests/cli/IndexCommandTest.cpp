@@ -2,6 +2,7 @@
 
 #include "AudioBuilders.h"
 #include "TemporaryFolder.h"
+#include "model/RunLocks.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -16,6 +17,7 @@ struct IndexCommandTest : ::testing::Test {
     TemporaryFolder folder;
     std::ostringstream out;
     std::ostringstream err;
+    cli::IndexCommandFolders folders{.settings = folder.path() / "settings", .cache = folder.path() / "cache"};
 
     void track(const std::string& relative, const std::string& release) const
     {
@@ -28,7 +30,7 @@ struct IndexCommandTest : ::testing::Test {
     {
         out.str("");
         err.str("");
-        return cli::runIndexCommand(path, out, err, stop);
+        return cli::runIndexCommand(path, folders, out, err, stop);
     }
 };
 
@@ -66,6 +68,20 @@ TEST_F(IndexCommandTest, FailuresAndStopsHaveTheirOwnStatus)
     stop.request_stop();
     EXPECT_EQ(run(folder.path().string(), stop.get_token()), cli::stoppedOrUsage);
     EXPECT_NE(out.str().find("Index creation was stopped by the user.\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder.path() / "library.json"));
+}
+
+// `index FOLDER` honours the lock that `index` and a synchronization hold on a source's index,
+// and leaves a library.json being written alone.
+TEST_F(IndexCommandTest, AnotherRunWritingTheIndexRefusesIt)
+{
+    track("A/01.flac", "rel");
+    SyncConfiguration writing;
+    writing.sourcePath = folder.path().string() + "/";
+    const auto held = RunLocks::claim(folders.settings, writing, RunLocks::Claim::source);
+    ASSERT_TRUE(std::holds_alternative<RunLocks>(held));
+    EXPECT_EQ(run(folder.path().string()), cli::failed);
+    EXPECT_EQ(err.str(), "The library index of this source is being written by another run.\n");
     EXPECT_FALSE(fs::exists(folder.path() / "library.json"));
 }
 

@@ -148,6 +148,23 @@ private slots:
         QCOMPARE(model.errorMessage(), std::optional(detail.toStdString()));
     }
 
+    // A TMPDIR left from a session that is gone: the runs use /tmp instead.
+    void aMissingTemporaryFolderIsReplacedByTmp()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", (folder.path() / "gone").string().c_str());
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readyToCheck(model, makeLibrary(folder.path() / "Music"), folder.makeFolder("Mirror")));
+        const bool synchronized = checkAndSynchronize(model);
+        if (before.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", before);
+        QVERIFY2(synchronized, logOf(model));
+    }
+
     void namesThatAreNotUtf8AreEachNamedByTheCheck()
     {
         TemporaryFolder folder;
