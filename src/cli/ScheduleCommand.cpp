@@ -1,6 +1,7 @@
 #include "ScheduleCommand.h"
 
 #include "ExitStatus.h"
+#include "platform/ApplicationBundle.h"
 #include "platform/ChildProcess.h"
 #include "platform/Text.h"
 #include "platform/UserDirectories.h"
@@ -69,7 +70,7 @@ SchedulingTools SchedulingTools::standard()
 {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return {program,
+    return {program, VELLORA_INSTALLED_PROGRAM,
         [](const std::vector<std::string>& arguments) {
             std::vector<std::string> command{"--user"};
             command.insert(command.end(), arguments.begin(), arguments.end());
@@ -87,6 +88,12 @@ int runScheduleCommand(const std::vector<std::string>& arguments, const SyncView
     const SyncSchedule previous = units.read();
     if (arguments.empty()) {
         printSchedule(previous, units, out);
+        const auto program = units.scheduledProgram();
+        if (previous.kind != SyncSchedule::Kind::off && program && !isExecutableFile(*program)) {
+            err << "The program this schedule runs is missing: " << program->string()
+                << ". Set the schedule again with the installed vellora-sync-cli.\n";
+            return failed;
+        }
         return completed;
     }
     const auto schedule = scheduleFrom(arguments);
@@ -136,6 +143,9 @@ int runScheduleCommand(const std::vector<std::string>& arguments, const SyncView
         return failed;
     }
     printSchedule(*schedule, units, out);
+    if (schedule->kind != SyncSchedule::Kind::off && tools.program != tools.installedProgram)
+        err << "This schedule runs " << tools.program.string() << ", not the installed "
+            << tools.installedProgram.string() << ": it stops working if that program is moved or deleted.\n";
     return completed;
 }
 

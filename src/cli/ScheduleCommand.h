@@ -21,10 +21,13 @@ struct SchedulingTools {
     using Systemctl = std::function<Outcome(const std::vector<std::string>& arguments)>;
 
     std::filesystem::path program;
+    /// Where the package installs the program: one run from anywhere else (a build folder)
+    /// makes units that break once that folder goes.
+    std::filesystem::path installedProgram;
     Systemctl systemctl;
     SyncScheduleUnits units;
 
-    /// This very program, /usr/bin/systemctl and the user's unit folder.
+    /// This very program, the package's, /usr/bin/systemctl and the user's unit folder.
     static SchedulingTools standard();
 };
 

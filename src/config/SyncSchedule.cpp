@@ -190,6 +190,28 @@ SyncSchedule SyncScheduleUnits::read() const
     return {SyncSchedule::Kind::daily};
 }
 
+std::optional<std::filesystem::path> SyncScheduleUnits::scheduledProgram() const
+{
+    constexpr std::size_t kUnitLimit = 64 * 1024;
+    constexpr std::string_view kCommand = "\nExecStart=\"";
+    for (const char* unit : {kWatch, kService}) {
+        const auto text = readFileContents(m_folder / unit, kUnitLimit);
+        const auto start = text ? text->find(kCommand) : std::string::npos;
+        if (start == std::string::npos)
+            continue;
+        // Undoes executableForUnit's quoting: "\x" for x, "%%" for %.
+        std::string program;
+        for (std::size_t at = start + kCommand.size(); at < text->size() && (*text)[at] != '"'; ++at) {
+            const char c = (*text)[at];
+            if (at + 1 < text->size() && (c == '\\' || (c == '%' && (*text)[at + 1] == '%')))
+                ++at;
+            program += (*text)[at];
+        }
+        return program;
+    }
+    return std::nullopt;
+}
+
 SyncScheduleUnits::Files SyncScheduleUnits::filesFor(
     const SyncSchedule& schedule, const std::filesystem::path& program, const std::filesystem::path& configurationHome)
 {

@@ -52,6 +52,9 @@ public:
     /// The schedule the files hold; off when there are none or they are not the application's.
     SyncSchedule read() const;
 
+    /// The program the application's unit files run; none when there are none.
+    std::optional<std::filesystem::path> scheduledProgram() const;
+
     /// Unit file names and contents.
     using Files = std::vector<std::pair<const char*, std::string>>;
 

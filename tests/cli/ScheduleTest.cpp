@@ -27,7 +27,7 @@ class ScheduleTest : public QObject {
             const fs::path programFolder = folder.makeFolder("100% $HOME here");
             const fs::path program = programFolder / "vellora-sync-cli";
             fs::copy_file(builtCommand(), program);
-            scheduling = SchedulingTools{program,
+            scheduling = SchedulingTools{program, program,
                 [this](const std::vector<std::string>& arguments) {
                     calls.push_back(arguments);
                     return SchedulingTools::Outcome{systemctlStatus, "Failed to connect to bus: No medium found"};
@@ -102,6 +102,28 @@ private slots:
         QCOMPARE(session.run({"schedule", "off"}), int(completed));
         QCOMPARE(session.unitFiles(), std::vector<std::string>());
         QCOMPARE(session.calls, (Calls{{"disable", "--now", "vellora-sync-watch.service"}, {"daemon-reload"}}));
+    }
+
+    // Set from a build folder, the units name a program that may go: said when set, and when
+    // shown once it is gone.
+    void aProgramThatIsNotTheInstalledOneIsSaid()
+    {
+        Session session;
+        session.scheduling.installedProgram = "/usr/libexec/vellora-sync/vellora-sync-cli";
+        QCOMPARE(session.run({"schedule", "daily"}), int(completed));
+        QCOMPARE(session.err.str(),
+            "This schedule runs " + session.scheduling.program.string()
+                + ", not the installed /usr/libexec/vellora-sync/vellora-sync-cli: it stops working if that program "
+                  "is moved or deleted.\n");
+        QCOMPARE(session.run({"schedule"}), int(completed));
+        QCOMPARE(session.err.str(), std::string());
+
+        fs::remove(session.scheduling.program);
+        QCOMPARE(session.run({"schedule"}), int(failed));
+        QVERIFY(session.out.str().starts_with("Schedule: Runs daily\n"));
+        QCOMPARE(session.err.str(),
+            "The program this schedule runs is missing: " + session.scheduling.program.string()
+                + ". Set the schedule again with the installed vellora-sync-cli.\n");
     }
 
     // Outside a desktop session there is no user systemd: the files stay, with what to run.
