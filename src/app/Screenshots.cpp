@@ -188,6 +188,17 @@ void shoot(Shooter& shooter, const fs::path& work)
     shooter.save(&licenses, "sheet-licenses");
     view.reset();
 
+    // A synchronization that went on past a damaged track, and names it.
+    writeFile(source / "Artist/Album 3/04.flac", "cut short");
+    auto damaged = window(work / "settings", BundledRsync::executableURL());
+    damaged->model().startCheck();
+    waitUntilIdle(damaged->model());
+    damaged->model().startSynchronization();
+    waitUntilIdle(damaged->model());
+    damaged->model().setShowProgress(false);
+    shooter.save(damaged.get(), "main-unreadable-file");
+    damaged.reset();
+
     // A check whose rsync fails, as a missing or broken destination makes it fail.
     const fs::path failing = work / "failing-rsync";
     writeFile(failing,

@@ -4,7 +4,7 @@ execute_process(COMMAND ${PROGRAM} ${FOLDER} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "vellora-sync-screenshots exited with ${status}")
 endif()
-foreach(picture main-empty main-checked main-synchronizing main-synchronized main-synchronized-dark main-failed popover-destination
+foreach(picture main-empty main-checked main-synchronizing main-synchronized main-synchronized-dark main-unreadable-file main-failed popover-destination
                 popover-destination-chosen dialog-start-synchronization sheet-progress
                 sheet-remote-location sheet-licenses)
   file(SIZE ${FOLDER}/${picture}.png size)
