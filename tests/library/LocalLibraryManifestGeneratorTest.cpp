@@ -4,6 +4,7 @@
 #include "FileSizeLimit.h"
 #include "RowName.h"
 #include "TemporaryFolder.h"
+#include "library/IndexCacheRecord.h"
 #include "library/IndexCancelled.h"
 #include "library/MusicLibraryIndexError.h"
 
@@ -228,6 +229,7 @@ TEST_P(PreviousIndexTest, IsReusedOnlyWhenItMatchesFileByFile)
             text.replace(at, std::string(name).size(), value);
     }
     writeFile(index, text);
+    IndexCacheRecord(cache, library).rememberCurrentReaders(); // as if these readers had written it
 
     const auto summary = generate();
     EXPECT_EQ(summary.indexedAlbumCount, 1);
