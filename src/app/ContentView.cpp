@@ -501,8 +501,9 @@ void ContentView::renderPreview()
         for (const std::string& line :
             previewNotices(model.lookAlikeNames(), model.onlineOnlyModifiedFileCount(), SummaryRowsView::localeCount))
             notice += (notice.empty() ? "" : "\n") + line;
-        m_previewSummary->show(summaryRows(model.preview().summary(), std::nullopt, SummaryWording::preview,
-                                   SummaryRowsView::localeCount, model.transferSize().bytesToWrite),
+        m_previewSummary->show(
+            summaryRows(model.preview().summary(), std::nullopt, SummaryWording::preview, SummaryRowsView::localeCount,
+                model.transferSize().bytesToWrite, model.keptVersionsNote(SummaryWording::preview)),
             notice.empty() ? std::nullopt : std::optional(notice));
     }
 }
@@ -520,8 +521,9 @@ void ContentView::renderSync()
     const auto completed = model.completedSyncSummary();
     m_completedSummary->setVisible(completed.has_value());
     if (completed)
-        m_completedSummary->show(summaryRows(
-            *completed, model.completedLibraryIndexSummary(), SummaryWording::completed, SummaryRowsView::localeCount));
+        m_completedSummary->show(
+            summaryRows(*completed, model.completedLibraryIndexSummary(), SummaryWording::completed,
+                SummaryRowsView::localeCount, std::nullopt, model.keptVersionsNote(SummaryWording::completed)));
 }
 
 void ContentView::renderStatusLines()

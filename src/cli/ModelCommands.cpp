@@ -1,7 +1,9 @@
 #include "ModelCommands.h"
 
+#include "model/FlowError.h"
 #include "model/SummaryRows.h"
 #include "model/SyncHistoryText.h"
+#include "platform/ByteCount.h"
 #include "platform/DesktopNotifier.h"
 
 #include <algorithm>
@@ -69,6 +71,11 @@ const char* const ModelCommands::usage
       "                         once per interval (daily when not given)\n"
       "  watch --at-most <hourly | daily | weekly>\n"
       "                         what schedule on-connect runs: wait for the drive, then synchronize\n"
+      "  versions               the synchronizations whose deleted and replaced files the\n"
+      "                         destination keeps, with how many files and bytes\n"
+      "  versions keep <days | off>\n"
+      "                         how long the destination keeps them: 30 days or more (90 when\n"
+      "                         not set), and always the last 5 synchronizations; off keeps none\n"
       "  index                  write library.json in the source folder\n"
       "  index <folder>         write library.json in <folder>, leaving the settings alone\n"
       "\n"
@@ -139,6 +146,10 @@ QCoro::Task<int> ModelCommands::run(std::vector<std::string> arguments)
         if (const auto interval = SyncSchedule::intervalNamed(arguments[2]))
             co_return co_await watch(*interval);
     }
+    if (command == "versions" && count == 1)
+        co_return co_await listKeptVersions();
+    if (command == "versions" && count == 3 && arguments[1] == "keep")
+        co_return keepVersions(arguments[2]);
     if (command == "index" && count == 1)
         co_return co_await index();
     co_return usageError("");
@@ -385,7 +396,7 @@ QCoro::Task<FlowOutcome> ModelCommands::check()
     if (outcome.kind != FlowOutcome::Kind::completed)
         co_return outcome;
     printSummary(summaryRows(m_model.preview().summary(), std::nullopt, SummaryWording::preview, plainCount,
-        m_model.transferSize().bytesToWrite));
+        m_model.transferSize().bytesToWrite, m_model.keptVersionsNote(SummaryWording::preview)));
     for (const std::string& notice :
         previewNotices(m_model.lookAlikeNames(), m_model.onlineOnlyModifiedFileCount(), plainCount))
         m_out << notice << '\n';
@@ -415,8 +426,8 @@ QCoro::Task<FlowOutcome> ModelCommands::synchronize(bool confirmed)
     m_showsCounter = false;
     if (outcome.kind == FlowOutcome::Kind::notStarted)
         co_return outcome;
-    printSummary(summaryRows(
-        m_model.syncCompletedSummary(), m_model.libraryIndexSyncSummary(), SummaryWording::completed, plainCount));
+    printSummary(summaryRows(m_model.syncCompletedSummary(), m_model.libraryIndexSyncSummary(),
+        SummaryWording::completed, plainCount, std::nullopt, m_model.keptVersionsNote(SummaryWording::completed)));
     // The summary follows the log, so what went wrong is said again as the last line.
     if (outcome.kind == FlowOutcome::Kind::failed)
         m_out << outcome.detail << '\n';
@@ -506,6 +517,48 @@ std::optional<FlowOutcome> ModelCommands::refusesMassDeletion(bool confirmed)
     }
     m_model.setMassDeletionAllowed(true);
     return std::nullopt;
+}
+
+QCoro::Task<int> ModelCommands::listKeptVersions()
+{
+    if (m_model.configuration().destination == DestinationProfile::defaultDestination()) {
+        m_err << "Choose a destination first: vellora-sync-cli destination <folder>\n";
+        co_return failed;
+    }
+    std::vector<KeptVersions::Run> runs;
+    try {
+        runs = co_await m_model.readKeptVersions();
+    } catch (const std::exception& error) {
+        m_err << FlowError::from(std::current_exception()).message << '\n';
+        co_return failed;
+    }
+    const std::int64_t days = m_model.keptVersionDays();
+    m_out << (days == 0 ? std::string("Deleted and replaced files are not kept.")
+                        : "Deleted and replaced files are kept for " + std::to_string(days)
+                + " days, and those of the last 5 synchronizations always.")
+          << '\n';
+    if (runs.empty())
+        m_out << "The destination keeps no files of earlier synchronizations.\n";
+    for (const KeptVersions::Run& run : runs)
+        m_out << run.name << " \u00B7 " << run.fileCount << (run.fileCount == 1 ? " file" : " files") << " \u00B7 "
+              << formatByteCount(run.bytes) << '\n';
+    co_return completed;
+}
+
+int ModelCommands::keepVersions(const std::string& days)
+{
+    std::int64_t value = 0;
+    const bool off = days == "off";
+    if (!off
+        && (days.empty() || days.size() > 5 || days.find_first_not_of("0123456789") != std::string::npos
+            || (value = std::stoll(days)) < KeptVersions::fewestDays))
+        return usageError("Keep them for " + std::to_string(KeptVersions::fewestDays) + " days or more, or off.");
+    if (!m_model.setKeptVersionDays(value))
+        return failedToSave();
+    m_out << (off ? std::string("Deleted and replaced files are not kept.")
+                  : "Deleted and replaced files are kept for " + std::to_string(value) + " days.")
+          << '\n';
+    return completed;
 }
 
 QCoro::Task<int> ModelCommands::index()

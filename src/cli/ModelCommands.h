@@ -48,6 +48,10 @@ private:
     /// refused it, or none.
     std::optional<FlowOutcome> refusesMassDeletion(bool confirmed);
     QCoro::Task<int> index();
+    /// The runs whose files the destination keeps.
+    QCoro::Task<int> listKeptVersions();
+    /// Sets how long the destination keeps them: "off", or a number of days.
+    int keepVersions(const std::string& days);
     /// Follows the mount table and synchronizes when the destination's drive appears, at most
     /// once per `interval`, telling each outcome on the desktop; ends only when stopped.
     QCoro::Task<int> watch(SyncSchedule::Interval interval);

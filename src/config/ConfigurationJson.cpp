@@ -59,6 +59,7 @@ Json profileJson(const DestinationProfile& profile)
     putOptional(json, "port", profile.port);
     json["path"] = profile.path;
     putVolume(json, "volume", profile.volume);
+    putOptional(json, "keptVersionDays", profile.keptVersionDays);
     return json;
 }
 
@@ -87,6 +88,7 @@ DestinationProfile profileFrom(const Json& json)
         .port = optionalInteger(json, "port"),
         .path = requiredString(json, "path"),
         .volume = volumeFrom(json, "volume"),
+        .keptVersionDays = optionalInteger(json, "keptVersionDays"),
     };
 }
 

@@ -22,6 +22,9 @@ struct DestinationProfile {
     /// For a local folder: the file system it was chosen on; none for a remote one, and for a
     /// folder chosen before volumes were remembered.
     std::optional<VolumeIdentity> volume;
+    /// How many days a synchronization's deleted and replaced files are kept at the
+    /// destination: 0 keeps none; none means the default (90).
+    std::optional<std::int64_t> keptVersionDays;
 
     /// The SSH port: `port` when present, otherwise 22.
     std::int64_t effectivePort() const { return port.value_or(22); }

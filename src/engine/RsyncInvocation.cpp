@@ -1,6 +1,7 @@
 #include "RsyncInvocation.h"
 
 #include "ExternalPrograms.h"
+#include "KeptVersions.h"
 #include "StoredNames.h"
 #include "SyncEngineError.h"
 #include "config/SSHInvocation.h"
@@ -72,6 +73,15 @@ std::vector<std::string> attributeArguments(FileSystemFamily destination, const 
     return {"-a" + verbose};
 }
 
+/// The destination's versions folder as rsync's last argument.
+std::string keptVersionsTarget(const SyncConfiguration& configuration)
+{
+    std::string target = configuration.destination.rsyncTarget();
+    if (!target.ends_with('/'))
+        target += '/';
+    return target + KeptVersions::folderName + "/";
+}
+
 /// `command` run on the destination folder as "$p", or on its nearest existing parent: before the
 /// first synchronization the folder does not exist yet, and rsync makes it in that parent.
 std::string onNearestExistingFolder(const SyncConfiguration& configuration, const std::string& command)
@@ -97,7 +107,9 @@ bool isLeftOutOfTheMirror(const std::string& name, bool atTop, FileSystemFamily 
 {
     if (isSystemClutter(name))
         return true;
-    return atTop && (isTopLevelIndexFile(name) || (StoredNames::mapsNames(destination) && name == storedNamesFileName));
+    return atTop
+        && (isTopLevelIndexFile(name) || name == KeptVersions::folderName
+            || (StoredNames::mapsNames(destination) && name == storedNamesFileName));
 }
 
 void validateRemoteConfiguration(const SyncConfiguration& configuration)
@@ -120,7 +132,7 @@ void validateRemoteConfiguration(const SyncConfiguration& configuration)
 
 std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, bool dryRun,
     std::optional<std::int64_t> maximumDeletions, const std::optional<std::string>& sharedControlPath,
-    FileSystemFamily destination)
+    FileSystemFamily destination, const std::optional<std::string>& keptVersionsRun)
 {
     std::vector<std::string> arguments = attributeArguments(destination, "v");
     arguments.insert(arguments.end(),
@@ -137,7 +149,12 @@ std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration,
             std::string("--filter=P /") + libraryIndexFileName,
             std::string("--exclude=/") + libraryIndexFileName,
             "--exclude=/" + temporaryFileGlob(libraryIndexFileName),
+            std::string("--filter=P /") + KeptVersions::folderName,
+            std::string("--exclude=/") + KeptVersions::folderName,
         });
+    if (keptVersionsRun && !dryRun)
+        arguments.insert(arguments.end(),
+            {"--backup", std::string("--backup-dir=") + KeptVersions::folderName + "/" + *keptVersionsRun});
     if (StoredNames::mapsNames(destination))
         arguments.insert(arguments.end(),
             {std::string("--filter=P /") + storedNamesFileName, std::string("--exclude=/") + storedNamesFileName,
@@ -199,6 +216,43 @@ std::vector<std::string> indexPublicationArguments(const SyncConfiguration& conf
         arguments.push_back(index.string());
     }
     arguments.push_back(configuration.destination.rsyncTarget());
+    return arguments;
+}
+
+std::vector<std::string> keptVersionsListArguments(
+    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath)
+{
+    std::vector<std::string> arguments{
+        "--list-only", "-r", "--no-human-readable", ExternalPrograms::iconvArgument(), "--secluded-args"};
+    appendRemoteTransport(configuration, sharedControlPath, arguments);
+    arguments.push_back(keptVersionsTarget(configuration));
+    return arguments;
+}
+
+std::vector<std::string> keptPathsRemovalArguments(const SyncConfiguration& configuration, const std::string& run,
+    const std::vector<std::string>& paths, const std::optional<std::string>& sharedControlPath)
+{
+    std::string folder = configuration.destination.path;
+    if (!folder.ends_with('/'))
+        folder += '/';
+    std::string command = "cd -- " + SSHInvocation::quoteForRemoteShell(folder + KeptVersions::folderName + "/" + run)
+        + " && rm -rf --";
+    for (const std::string& path : paths)
+        command += " " + SSHInvocation::quoteForRemoteShell(path);
+    return sshArgumentsRunning(configuration, sharedControlPath, command);
+}
+
+std::vector<std::string> keptVersionsRemovalArguments(const SyncConfiguration& configuration,
+    const std::string& emptyFolder, const std::vector<std::string>& runs,
+    const std::optional<std::string>& sharedControlPath)
+{
+    std::vector<std::string> arguments{"-r", "--delete", ExternalPrograms::iconvArgument(), "--secluded-args"};
+    for (const std::string& run : runs)
+        arguments.push_back("--include=/" + run + "/***");
+    arguments.emplace_back("--exclude=*");
+    appendRemoteTransport(configuration, sharedControlPath, arguments);
+    arguments.push_back(emptyFolder.ends_with('/') ? emptyFolder : emptyFolder + "/");
+    arguments.push_back(keptVersionsTarget(configuration));
     return arguments;
 }
 

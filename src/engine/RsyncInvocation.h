@@ -28,14 +28,31 @@ void validateRemoteConfiguration(const SyncConfiguration& configuration);
 // destination's file system (`destination`) can hold, and compares times as finely as it keeps them.
 
 /// The mirror of the source into the destination, as a dry run (preview, verification) or a
-/// real one, which deletes at most `maximumDeletions` files and folders when given. For a drive
-/// that stores names under look-alikes, the source given is a view of it under the stored names
-/// whose links into the source are copied as what they point at. Throws
+/// real one, which deletes at most `maximumDeletions` files and folders when given, and moves
+/// what it deletes or replaces into the versions folder of `keptVersionsRun` when given. For a
+/// drive that stores names under look-alikes, the source given is a view of it under the
+/// stored names whose links into the source are copied as what they point at. Throws
 /// SSHInvocation::ValidationError when a remote target cannot be built.
 std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, bool dryRun,
     std::optional<std::int64_t> maximumDeletions = std::nullopt,
     const std::optional<std::string>& sharedControlPath = std::nullopt,
-    FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes);
+    FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes,
+    const std::optional<std::string>& keptVersionsRun = std::nullopt);
+
+/// Lists every file kept in the destination's versions folder ("rsync --list-only").
+std::vector<std::string> keptVersionsListArguments(
+    const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath = std::nullopt);
+
+/// The arguments of /usr/bin/ssh that remove `paths` from the folder of the run `run` in the
+/// destination's versions folder, each quoted for the server's shell.
+std::vector<std::string> keptPathsRemovalArguments(const SyncConfiguration& configuration, const std::string& run,
+    const std::vector<std::string>& paths, const std::optional<std::string>& sharedControlPath = std::nullopt);
+
+/// Mirrors the empty folder `emptyFolder` into the versions folder with only the folders of
+/// `runs` included: removes those runs and nothing else.
+std::vector<std::string> keptVersionsRemovalArguments(const SyncConfiguration& configuration,
+    const std::string& emptyFolder, const std::vector<std::string>& runs,
+    const std::optional<std::string>& sharedControlPath = std::nullopt);
 
 /// Finder and volume clutter (".DS_Store", "._*", ".Spotlight-V100", ".Trashes"): never
 /// mirrored, and removed from the destination as system clean-up.
@@ -46,7 +63,8 @@ bool isSystemClutter(std::string_view name);
 bool isTopLevelIndexFile(const std::string& name);
 
 /// Whether the mirror leaves the entry `name` of the source out: clutter anywhere; at the top
-/// (`atTop`), the index and, for a destination that stores names under look-alikes, their list.
+/// (`atTop`), the index, the kept versions and, for a destination that stores names under
+/// look-alikes, their list.
 bool isLeftOutOfTheMirror(
     const std::string& name, bool atTop, FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes);
 

@@ -1,5 +1,6 @@
 #include "SyncEngine.h"
 
+#include "EngineFolders.h"
 #include "FreeSpace.h"
 #include "RsyncCompletedItemParser.h"
 #include "RsyncInvocation.h"
@@ -10,10 +11,7 @@
 #include "config/SSHInvocation.h"
 #include "config/SyncConfigurationValidator.h"
 #include "platform/ApplicationBundle.h"
-#include "platform/FolderIdentity.h"
 #include "platform/Text.h"
-#include "platform/UserDirectories.h"
-#include "platform/Uuid.h"
 
 #include <csignal>
 
@@ -32,42 +30,6 @@ constexpr std::chrono::milliseconds kOutputGraceAfterExit{2000};
 /// As long as rsync waits for a silent server (--timeout=30): a stale network mount may never
 /// answer a question about the destination.
 constexpr std::chrono::seconds kServerAnswerLimit{30};
-
-/// A fresh empty folder in the temporary folder, deleted with everything in it on every exit.
-class EmptyTemporaryFolder {
-public:
-    EmptyTemporaryFolder()
-        : m_path(temporaryDirectory() / Uuid::generate().toString())
-    {
-        std::filesystem::create_directories(m_path);
-    }
-    ~EmptyTemporaryFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    EmptyTemporaryFolder(const EmptyTemporaryFolder&) = delete;
-    EmptyTemporaryFolder& operator=(const EmptyTemporaryFolder&) = delete;
-
-    std::string path() const { return m_path.string(); }
-
-private:
-    std::filesystem::path m_path;
-};
-
-/// The configuration with its local folders as the kernel resolves them, so rsync works on
-/// exactly the folders that were validated.
-SyncConfiguration withRealFolderPaths(SyncConfiguration configuration)
-{
-    const auto real = [](std::string& folder) {
-        if (const auto resolved = realPath(folder))
-            folder = resolved->ends_with('/') ? *resolved : *resolved + "/";
-    };
-    real(configuration.sourcePath);
-    if (configuration.destination.kind == DestinationKind::local)
-        real(configuration.destination.path);
-    return configuration;
-}
 
 /// The first deletion of a real mirror that its check did not show; written by the reader
 /// thread, taken by the running one.
@@ -154,7 +116,8 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
     } else {
         if (view)
             configuration.sourcePath = view->folder();
-        arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, maximumDeletions, shared, destination);
+        arguments = RsyncInvocation::mirrorArguments(
+            configuration, dryRun, maximumDeletions, shared, destination, m_keptVersionsRun);
     }
 
     RsyncOutputState output(dryRun);
@@ -294,7 +257,13 @@ std::optional<std::string> SyncEngine::sharedControlPath()
 
 std::pair<int, std::string> SyncEngine::runSsh(const std::vector<std::string>& arguments)
 {
-    RegisteredChild child = m_processState.launch(SSHInvocation::executablePath, arguments);
+    return runToEnd(SSHInvocation::executablePath, arguments);
+}
+
+std::pair<int, std::string> SyncEngine::runToEnd(
+    const std::string& executable, const std::vector<std::string>& arguments)
+{
+    RegisteredChild child = m_processState.launch(executable, arguments);
     std::string output = decodedOutput(child.process().readOutputToEnd());
     const int exitStatus = child.awaitExit();
     if (m_processState.cancellationRequested())

@@ -2,6 +2,7 @@
 
 #include "BundledRsync.h"
 #include "ConfirmedDeletions.h"
+#include "KeptVersions.h"
 #include "RsyncOutputReader.h"
 #include "RsyncProcessState.h"
 #include "RsyncVersionInfo.h"
@@ -82,6 +83,21 @@ public:
     static void validateRequirements(
         const RsyncVersionInfo& info, const std::string& location, const RsyncVersion& minimumVersion);
 
+    /// Keeps what this engine's real mirror deletes or replaces in the folder of the run `run`
+    /// in the destination's versions folder (KeptVersions).
+    void keepVersionsAs(std::string run) { m_keptVersionsRun = std::move(run); }
+    const std::optional<std::string>& keptVersionsRun() const { return m_keptVersionsRun; }
+
+    /// The runs kept at the destination, oldest first; none when it keeps none.
+    std::vector<KeptVersions::Run> keptVersions();
+
+    /// Removes the folders of `runs` from the versions folder, and nothing else.
+    void removeKeptVersions(const std::vector<std::string>& runs);
+
+    /// Removes `paths`, each below the folder of the run `run`, from what it kept: the system
+    /// clean-up, which is not worth keeping.
+    void forgetKeptPaths(const std::string& run, const std::vector<std::string>& paths);
+
     /// Sends the runs to a remote destination through one shared connection, for an operation
     /// of many runs (a check, a synchronization). Without it each run logs in on its own: a
     /// single question would otherwise log in twice, once for the master.
@@ -91,6 +107,8 @@ private:
     const std::filesystem::path& requireRsync() const;
     /// Runs /usr/bin/ssh to its end: its exit status and output. A stop throws Cancelled.
     std::pair<int, std::string> runSsh(const std::vector<std::string>& arguments);
+    /// Runs `executable` to its end: its exit status and output. A stop throws Cancelled.
+    std::pair<int, std::string> runToEnd(const std::string& executable, const std::vector<std::string>& arguments);
     /// As runSsh, for a question the server may never answer (a stale network mount): after
     /// the time limit the run is ended and the answer is none.
     std::optional<std::string> askServer(const std::vector<std::string>& arguments);
@@ -114,6 +132,7 @@ private:
     std::mutex m_storedNamesLock;
     std::shared_ptr<const StoredNamePlan> m_storedNamePlan;
     std::unique_ptr<StoredNameView> m_storedNameView;
+    std::optional<std::string> m_keptVersionsRun;
 };
 
 } // namespace vellora

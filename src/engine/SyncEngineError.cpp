@@ -52,8 +52,12 @@ std::string messageFor(const SyncEngineError::Reason& reason)
                 return e.unconfirmedPaths.empty() ? message : message + ".";
             },
             [](const E::NotEnoughSpace& e) {
-                return "Needs " + formatByteCount(e.neededBytes) + ", " + formatByteCount(e.freeBytes) + " free on "
-                    + e.destinationName + ". Make room at the destination or choose another one, then check again.";
+                const std::string space = "Needs " + formatByteCount(e.neededBytes) + ", "
+                    + formatByteCount(e.freeBytes) + " free on " + e.destinationName;
+                if (e.keptVersionBytes > 0)
+                    return space + "; " + formatByteCount(e.keptVersionBytes)
+                        + " are kept versions of deleted files. Remove old versions or choose another drive.";
+                return space + ". Make room at the destination or choose another one, then check again.";
             },
         },
         reason);

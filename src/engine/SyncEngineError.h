@@ -61,6 +61,8 @@ public:
         std::int64_t neededBytes = 0;
         std::int64_t freeBytes = 0;
         std::string destinationName;
+        /// What the kept versions of deleted files take there, when some are kept.
+        std::int64_t keptVersionBytes = 0;
         bool operator==(const NotEnoughSpace&) const = default;
     };
 

@@ -37,18 +37,21 @@ TransferSize TransferSize::measure(const SyncPreview& preview, const std::filesy
     return size;
 }
 
-std::optional<std::string> TransferSize::ensureFits(
-    std::optional<std::int64_t> freeBytes, const std::string& destinationName) const
+std::optional<std::string> TransferSize::ensureFits(std::optional<std::int64_t> freeBytes,
+    const std::string& destinationName, std::optional<std::int64_t> keptVersionBytes) const
 {
     if (!freeBytes)
         return "The destination did not say how much space is free: writing " + formatByteCount(bytesToWrite)
             + " without knowing that it fits.";
-    if (neededBytes() <= *freeBytes)
+    // Deleted and replaced files move into the versions folder: they free nothing.
+    const std::int64_t needed = keptVersionBytes ? bytesToWrite : neededBytes();
+    if (needed <= *freeBytes)
         return std::nullopt;
-    if (!bytesFreedKnown)
+    if (!bytesFreedKnown && !keptVersionBytes)
         return "Writes " + formatByteCount(bytesToWrite) + ", " + formatByteCount(*freeBytes) + " free on "
             + destinationName + ": it fits only if the deletions free enough space first.";
-    throw SyncEngineError(SyncEngineError::NotEnoughSpace{neededBytes(), *freeBytes, destinationName});
+    throw SyncEngineError(
+        SyncEngineError::NotEnoughSpace{needed, *freeBytes, destinationName, keptVersionBytes.value_or(0)});
 }
 
 } // namespace vellora

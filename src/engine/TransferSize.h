@@ -30,9 +30,11 @@ struct TransferSize {
 
     /// Throws SyncEngineError NotEnoughSpace when the needed bytes exceed the free bytes. When
     /// that cannot be known (the server did not say, or what its deletions free is unknown)
-    /// returns a line for the log instead, and the synchronization goes on.
-    std::optional<std::string> ensureFits(
-        std::optional<std::int64_t> freeBytes, const std::string& destinationName) const;
+    /// returns a line for the log instead, and the synchronization goes on. A destination that
+    /// keeps deleted and replaced files (`keptVersionBytes` given: what those kept already take)
+    /// gains nothing from the deletions.
+    std::optional<std::string> ensureFits(std::optional<std::int64_t> freeBytes, const std::string& destinationName,
+        std::optional<std::int64_t> keptVersionBytes = std::nullopt) const;
 
     friend bool operator==(const TransferSize&, const TransferSize&) = default;
 };

@@ -13,7 +13,8 @@ std::string doneOrNot(bool done)
 } // namespace
 
 std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index,
-    SummaryWording wording, const CountFormatter& formatCount, std::optional<std::int64_t> bytesToWrite)
+    SummaryWording wording, const CountFormatter& formatCount, std::optional<std::int64_t> bytesToWrite,
+    const std::optional<std::string>& keptNote)
 {
     const bool preview = wording == SummaryWording::preview;
     std::vector<SummaryRow> rows;
@@ -29,7 +30,9 @@ std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optio
     rows.push_back({"New files", formatCount(summary.newFiles)});
     rows.push_back({"Modified files", formatCount(summary.modifiedFiles)});
     rows.push_back({"New folders", formatCount(summary.newFolders)});
-    rows.push_back({preview ? "Files to delete" : "Deleted files", formatCount(summary.deletedFiles)});
+    rows.push_back({preview ? "Files to delete" : "Deleted files",
+        formatCount(summary.deletedFiles)
+            + (keptNote && summary.deletedFiles > 0 ? " (" + *keptNote + ")" : std::string())});
     rows.push_back({preview ? "Folders to delete" : "Deleted folders", formatCount(summary.deletedFolders)});
     rows.push_back({"System cleanup", formatCount(summary.systemCleanup)});
     if (bytesToWrite)

@@ -24,11 +24,13 @@ enum class SummaryWording { preview, completed };
 
 using CountFormatter = std::function<std::string(std::int64_t)>;
 
-/// The summary rows, top to bottom, with the index steps around the counts when present, and
-/// the bytes the files take when given. The window groups digits in the user's locale; the
-/// command line writes them plain.
+/// The summary rows, top to bottom, with the index steps around the counts when present, the
+/// bytes the files take when given, and `keptNote` ("kept 90 days") after the deleted files
+/// when there are any. The window groups digits in the user's locale; the command line writes
+/// them plain.
 std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index,
-    SummaryWording wording, const CountFormatter& formatCount, std::optional<std::int64_t> bytesToWrite = std::nullopt);
+    SummaryWording wording, const CountFormatter& formatCount, std::optional<std::int64_t> bytesToWrite = std::nullopt,
+    const std::optional<std::string>& keptNote = std::nullopt);
 
 /// The notice under a preview whose modified files include online-only ones; none for 0.
 std::optional<std::string> onlineOnlyNotice(std::int64_t count, const CountFormatter& formatCount);

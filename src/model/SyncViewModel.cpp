@@ -139,7 +139,12 @@ std::optional<LibraryIndexSyncSummary> SyncViewModel::completedLibraryIndexSumma
 
 std::string SyncViewModel::syncConfirmationMessage() const
 {
-    return SyncViewModelTexts::syncConfirmationMessage(m_preview, m_massDeletion);
+    std::optional<std::string> keptUntil;
+    if (const std::int64_t days = keptVersionDays(); days > 0) {
+        const auto until = static_cast<std::time_t>(secondsSinceEpoch() + days * 24 * 60 * 60);
+        keptUntil = KeptVersions::runName(until).substr(0, 10);
+    }
+    return SyncViewModelTexts::syncConfirmationMessage(m_preview, m_massDeletion, keptUntil);
 }
 
 void SyncViewModel::resetCheckResults()

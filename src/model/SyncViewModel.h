@@ -152,6 +152,18 @@ public:
     /// what its last check learnt.
     std::optional<std::string> destinationFileSystemText() const;
 
+    /// How many days the destination keeps what a synchronization deletes or replaces; 0 for
+    /// none.
+    std::int64_t keptVersionDays() const;
+    /// Sets it for the current destination: 0, or at least KeptVersions::fewestDays; false when
+    /// refused or not saved (the error message then says why).
+    bool setKeptVersionDays(std::int64_t days);
+    /// The runs the destination keeps files of, oldest first. Throws the engine's error.
+    QCoro::Task<std::vector<KeptVersions::Run>> readKeptVersions();
+    /// What the counts of deletions add: "kept 90 days" for a check's, the folder that kept
+    /// them for a finished synchronization's; none when nothing is kept.
+    std::optional<std::string> keptVersionsNote(SummaryWording wording) const;
+
     // Commands.
     void startCheck();
     void startSynchronization();
@@ -288,6 +300,12 @@ private:
     /// How the source's names go onto a drive that cannot hold some of them: what cannot be
     /// stored fails the flow before anything changes, and each look-alike name is logged.
     QCoro::Task<std::shared_ptr<const StoredNamePlan>> planStoredNames(std::shared_ptr<SyncEngine> engine);
+    /// Removes the kept runs the retention lets go (each logged) and has the engine keep this
+    /// run's deleted and replaced files; what the runs still kept take, or none when the
+    /// destination keeps nothing.
+    QCoro::Task<std::optional<std::int64_t>> prepareKeptVersions(std::shared_ptr<SyncEngine> engine);
+    /// After the mirror: drops the system clean-up from what it kept, and says what it kept.
+    QCoro::Task<> noteKeptVersions(std::shared_ptr<SyncEngine> engine);
     /// The server's rsync checked with the pairing's own engine, which Stop reaches.
     QCoro::Task<> checkServerForPairing(SyncConfiguration candidate, std::stop_token stop);
     bool isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const;
@@ -309,6 +327,8 @@ private:
     SyncSummary m_mirrorDeletions;
     std::int64_t m_onlineOnlyModifiedFileCount = 0;
     std::optional<LookAlikeNames> m_lookAlikeNames;
+    /// Where the last synchronization kept what it deleted or replaced.
+    std::optional<std::string> m_keptVersionsFolder;
     bool m_isChecking = false;
     std::optional<std::string> m_errorMessage;
     bool m_hasChecked = false;

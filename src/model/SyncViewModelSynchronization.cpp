@@ -54,6 +54,7 @@ void SyncViewModel::startSynchronization()
     }
     assign(m_isSyncing, true, Field::isSyncing);
     m_mirrorDeletions = SyncSummary{};
+    m_keptVersionsFolder.reset();
     m_progressTracker = RsyncProgressTracker(m_preview);
     m_timeLeft = TimeLeftEstimator(m_progressTracker.expectedFileCount(), m_transferSize.bytesToWrite);
     m_syncCompletedBytes = 0;
@@ -83,10 +84,13 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         co_await noteDestinationFileSystem(engine);
         const auto storedNamePlan = co_await planStoredNames(engine);
 
+        const std::optional<std::int64_t> keptVersionBytes = co_await prepareKeptVersions(engine);
+
         // Before anything changes at the destination, so a run that cannot fit leaves it as it was.
         auto askFreeSpace = [engine] { return engine->destinationFreeBytes(); };
         const std::optional<std::int64_t> freeBytes = co_await inBackground(self, std::move(askFreeSpace));
-        if (const auto note = m_transferSize.ensureFits(freeBytes, spaceOwnerName(engine->configuration().destination)))
+        if (const auto note = m_transferSize.ensureFits(
+                freeBytes, spaceOwnerName(engine->configuration().destination), keptVersionBytes))
             appendProgressLine(*note);
 
         setSyncPhase(SyncOperationPhase::generatingIndex);
@@ -146,6 +150,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         m_mirrorStart = std::chrono::steady_clock::now();
         co_await runStep(self, engine, buffer, false, false, false, deletionCount(m_preview), confirmed);
         takeBuffer(*buffer, true);
+        co_await noteKeptVersions(engine);
 
         setSyncPhase(SyncOperationPhase::publishingIndex);
         setProgressTitle("Publishing library index\u2026");

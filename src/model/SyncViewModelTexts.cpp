@@ -110,7 +110,8 @@ std::string timeLeftText(std::int64_t seconds)
                                                : hours + " " + std::to_string(minutes % 60) + " min left";
 }
 
-std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion)
+std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion,
+    const std::optional<std::string>& keptUntil)
 {
     std::string message = massDeletion ? massDeletion->warning() + "\n\n" : "";
     message += "The destination will be updated to match the source.";
@@ -118,6 +119,8 @@ std::string syncConfirmationMessage(const SyncPreview& preview, const std::optio
         message += "\n\n" + count(static_cast<std::int64_t>(preview.deletedFiles.size())) + " file(s) and "
             + count(static_cast<std::int64_t>(preview.deletedFolders.size()))
             + " folder(s) will be deleted from the destination.";
+    if (keptUntil && (!preview.deletedFiles.empty() || !preview.modifiedFiles.empty()))
+        message += " The files deleted or replaced can be recovered until " + *keptUntil + ".";
     if (!preview.systemCleanup.empty())
         message += "\n\n" + count(static_cast<std::int64_t>(preview.systemCleanup.size()))
             + " system file(s) will be cleaned up.";

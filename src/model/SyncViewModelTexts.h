@@ -48,8 +48,10 @@ std::string previewNotice(const SyncPreview& preview, const TransferSize& size);
 std::string timeLeftText(std::int64_t seconds);
 
 /// The message of the "Start synchronization?" dialog.
-/// Led by the mass deletion's warning when there is one.
-std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion);
+/// Led by the mass deletion's warning when there is one; when the destination keeps deleted
+/// and replaced files, it says until when (`keptUntil`, a date).
+std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion,
+    const std::optional<std::string>& keptUntil = std::nullopt);
 
 /// What the log says of a destination whose file system keeps less than Linux does:
 /// "Destination file system: exFAT · times compared within 2 seconds; owners, permissions and

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 
 namespace vellora {
 
@@ -145,7 +146,7 @@ private slots:
 
         const QStringList preview = window.named<SummaryRowsView>("previewSummary")->texts();
         QCOMPARE(preview.mid(0, 6),
-            (QStringList{"New files: 5", "Modified files: 0", "New folders: 4", "Files to delete: 1",
+            (QStringList{"New files: 5", "Modified files: 0", "New folders: 4", "Files to delete: 1 (kept 90 days)",
                 "Folders to delete: 0", "System cleanup: 0"}));
         SyncProgressView* sheet = window.view->progressView();
         QCOMPARE(sheet->titleLabel()->text(), QString("Check completed"));
@@ -158,9 +159,10 @@ private slots:
         window.rail("Start Synchronization")->click();
         QMessageBox* confirmation = window.view->syncConfirmation();
         QVERIFY(confirmation && confirmation->isVisible());
-        QCOMPARE(confirmation->text(),
-            QString("The destination will be updated to match the source.\n\n"
-                    "1 file(s) and 0 folder(s) will be deleted from the destination."));
+        QVERIFY2(confirmation->text().startsWith("The destination will be updated to match the source.\n\n"
+                                                 "1 file(s) and 0 folder(s) will be deleted from the destination. "
+                                                 "The files deleted or replaced can be recovered until "),
+            qPrintable(confirmation->text()));
         button(confirmation, "Sync")->click();
         QVERIFY(window.model().isSyncing());
         QVERIFY(waitUntilIdle(window.model()));
@@ -169,7 +171,9 @@ private slots:
         const QStringList completed = window.named<SummaryRowsView>("completedSummary")->texts();
         QCOMPARE(completed.front(), QString("Library index generated: Done"));
         QVERIFY(completed.contains("MusicBrainz-ready albums: 2 / 3"));
-        QVERIFY(completed.contains("Deleted files: 1"));
+        QVERIFY(std::ranges::count_if(completed, [](const QString& row) {
+            return row.startsWith("Deleted files: 1 (kept in .vellora-versions/");
+        }) == 1);
         QCOMPARE(completed.back(), QString("New index published: Done"));
         QVERIFY(!window.rail("Start Synchronization")->isEnabled());
         QVERIFY(fs::exists(mirror / "library.json"));

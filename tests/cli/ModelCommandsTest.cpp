@@ -182,6 +182,43 @@ private slots:
                     .next(equalTo("Verification found items that still differ from the source.")));
     }
 
+    // The runs whose files the destination keeps, and how long it keeps them.
+    void versionsAreListedAndTheirKeepingSet()
+    {
+        Session session;
+        QCOMPARE(session.run({"versions"}), int(failed));
+        QCOMPARE(session.err.str(), std::string("Choose a destination first: vellora-sync-cli destination <folder>\n"));
+        const fs::path source = makeLibrary(session.folder.path() / "Music");
+        QCOMPARE(session.run({"source", source.string()}), int(completed));
+        QCOMPARE(session.run({"destination", session.folder.makeFolder("Mirror").string()}), int(completed));
+        QCOMPARE(session.run({"sync", "--yes"}), int(completed));
+        QCOMPARE(session.run({"versions"}), int(completed));
+        QCOMPARE(linesOf(session.out.str()),
+            (std::vector<std::string>{
+                "Deleted and replaced files are kept for 90 days, and those of the last 5 synchronizations always.",
+                "The destination keeps no files of earlier synchronizations."}));
+
+        fs::remove_all(source / "Artist/Album A");
+        QCOMPARE(session.run({"sync", "--yes"}), int(completed));
+        QCOMPARE(session.run({"versions"}), int(completed));
+        const auto lines = linesOf(session.out.str());
+        QCOMPARE(lines.size(), std::size_t{2});
+        QVERIFY2(lines[1].ends_with(" \u00B7 2 files \u00B7 "
+                     + formatByteCount(mirroredFilesOf(session.folder.path() / "Mirror/.vellora-versions").bytes)),
+            lines[1].c_str());
+
+        for (const char* refused : {"10", "29", "many", "-1", ""}) {
+            QCOMPARE(session.run({"versions", "keep", refused}), int(stoppedOrUsage));
+            QVERIFY(session.err.str().starts_with("Keep them for 30 days or more, or off.\n"));
+        }
+        QCOMPARE(session.run({"versions", "keep", "365"}), int(completed));
+        QCOMPARE(session.out.str(), std::string("Deleted and replaced files are kept for 365 days.\n"));
+        QCOMPARE(session.run({"versions", "keep", "off"}), int(completed));
+        QCOMPARE(session.out.str(), std::string("Deleted and replaced files are not kept.\n"));
+        QCOMPARE(session.run({"check"}), int(completed));
+        QVERIFY(LineReader(linesOf(session.out.str())).next(equalTo("Files to delete: 0")));
+    }
+
     void indexOverTheSavedSource()
     {
         Session session;

@@ -39,7 +39,8 @@ SyncConfiguration remoteConfiguration(std::optional<std::int64_t> port)
 
 const Arguments kMirrorHead{"-av", "--itemize-changes", "--delete", "--delete-excluded", "--iconv=UTF-8,UTF-8",
     "--secluded-args", "--exclude=.DS_Store", "--exclude=._*", "--exclude=.Spotlight-V100", "--exclude=.Trashes",
-    "--filter=P /library.json", "--exclude=/library.json", "--exclude=/.library.json.??????"};
+    "--filter=P /library.json", "--exclude=/library.json", "--exclude=/.library.json.??????",
+    "--filter=P /.vellora-versions", "--exclude=/.vellora-versions"};
 
 Arguments joined(std::initializer_list<Arguments> parts)
 {
@@ -53,7 +54,7 @@ TEST(RsyncInvocationTest, LocalMirrorLists)
 {
     const auto configuration = localConfiguration();
     const auto dry = RsyncInvocation::mirrorArguments(configuration, true);
-    EXPECT_EQ(dry.size(), 17u);
+    EXPECT_EQ(dry.size(), 19u);
     EXPECT_EQ(dry, joined({kMirrorHead, {"--dry-run", "--out-format=%i|%n", "/music/", "/media/a/Disk/Music/"}}));
     EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, false),
         joined({kMirrorHead,
@@ -63,6 +64,36 @@ TEST(RsyncInvocationTest, LocalMirrorLists)
         joined({kMirrorHead,
             {"--max-delete=0", "--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L", "/music/",
                 "/media/a/Disk/Music/"}}));
+    // What it deletes or replaces goes into its run's folder, relative to the destination; a
+    // dry run keeps nothing.
+    const std::string run = "2026-12-16 103000";
+    EXPECT_EQ(RsyncInvocation::mirrorArguments(
+                  configuration, false, 2, std::nullopt, FileSystemFamily::keepsLinuxAttributes, run),
+        joined({kMirrorHead,
+            {"--backup", "--backup-dir=.vellora-versions/2026-12-16 103000", "--max-delete=2", "--out-format=%i|%n|%b",
+                "--no-inc-recursive", "--outbuf=L", "/music/", "/media/a/Disk/Music/"}}));
+    EXPECT_EQ(RsyncInvocation::mirrorArguments(
+                  configuration, true, std::nullopt, std::nullopt, FileSystemFamily::keepsLinuxAttributes, run),
+        dry);
+}
+
+// The versions folder is listed and pruned with rsync, on a drive or through ssh alike.
+TEST(RsyncInvocationTest, KeptVersionsAreListedAndRemovedWithRsync)
+{
+    EXPECT_EQ(RsyncInvocation::keptVersionsListArguments(localConfiguration()),
+        (Arguments{"--list-only", "-r", "--no-human-readable", "--iconv=UTF-8,UTF-8", "--secluded-args",
+            "/media/a/Disk/Music/.vellora-versions/"}));
+    const auto removal = RsyncInvocation::keptVersionsRemovalArguments(
+        remoteConfiguration(std::nullopt), "/tmp/E", {"2020-01-01 080000", "2020-02-01 080000"});
+    EXPECT_EQ(Arguments(removal.begin(), removal.begin() + 7),
+        (Arguments{"-r", "--delete", "--iconv=UTF-8,UTF-8", "--secluded-args", "--include=/2020-01-01 080000/***",
+            "--include=/2020-02-01 080000/***", "--exclude=*"}));
+    EXPECT_EQ(Arguments(removal.end() - 2, removal.end()),
+        (Arguments{"/tmp/E/", "alice@nas.local:/srv/music/.vellora-versions/"}));
+    EXPECT_EQ(RsyncInvocation::keptPathsRemovalArguments(
+                  remoteConfiguration(std::nullopt), "2026-12-16 103000", {"A/it's.flac"})
+                  .back(),
+        "cd -- '/srv/music/.vellora-versions/2026-12-16 103000' && rm -rf -- 'A/it'\\''s.flac'");
 }
 
 struct FileSystemCase {
@@ -141,7 +172,7 @@ TEST(RsyncInvocationTest, AbsentPortMeans22)
 {
     const auto configuration = remoteConfiguration(std::nullopt);
     const auto arguments = RsyncInvocation::mirrorArguments(configuration, false);
-    EXPECT_NE(arguments[15].find(" -p 22 "), std::string::npos) << arguments[15];
+    EXPECT_NE(arguments[17].find(" -p 22 "), std::string::npos) << arguments[17];
     EXPECT_EQ(RsyncInvocation::remoteVersionCheckArguments(configuration),
         joined({{"-i", "/home/alice/.ssh/my key", "-p", "22"}, kSsh, {"alice@nas.local", "rsync --version"}}));
 }
@@ -168,7 +199,7 @@ TEST(RsyncInvocationTest, SharedConnectionMasterAndItsRuns)
         joined({{"-N", "-i", "/home/alice/.ssh/my key", "-p", "22"}, shared(true), {"alice@nas.local"}}));
     EXPECT_EQ(RsyncInvocation::remoteVersionCheckArguments(configuration, socket),
         joined({{"-i", "/home/alice/.ssh/my key", "-p", "22"}, shared(false), {"alice@nas.local", "rsync --version"}}));
-    EXPECT_NE(RsyncInvocation::mirrorArguments(configuration, true, std::nullopt, socket)[15].find(
+    EXPECT_NE(RsyncInvocation::mirrorArguments(configuration, true, std::nullopt, socket)[17].find(
                   " -o 'ControlPath=" + socket + "'"),
         std::string::npos);
 }

@@ -103,6 +103,27 @@ TEST(TransferSizeTest, CountsWhatTheFilesWriteAndWhatTheDeletionsFree)
     EXPECT_FALSE(remote.bytesFreedKnown);
 }
 
+// Deletions move into the versions folder: they make no room, and the refusal says what the
+// kept versions take.
+TEST(TransferSizeTest, KeptVersionsFreeNothingAndAreNamedWhenItCannotFit)
+{
+    TransferSize size;
+    size.bytesToWrite = 12'400'000'000;
+    size.bytesFreed = 5'000'000'000;
+    try {
+        size.ensureFits(std::int64_t{8'100'000'000}, "Drive", std::int64_t{38'000'000'000});
+        FAIL() << "deletions into the versions folder were counted as room";
+    } catch (const SyncEngineError& error) {
+        EXPECT_EQ(error.message(),
+            "Needs 12.4 GB, 8.1 GB free on Drive; 38.0 GB are kept versions of deleted files. Remove old versions or "
+            "choose another drive.");
+    }
+    size.bytesFreedKnown = false;
+    EXPECT_THROW(size.ensureFits(std::int64_t{8'100'000'000}, "NAS", std::int64_t{0}), SyncEngineError)
+        << "what a remote deletion frees does not matter when it frees nothing";
+    EXPECT_EQ(size.ensureFits(std::int64_t{12'400'000'000}, "Drive", std::int64_t{1}), std::nullopt);
+}
+
 TEST(TransferSizeTest, RefusesWhatCannotFitAndGoesOnWhenItCannotKnow)
 {
     TransferSize size;

@@ -82,8 +82,8 @@ inline std::string makeLibrary(const std::filesystem::path& root)
     return root.string() + "/";
 }
 
-/// What a mirror of the library carries: every file but the top-level library.json and list of
-/// stored names.
+/// What a mirror of the library carries: every file but the top-level library.json, list of
+/// stored names and kept versions.
 struct MirroredFiles {
     std::int64_t count = 0;
     std::int64_t bytes = 0;
@@ -93,8 +93,9 @@ inline MirroredFiles mirroredFilesOf(const std::filesystem::path& root)
 {
     MirroredFiles files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        if (const auto relative = entry.path().lexically_relative(root);
-            entry.is_regular_file() && relative != "library.json" && relative != ".vellora-sync-names.json") {
+        if (const auto relative = entry.path().lexically_relative(root); entry.is_regular_file()
+            && relative != "library.json" && relative != ".vellora-sync-names.json"
+            && *relative.begin() != ".vellora-versions") {
             ++files.count;
             files.bytes += static_cast<std::int64_t>(entry.file_size());
         }

@@ -46,9 +46,11 @@ private slots:
         QCOMPARE(preview.newFiles.size(), std::size_t{5});
         QCOMPARE(preview.deletedFiles, std::vector<std::string>{"stale.flac"});
         QCOMPARE(preview.newFolders.size(), std::size_t{4});
-        QCOMPARE(model.syncConfirmationMessage(),
-            std::string("The destination will be updated to match the source.\n\n"
-                        "1 file(s) and 0 folder(s) will be deleted from the destination."));
+        QVERIFY2(model.syncConfirmationMessage().starts_with(
+                     "The destination will be updated to match the source.\n\n"
+                     "1 file(s) and 0 folder(s) will be deleted from the destination. The files deleted or replaced "
+                     "can be recovered until "),
+            model.syncConfirmationMessage().c_str());
         QVERIFY(model.canStartSynchronization());
 
         std::vector<std::string> progressTexts;

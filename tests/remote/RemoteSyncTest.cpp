@@ -2,6 +2,7 @@
 #include "config/RemoteLocationSetupService.h"
 #include "config/SSHInvocation.h"
 #include "engine/FreeSpace.h"
+#include "engine/KeptVersions.h"
 #include "engine/RsyncInvocation.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/SyncEngine.h"
@@ -67,6 +68,42 @@ TEST_F(RemoteSyncTest, PreviewSynchronizationAndIndexRunsOverThePairedKey)
 
     const auto verification = SyncEngine(config).runRsync(true, false, false, noLines);
     EXPECT_FALSE(RsyncPreviewParser::parse(verification).hasChanges()) << verification;
+}
+
+// Kept over SSH too: the versions folder lies in the destination, and is listed, cleaned and
+// pruned through the same rsync and ssh, whatever the names hold.
+TEST_F(RemoteSyncTest, DeletedFilesAreKeptListedAndRemovedOnTheServer)
+{
+    const fs::path mirror = server.home / "it's kept";
+    const auto profile = destination(mirror.string() + "/");
+    RemoteLocationSetupService().installPublicKey(profile, server.password, keyPath);
+    write("Album/it's a.flac", "a");
+    write("Album/b.flac", "b");
+    write("Album/$(c).flac", "c");
+    const auto config = configuration(source.string() + "/", profile);
+    const auto noLines = [](const Lines&) {};
+    SyncEngine(config).runRsync(false, false, false, noLines);
+
+    fs::remove(source / "Album/it's a.flac");
+    fs::remove(source / "Album/$(c).flac");
+    const std::string run = "2026-12-16 103000";
+    {
+        SyncEngine engine(config);
+        engine.keepVersionsAs(run);
+        engine.runRsync(false, false, false, noLines);
+        engine.forgetKeptPaths(run, {"Album/$(c).flac", "../b.flac"});
+    }
+    const fs::path kept = mirror / KeptVersions::folderName / run;
+    EXPECT_EQ(readFile(kept / "Album/it's a.flac"), "a");
+    EXPECT_FALSE(fs::exists(kept / "Album/$(c).flac"));
+    EXPECT_TRUE(fs::exists(mirror / "Album/b.flac")) << "nothing outside the run's folder is removed";
+    EXPECT_EQ(SyncEngine(config).keptVersions(), (std::vector<KeptVersions::Run>{{run, 1, 1, {"Album/it's a.flac"}}}));
+    EXPECT_FALSE(RsyncPreviewParser::parse(SyncEngine(config).runRsync(true, false, false, noLines)).hasChanges())
+        << "the versions folder is neither mirrored nor deleted";
+
+    SyncEngine(config).removeKeptVersions({run});
+    EXPECT_TRUE(SyncEngine(config).keptVersions().empty());
+    EXPECT_TRUE(fs::exists(mirror / "Album/b.flac"));
 }
 
 // The server's df answers for the folder, whatever its name holds, or for its nearest existing

@@ -115,6 +115,10 @@ private slots:
             != std::string::npos);
         QCOMPARE(fs::exists(session.destination / "Old"), !deleted);
         QCOMPARE(regularFileCount(session.destination), std::size_t(deleted ? 6 : 36));
+        // What a confirmed mass deletion deleted can still be brought back.
+        QCOMPARE(fs::exists(session.destination / ".vellora-versions"), deleted);
+        if (deleted)
+            QVERIFY2(session.out.str().find("can be recovered until ") != std::string::npos, session.out.str().c_str());
     }
 
     // An empty source usually means a drive that is not there.
@@ -307,7 +311,7 @@ private slots:
         QVERIFY(session.choose());
         QCOMPARE(session.run({"sync", "--yes"}), int(completed));
         const std::string out = session.out.str();
-        QVERIFY2(out.find("Deleted files: 3\n") != std::string::npos, out.c_str());
+        QVERIFY2(out.find("Deleted files: 3 (kept in .vellora-versions/") != std::string::npos, out.c_str());
         QVERIFY2(out.find("Deleted folders: 1\n") != std::string::npos, out.c_str());
         QVERIFY2(out.find("System cleanup: 1\n") != std::string::npos, out.c_str());
     }

@@ -38,16 +38,19 @@ private slots:
     {
         QTest::addColumn<int>("newTracks");
         QTest::addColumn<int>("oldTracks");
+        QTest::addColumn<bool>("keepsVersions");
         QTest::addColumn<bool>("fits");
-        QTest::newRow("fits") << 4 << 0 << true;
-        QTest::newRow("does not fit") << 20 << 0 << false;
-        QTest::newRow("the deletions make room") << 10 << 10 << true;
+        QTest::newRow("fits") << 4 << 0 << true << true;
+        QTest::newRow("does not fit") << 20 << 0 << true << false;
+        QTest::newRow("the deletions make room") << 10 << 10 << false << true;
+        QTest::newRow("kept deletions make no room") << 10 << 10 << true << false;
     }
 
     void theFilesMustFitOnTheDrive()
     {
         QFETCH(int, newTracks);
         QFETCH(int, oldTracks);
+        QFETCH(bool, keepsVersions);
         QFETCH(bool, fits);
         CommandSession session;
         const fs::path source = session.folder.makeFolder("Music");
@@ -57,6 +60,10 @@ private slots:
         writeTracks(drive / "Old", oldTracks);
         QCOMPARE(session.run({"source", source.string()}), int(completed));
         QCOMPARE(session.run({"destination", drive.string()}), int(completed));
+        if (!keepsVersions)
+            QCOMPARE(session.run({"versions", "keep", "off"}), int(completed));
+        else if (oldTracks > 0)
+            writeTracks(drive / ".vellora-versions/2026-12-01 080000/Older", 1);
 
         QCOMPARE(session.run({"check"}), int(completed));
         QVERIFY(session.out.str().find("To write: " + std::to_string(newTracks) + ".0 MB\n") != std::string::npos);
@@ -71,8 +78,11 @@ private slots:
         // Refused before the index step, which would have taken library.json away first.
         const std::string needed = std::to_string(newTracks) + ".0 MB";
         QVERIFY2(out.find("Needs " + needed + ", ") != std::string::npos, out.c_str());
-        QVERIFY2(out.ends_with(" free on " + drive.string()
-                     + ". Make room at the destination or choose another one, then check again.\n"),
+        QVERIFY2(
+            out.ends_with(keepsVersions && oldTracks > 0 ? " free on " + drive.string()
+                        + "; 1.0 MB are kept versions of deleted files. Remove old versions or choose another drive.\n"
+                                                         : " free on " + drive.string()
+                        + ". Make room at the destination or choose another one, then check again.\n"),
             out.c_str());
         QVERIFY(!fs::exists(drive / "New"));
         QVERIFY(!fs::exists(drive / "library.json"));

@@ -55,13 +55,19 @@ inline std::string readFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-/// How many regular files lie below `folder`.
+/// How many regular files lie below `folder`, leaving out the versions a synchronization keeps
+/// at its top.
 inline std::size_t regularFileCount(const std::filesystem::path& folder)
 {
     std::size_t count = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
+    for (auto entry = std::filesystem::recursive_directory_iterator(folder);
+         entry != std::filesystem::recursive_directory_iterator(); ++entry) {
+        // What a synchronization keeps of its deletions is no part of the mirror.
+        if (entry.depth() == 0 && entry->path().filename() == ".vellora-versions")
+            entry.disable_recursion_pending();
+        else if (entry->is_regular_file())
             ++count;
+    }
     return count;
 }
 

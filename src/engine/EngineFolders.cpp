@@ -1,0 +1,33 @@
+#include "EngineFolders.h"
+
+#include "platform/FolderIdentity.h"
+#include "platform/UserDirectories.h"
+#include "platform/Uuid.h"
+
+namespace vellora {
+
+EmptyTemporaryFolder::EmptyTemporaryFolder()
+    : m_path(temporaryDirectory() / Uuid::generate().toString())
+{
+    std::filesystem::create_directories(m_path);
+}
+
+EmptyTemporaryFolder::~EmptyTemporaryFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+SyncConfiguration withRealFolderPaths(SyncConfiguration configuration)
+{
+    const auto real = [](std::string& folder) {
+        if (const auto resolved = realPath(folder))
+            folder = resolved->ends_with('/') ? *resolved : *resolved + "/";
+    };
+    real(configuration.sourcePath);
+    if (configuration.destination.kind == DestinationKind::local)
+        real(configuration.destination.path);
+    return configuration;
+}
+
+} // namespace vellora

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "config/SyncConfiguration.h"
+
+#include <filesystem>
+#include <string>
+
+namespace vellora {
+
+/// A fresh empty folder in the temporary folder, deleted with everything in it on every exit:
+/// what an rsync run mirrors to remove some things and nothing else.
+class EmptyTemporaryFolder {
+public:
+    EmptyTemporaryFolder();
+    ~EmptyTemporaryFolder();
+    EmptyTemporaryFolder(const EmptyTemporaryFolder&) = delete;
+    EmptyTemporaryFolder& operator=(const EmptyTemporaryFolder&) = delete;
+
+    std::string path() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// The configuration with its local folders as the kernel resolves them, so rsync works on
+/// exactly the folders that were validated.
+SyncConfiguration withRealFolderPaths(SyncConfiguration configuration);
+
+} // namespace vellora

@@ -1,0 +1,93 @@
+// What a synchronization keeps at the destination: the runs' folders of deleted and replaced
+// files, listed, pruned and cleaned through the same rsync and ssh as the mirror.
+#include "EngineFolders.h"
+#include "RsyncInvocation.h"
+#include "SyncEngine.h"
+#include "SyncEngineError.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+
+namespace vellora {
+
+namespace {
+
+/// rsync's exit status when some files could not be transferred, as when the folder is missing.
+constexpr int kPartialTransfer = 23;
+
+/// Whether `path` stays below the folder it is taken in: relative, without "..".
+bool staysBelow(const std::string& path)
+{
+    const std::filesystem::path relative(path);
+    return !path.empty() && relative.is_relative()
+        && std::ranges::none_of(relative, [](const std::filesystem::path& part) { return part == ".."; });
+}
+
+/// Whether every folder from `folder` down to the one holding `path` is a real folder, so a
+/// removal there never follows a link out of it.
+bool liesWithin(const std::filesystem::path& folder, const std::filesystem::path& path)
+{
+    std::filesystem::path at = folder;
+    for (const auto& part : path.parent_path()) {
+        at /= part;
+        std::error_code error;
+        if (std::filesystem::symlink_status(at, error).type() != std::filesystem::file_type::directory)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<KeptVersions::Run> SyncEngine::keptVersions()
+{
+    RsyncInvocation::validateRemoteConfiguration(m_configuration);
+    const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
+    if (configuration.destination.kind == DestinationKind::local
+        && !std::filesystem::is_directory(
+            std::filesystem::path(configuration.destination.path) / KeptVersions::folderName))
+        return {};
+    const auto [exitStatus, output] = runToEnd(
+        requireRsync().string(), RsyncInvocation::keptVersionsListArguments(configuration, sharedControlPath()));
+    // A destination that never kept anything has no versions folder.
+    if (exitStatus == kPartialTransfer && output.find("No such file or directory") != std::string::npos)
+        return {};
+    if (exitStatus != 0)
+        throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
+    return KeptVersions::fromListing(output);
+}
+
+void SyncEngine::removeKeptVersions(const std::vector<std::string>& runs)
+{
+    if (runs.empty())
+        return;
+    RsyncInvocation::validateRemoteConfiguration(m_configuration);
+    const EmptyTemporaryFolder emptyFolder;
+    const auto [exitStatus, output] = runToEnd(requireRsync().string(),
+        RsyncInvocation::keptVersionsRemovalArguments(
+            withRealFolderPaths(m_configuration), emptyFolder.path(), runs, sharedControlPath()));
+    if (exitStatus != 0)
+        throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
+}
+
+void SyncEngine::forgetKeptPaths(const std::string& run, const std::vector<std::string>& paths)
+{
+    std::vector<std::string> kept;
+    std::ranges::copy_if(paths, std::back_inserter(kept), staysBelow);
+    if (kept.empty() || !KeptVersions::runTime(run))
+        return;
+    const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
+    if (configuration.destination.kind == DestinationKind::local) {
+        const auto folder = std::filesystem::path(configuration.destination.path) / KeptVersions::folderName / run;
+        for (const std::string& path : kept) {
+            std::error_code ignored;
+            if (liesWithin(folder, path))
+                std::filesystem::remove_all(folder / path, ignored);
+        }
+        return;
+    }
+    RsyncInvocation::validateRemoteConfiguration(m_configuration);
+    runSsh(RsyncInvocation::keptPathsRemovalArguments(configuration, run, kept, sharedControlPath()));
+}
+
+} // namespace vellora

@@ -1,0 +1,88 @@
+// What a synchronization keeps of what it deletes or replaces at the destination: the setting,
+// the pruning before a run and the runs kept.
+#include "BackgroundWork.h"
+#include "SyncViewModel.h"
+#include "platform/ByteCount.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace vellora {
+
+std::int64_t SyncViewModel::keptVersionDays() const
+{
+    return m_configuration.destination.keptVersionDays.value_or(KeptVersions::defaultDays);
+}
+
+bool SyncViewModel::setKeptVersionDays(std::int64_t days)
+{
+    if (isBusy() || (days != 0 && days < KeptVersions::fewestDays))
+        return false;
+    DestinationProfile profile = m_configuration.destination;
+    profile.keptVersionDays = days;
+    if (profile.kind == DestinationKind::remote)
+        return saveRemoteDestination(profile);
+    return changeDestination([&](SyncConfiguration& configuration) {
+        if (configuration.destination.id == profile.id)
+            configuration.destination.keptVersionDays = days;
+    });
+}
+
+std::optional<std::string> SyncViewModel::keptVersionsNote(SummaryWording wording) const
+{
+    if (wording == SummaryWording::completed)
+        return m_keptVersionsFolder ? std::optional("kept in " + *m_keptVersionsFolder) : std::nullopt;
+    const std::int64_t days = keptVersionDays();
+    return days > 0 ? std::optional("kept " + std::to_string(days) + " days") : std::nullopt;
+}
+
+QCoro::Task<std::vector<KeptVersions::Run>> SyncViewModel::readKeptVersions()
+{
+    auto read = [engine = makeEngine(m_configuration)] { return engine->keptVersions(); };
+    co_return co_await inBackground(QPointer<QObject>(this), std::move(read));
+}
+
+QCoro::Task<std::optional<std::int64_t>> SyncViewModel::prepareKeptVersions(std::shared_ptr<SyncEngine> engine)
+{
+    const std::int64_t days = keptVersionDays();
+    const std::time_t now = static_cast<std::time_t>(secondsSinceEpoch());
+    // Pruned as if at the default when none are kept now: what was kept still goes in time.
+    auto prune = [engine, now, retention = days == 0 ? KeptVersions::defaultDays : days] {
+        std::vector<KeptVersions::Run> runs = engine->keptVersions();
+        std::vector<std::string> names;
+        std::ranges::transform(runs, std::back_inserter(names), &KeptVersions::Run::name);
+        const auto removed = KeptVersions::runsToRemove(names, now, retention);
+        engine->removeKeptVersions(removed);
+        std::erase_if(runs, [&](const KeptVersions::Run& run) { return std::ranges::count(removed, run.name) > 0; });
+        return std::pair{removed, runs};
+    };
+    const auto [removed, kept] = co_await inBackground(QPointer<QObject>(this), std::move(prune));
+    for (const std::string& run : removed)
+        appendProgressLine("Removed the files kept from the synchronization of " + run + " (older than "
+            + std::to_string(std::max(days == 0 ? KeptVersions::defaultDays : days, KeptVersions::fewestDays))
+            + " days)");
+    if (days == 0)
+        co_return std::nullopt;
+    engine->keepVersionsAs(KeptVersions::runName(now));
+    co_return std::accumulate(kept.begin(), kept.end(), std::int64_t{0},
+        [](std::int64_t total, const KeptVersions::Run& run) { return total + run.bytes; });
+}
+
+QCoro::Task<> SyncViewModel::noteKeptVersions(std::shared_ptr<SyncEngine> engine)
+{
+    const auto& run = engine->keptVersionsRun();
+    if (!run)
+        co_return;
+    auto forgetClutter
+        = [engine, run = *run, clutter = m_preview.systemCleanup] { engine->forgetKeptPaths(run, clutter); };
+    co_await inBackground(QPointer<QObject>(this), std::move(forgetClutter));
+    const auto kept = static_cast<std::int64_t>(m_preview.deletedFiles.size() + m_preview.modifiedFiles.size());
+    if (kept == 0)
+        co_return;
+    m_keptVersionsFolder = std::string(KeptVersions::folderName) + "/" + *run;
+    appendProgressLine("Kept " + std::to_string(kept)
+        + (kept == 1 ? " deleted or replaced file in " : " deleted or replaced files in ") + *m_keptVersionsFolder
+        + " for " + std::to_string(keptVersionDays()) + " days");
+}
+
+} // namespace vellora
