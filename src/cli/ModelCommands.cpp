@@ -76,6 +76,11 @@ const char* const ModelCommands::usage
       "  versions keep <days | off>\n"
       "                         how long the destination keeps them: 30 days or more (90 when\n"
       "                         not set), and always the last 5 synchronizations; off keeps none\n"
+      "  versions show <run>    the files the run <run> (as versions lists it) kept\n"
+      "  restore <run> [<path>...] [--to <folder>] [--overwrite] [--yes]\n"
+      "                         copy what the run kept (the paths given, or all of it) back into\n"
+      "                         the source library, or <folder>; files already there stay unless\n"
+      "                         --overwrite; asks first unless --yes\n"
       "  index                  write library.json in the source folder\n"
       "  index <folder>         write library.json in <folder>, leaving the settings alone\n"
       "\n"
@@ -150,6 +155,12 @@ QCoro::Task<int> ModelCommands::run(std::vector<std::string> arguments)
         co_return co_await listKeptVersions();
     if (command == "versions" && count == 3 && arguments[1] == "keep")
         co_return keepVersions(arguments[2]);
+    if (command == "versions" && count == 3 && arguments[1] == "show")
+        co_return co_await showKeptVersions(arguments[2]);
+    if (command == "restore" && count >= 2) {
+        std::vector<std::string> restoreOptions(arguments.begin() + 1, arguments.end());
+        co_return co_await restore(std::move(restoreOptions));
+    }
     if (command == "index" && count == 1)
         co_return co_await index();
     co_return usageError("");
@@ -543,6 +554,83 @@ QCoro::Task<int> ModelCommands::listKeptVersions()
         m_out << run.name << " \u00B7 " << run.fileCount << (run.fileCount == 1 ? " file" : " files") << " \u00B7 "
               << formatByteCount(run.bytes) << '\n';
     co_return completed;
+}
+
+QCoro::Task<std::optional<KeptVersions::Run>> ModelCommands::keptRun(const std::string& name)
+{
+    std::vector<KeptVersions::Run> runs;
+    try {
+        runs = co_await m_model.readKeptVersions();
+    } catch (const std::exception&) {
+        m_err << FlowError::from(std::current_exception()).message << '\n';
+        co_return std::nullopt;
+    }
+    const auto found = std::ranges::find(runs, name, &KeptVersions::Run::name);
+    if (found == runs.end()) {
+        m_err << "The destination keeps nothing of a synchronization named " << name
+              << ". See: vellora-sync-cli versions\n";
+        co_return std::nullopt;
+    }
+    co_return *found;
+}
+
+QCoro::Task<int> ModelCommands::showKeptVersions(const std::string& name)
+{
+    const auto run = co_await keptRun(name);
+    if (!run)
+        co_return failed;
+    for (const std::string& file : run->files)
+        m_out << file << '\n';
+    co_return completed;
+}
+
+QCoro::Task<int> ModelCommands::restore(std::vector<std::string> options)
+{
+    const std::string name = options.front();
+    std::vector<std::string> paths;
+    std::string toFolder = m_model.configuration().sourcePath;
+    bool overwrite = false;
+    bool confirmed = false;
+    for (std::size_t index = 1; index < options.size(); ++index) {
+        if (options[index] == "--overwrite")
+            overwrite = true;
+        else if (options[index] == "--yes")
+            confirmed = true;
+        else if (options[index] == "--to" && index + 1 < options.size())
+            toFolder = absoluteFolder(options[++index]);
+        else if (options[index].starts_with("--"))
+            co_return usageError("Unknown or incomplete option: " + options[index]);
+        else
+            paths.push_back(options[index]);
+    }
+    if (toFolder.empty() || !std::filesystem::is_directory(toFolder))
+        co_return usageError(
+            toFolder.empty() ? "Choose a source folder first, or give --to <folder>." : "No such folder: " + toFolder);
+    const auto run = co_await keptRun(name);
+    if (!run)
+        co_return failed;
+    try {
+        const auto planned = co_await m_model.restoreKeptVersions(name, paths, toFolder, overwrite, true);
+        for (const std::string& file : planned)
+            m_out << file << '\n';
+        if (planned.empty()) {
+            m_out << "Nothing to restore: " << (overwrite ? "" : "every file is already in ") << toFolder << '\n';
+            co_return completed;
+        }
+        const std::string question = "Restore " + std::to_string(planned.size())
+            + (planned.size() == 1 ? " file" : " files") + " into " + toFolder + "? [y/N] ";
+        if (!confirmed && m_ask(question, false) != "y") {
+            m_out << "Nothing restored.\n";
+            co_return stoppedOrUsage;
+        }
+        const auto restored = co_await m_model.restoreKeptVersions(name, paths, toFolder, overwrite, false);
+        m_out << "Restored " << restored.size() << (restored.size() == 1 ? " file" : " files") << " into " << toFolder
+              << '\n';
+        co_return completed;
+    } catch (const std::exception&) {
+        m_err << FlowError::from(std::current_exception()).message << '\n';
+        co_return failed;
+    }
 }
 
 int ModelCommands::keepVersions(const std::string& days)

@@ -52,6 +52,12 @@ private:
     QCoro::Task<int> listKeptVersions();
     /// Sets how long the destination keeps them: "off", or a number of days.
     int keepVersions(const std::string& days);
+    /// The run the destination keeps under `name`; none, after saying why, otherwise.
+    QCoro::Task<std::optional<KeptVersions::Run>> keptRun(const std::string& name);
+    QCoro::Task<int> showKeptVersions(const std::string& name);
+    /// "restore RUN [PATH...] [--to FOLDER] [--overwrite] [--yes]": a dry run first, then, once
+    /// confirmed, the copy.
+    QCoro::Task<int> restore(std::vector<std::string> options);
     /// Follows the mount table and synchronizes when the destination's drive appears, at most
     /// once per `interval`, telling each outcome on the desktop; ends only when stopped.
     QCoro::Task<int> watch(SyncSchedule::Interval interval);

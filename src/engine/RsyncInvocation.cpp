@@ -229,6 +229,28 @@ std::vector<std::string> keptVersionsListArguments(
     return arguments;
 }
 
+std::vector<std::string> restoreArguments(const SyncConfiguration& configuration, const std::string& run,
+    const std::vector<std::string>& paths, const std::string& toFolder, bool overwrite, bool dryRun,
+    const std::optional<std::string>& sharedControlPath)
+{
+    std::vector<std::string> arguments{"-a", "--itemize-changes", ExternalPrograms::iconvArgument(), "--secluded-args"};
+    if (!overwrite)
+        arguments.emplace_back("--ignore-existing");
+    appendRemoteTransport(configuration, sharedControlPath, arguments);
+    arguments.insert(arguments.end(), {dryRun ? "--dry-run" : "--outbuf=L", "--out-format=%i|%n"});
+    // "/./" marks where the path kept at the destination starts (--relative).
+    const std::string runFolder = keptVersionsTarget(configuration) + run + "/";
+    if (paths.empty()) {
+        arguments.push_back(runFolder);
+    } else {
+        arguments.emplace_back("--relative");
+        for (const std::string& path : paths)
+            arguments.push_back(runFolder + "./" + path);
+    }
+    arguments.push_back(toFolder.ends_with('/') ? toFolder : toFolder + "/");
+    return arguments;
+}
+
 std::vector<std::string> keptPathsRemovalArguments(const SyncConfiguration& configuration, const std::string& run,
     const std::vector<std::string>& paths, const std::optional<std::string>& sharedControlPath)
 {

@@ -43,6 +43,13 @@ std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration,
 std::vector<std::string> keptVersionsListArguments(
     const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath = std::nullopt);
 
+/// Copies what the run `run` kept back into the local folder `toFolder`: the paths given (files
+/// or folders below the run's folder, kept at their place in the library), or all of it. A
+/// file already there is left alone unless `overwrite`.
+std::vector<std::string> restoreArguments(const SyncConfiguration& configuration, const std::string& run,
+    const std::vector<std::string>& paths, const std::string& toFolder, bool overwrite, bool dryRun,
+    const std::optional<std::string>& sharedControlPath = std::nullopt);
+
 /// The arguments of /usr/bin/ssh that remove `paths` from the folder of the run `run` in the
 /// destination's versions folder, each quoted for the server's shell.
 std::vector<std::string> keptPathsRemovalArguments(const SyncConfiguration& configuration, const std::string& run,

@@ -94,6 +94,12 @@ public:
     /// Removes the folders of `runs` from the versions folder, and nothing else.
     void removeKeptVersions(const std::vector<std::string>& runs);
 
+    /// Copies what the run `run` kept (the `paths` below its folder, or all of it) back into the
+    /// local folder `toFolder`, leaving files already there alone unless `overwrite`: the
+    /// paths it copies, or would copy in a dry run.
+    std::vector<std::string> restoreKeptVersions(const std::string& run, const std::vector<std::string>& paths,
+        const std::string& toFolder, bool overwrite, bool dryRun);
+
     /// Removes `paths`, each below the folder of the run `run`, from what it kept: the system
     /// clean-up, which is not worth keeping.
     void forgetKeptPaths(const std::string& run, const std::vector<std::string>& paths);

@@ -7,6 +7,8 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <sstream>
+#include <stdexcept>
 
 namespace vellora {
 
@@ -55,6 +57,25 @@ std::vector<KeptVersions::Run> SyncEngine::keptVersions()
     if (exitStatus != 0)
         throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
     return KeptVersions::fromListing(output);
+}
+
+std::vector<std::string> SyncEngine::restoreKeptVersions(const std::string& run, const std::vector<std::string>& paths,
+    const std::string& toFolder, bool overwrite, bool dryRun)
+{
+    if (!KeptVersions::runTime(run) || !std::ranges::all_of(paths, staysBelow))
+        throw std::invalid_argument("Name a kept run and paths inside it.");
+    RsyncInvocation::validateRemoteConfiguration(m_configuration);
+    const auto [exitStatus, output] = runToEnd(requireRsync().string(),
+        RsyncInvocation::restoreArguments(
+            withRealFolderPaths(m_configuration), run, paths, toFolder, overwrite, dryRun, sharedControlPath()));
+    if (exitStatus != 0)
+        throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
+    std::vector<std::string> copied;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto bar = line.find('|'); bar != std::string::npos && line.size() > 2 && line[1] == 'f')
+            copied.push_back(line.substr(bar + 1));
+    return copied;
 }
 
 void SyncEngine::removeKeptVersions(const std::vector<std::string>& runs)

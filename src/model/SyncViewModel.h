@@ -160,6 +160,11 @@ public:
     bool setKeptVersionDays(std::int64_t days);
     /// The runs the destination keeps files of, oldest first. Throws the engine's error.
     QCoro::Task<std::vector<KeptVersions::Run>> readKeptVersions();
+    /// Copies what the run kept (the paths given, or all of it) into `toFolder`, or says what
+    /// it would copy (`dryRun`); a file already there stays unless `overwrite`. The paths copied.
+    /// Throws the engine's error.
+    QCoro::Task<std::vector<std::string>> restoreKeptVersions(
+        std::string run, std::vector<std::string> paths, std::string toFolder, bool overwrite, bool dryRun);
     /// What the counts of deletions add: "kept 90 days" for a check's, the folder that kept
     /// them for a finished synchronization's; none when nothing is kept.
     std::optional<std::string> keptVersionsNote(SummaryWording wording) const;

@@ -42,6 +42,15 @@ QCoro::Task<std::vector<KeptVersions::Run>> SyncViewModel::readKeptVersions()
     co_return co_await inBackground(QPointer<QObject>(this), std::move(read));
 }
 
+QCoro::Task<std::vector<std::string>> SyncViewModel::restoreKeptVersions(
+    std::string run, std::vector<std::string> paths, std::string toFolder, bool overwrite, bool dryRun)
+{
+    auto restore = [engine = makeEngine(m_configuration), run, paths, toFolder, overwrite, dryRun] {
+        return engine->restoreKeptVersions(run, paths, toFolder, overwrite, dryRun);
+    };
+    co_return co_await inBackground(QPointer<QObject>(this), std::move(restore));
+}
+
 QCoro::Task<std::optional<std::int64_t>> SyncViewModel::prepareKeptVersions(std::shared_ptr<SyncEngine> engine)
 {
     const std::int64_t days = keptVersionDays();

@@ -207,6 +207,30 @@ private slots:
                      + formatByteCount(mirroredFilesOf(session.folder.path() / "Mirror/.vellora-versions").bytes)),
             lines[1].c_str());
 
+        // Brought back into the library byte for byte, asked first, never over a file there.
+        const std::string run = lines[1].substr(0, 17);
+        QCOMPARE(session.run({"versions", "show", run}), int(completed));
+        QCOMPARE(linesOf(session.out.str()),
+            (std::vector<std::string>{"Artist/Album A/01 First.flac", "Artist/Album A/02 Second.flac"}));
+        QCOMPARE(session.run({"restore", "2020-01-01 000000"}), int(failed));
+        session.answers = {"y"};
+        QCOMPARE(session.run({"restore", run}), int(completed));
+        QCOMPARE(linesOf(session.out.str()),
+            (std::vector<std::string>{"Artist/Album A/01 First.flac", "Artist/Album A/02 Second.flac",
+                "Restored 2 files into " + source.string()}));
+        const fs::path kept = session.folder.path() / "Mirror/.vellora-versions" / run;
+        QCOMPARE(readFile(source / "Artist/Album A/01 First.flac"), readFile(kept / "Artist/Album A/01 First.flac"));
+        QCOMPARE(session.run({"restore", run, "--yes"}), int(completed));
+        QCOMPARE(session.out.str(), "Nothing to restore: every file is already in " + source.string() + "\n");
+        const fs::path elsewhere = session.folder.makeFolder("Elsewhere");
+        QCOMPARE(session.run({"restore", run, "Artist/Album A/02 Second.flac", "--to", elsewhere.string(), "--yes"}),
+            int(completed));
+        QVERIFY(fs::exists(elsewhere / "Artist/Album A/02 Second.flac"));
+        QVERIFY(!fs::exists(elsewhere / "Artist/Album A/01 First.flac"));
+        QCOMPARE(session.run({"sync", "--yes"}), int(completed));
+        QCOMPARE(session.run({"check"}), int(completed));
+        QVERIFY(LineReader(linesOf(session.out.str())).next(equalTo("New files: 0")));
+
         for (const char* refused : {"10", "29", "many", "-1", ""}) {
             QCOMPARE(session.run({"versions", "keep", refused}), int(stoppedOrUsage));
             QVERIFY(session.err.str().starts_with("Keep them for 30 days or more, or off.\n"));
