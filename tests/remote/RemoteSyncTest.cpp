@@ -101,6 +101,17 @@ TEST_F(RemoteSyncTest, DeletedFilesAreKeptListedAndRemovedOnTheServer)
     EXPECT_FALSE(RsyncPreviewParser::parse(SyncEngine(config).runRsync(true, false, false, noLines)).hasChanges())
         << "the versions folder is neither mirrored nor deleted";
 
+    // Brought back from the server into the library, and never over a file already there.
+    write("Album/it's a.flac", "changed since");
+    EXPECT_TRUE(SyncEngine(config).restoreKeptVersions(run, {}, source.string(), false, false).empty());
+    EXPECT_EQ(readFile(source / "Album/it's a.flac"), "changed since");
+    fs::remove(source / "Album/it's a.flac");
+    EXPECT_EQ(SyncEngine(config).restoreKeptVersions(run, {"Album/it's a.flac"}, source.string(), false, true),
+        std::vector<std::string>{"Album/it's a.flac"});
+    EXPECT_FALSE(fs::exists(source / "Album/it's a.flac")) << "a dry run restored";
+    SyncEngine(config).restoreKeptVersions(run, {"Album/it's a.flac"}, source.string(), false, false);
+    EXPECT_EQ(readFile(source / "Album/it's a.flac"), "a");
+
     SyncEngine(config).removeKeptVersions({run});
     EXPECT_TRUE(SyncEngine(config).keptVersions().empty());
     EXPECT_TRUE(fs::exists(mirror / "Album/b.flac"));
