@@ -28,6 +28,13 @@ std::string absoluteFolder(const std::string& folder)
     return std::filesystem::absolute(folder).lexically_normal().string();
 }
 
+/// "Deleted and replaced files are kept for 90 days", or that they are not kept.
+std::string keptVersionsSentence(std::int64_t days)
+{
+    return days == 0 ? std::string("Deleted and replaced files are not kept")
+                     : "Deleted and replaced files are kept for " + std::to_string(days) + " days";
+}
+
 std::string describe(const DestinationProfile& destination)
 {
     if (destination == DestinationProfile::defaultDestination())
@@ -544,9 +551,7 @@ QCoro::Task<int> ModelCommands::listKeptVersions()
         co_return failed;
     }
     const std::int64_t days = m_model.keptVersionDays();
-    m_out << (days == 0 ? std::string("Deleted and replaced files are not kept.")
-                        : "Deleted and replaced files are kept for " + std::to_string(days)
-                + " days, and those of the last 5 synchronizations always.")
+    m_out << keptVersionsSentence(days) << (days == 0 ? "." : ", and those of the last 5 synchronizations always.")
           << '\n';
     if (runs.empty())
         m_out << "The destination keeps no files of earlier synchronizations.\n";
@@ -643,9 +648,7 @@ int ModelCommands::keepVersions(const std::string& days)
         return usageError("Keep them for " + std::to_string(KeptVersions::fewestDays) + " days or more, or off.");
     if (!m_model.setKeptVersionDays(value))
         return failedToSave();
-    m_out << (off ? std::string("Deleted and replaced files are not kept.")
-                  : "Deleted and replaced files are kept for " + std::to_string(value) + " days.")
-          << '\n';
+    m_out << keptVersionsSentence(value) << ".\n";
     return completed;
 }
 

@@ -87,6 +87,11 @@ std::vector<Run> fromListing(std::string_view listing)
     return ordered;
 }
 
+std::int64_t retentionDays(std::int64_t days)
+{
+    return days == 0 ? defaultDays : std::max(days, fewestDays);
+}
+
 std::vector<std::string> runsToRemove(std::vector<std::string> runs, std::time_t now, std::int64_t days)
 {
     std::erase_if(runs, [](const std::string& name) { return !runTime(name); });
@@ -94,7 +99,7 @@ std::vector<std::string> runsToRemove(std::vector<std::string> runs, std::time_t
     if (runs.size() < fewestRuns)
         return {};
     runs.resize(runs.size() - (fewestRuns - 1));
-    const std::time_t oldestKept = now - std::max(days, fewestDays) * kSecondsPerDay;
+    const std::time_t oldestKept = now - retentionDays(days) * kSecondsPerDay;
     std::erase_if(runs, [&](const std::string& name) { return *runTime(name) > oldestKept; });
     return runs;
 }

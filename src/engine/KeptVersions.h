@@ -41,8 +41,12 @@ struct Run {
 /// outside a run's folder are passed over.
 std::vector<Run> fromListing(std::string_view listing);
 
-/// The runs to remove before a new one starts, oldest first: those older than `days` (never
-/// fewer than fewestDays), except the newest fewestRuns - 1.
+/// How many days runs are kept for under the setting `days`: never fewer than fewestDays, and
+/// the default for 0 (none kept from now on), so what was kept still goes in time.
+std::int64_t retentionDays(std::int64_t days);
+
+/// The runs to remove before a new one starts, oldest first: those older than retentionDays
+/// of `days`, except the newest fewestRuns - 1.
 std::vector<std::string> runsToRemove(std::vector<std::string> runs, std::time_t now, std::int64_t days);
 
 } // namespace vellora::KeptVersions

@@ -19,6 +19,10 @@ inline constexpr const char* libraryIndexFileName = "library.json";
 /// destination beside the index and, like it, never touched by the mirror.
 inline constexpr const char* storedNamesFileName = ".vellora-sync-names.json";
 
+/// rsync's exit status when some files or attributes were not transferred, or a folder it was
+/// to read is missing.
+inline constexpr int partialTransferExitStatus = 23;
+
 /// Checks user, host and key path of a remote destination; a local one always passes.
 /// Throws SyncEngineError(InvalidRemoteConfiguration).
 void validateRemoteConfiguration(const SyncConfiguration& configuration);

@@ -21,8 +21,6 @@ namespace {
 
 /// rsync's exit status when --max-delete held deletions back.
 constexpr int kDeletionLimitReached = 25;
-/// rsync's exit status when some files or attributes were not transferred.
-constexpr int kPartialTransfer = 23;
 
 /// How long the output may still come after rsync exited: its last lines are in the pipe, but a
 /// process it left in another session could hold the pipe open for good.
@@ -145,7 +143,7 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
         throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{});
     // FAT, exFAT and NTFS drivers refuse permissions that rsync sets on every new file even
     // when asked to keep none; the files themselves arrived.
-    const bool onlyAttributesRefused = exitStatus == kPartialTransfer
+    const bool onlyAttributesRefused = exitStatus == RsyncInvocation::partialTransferExitStatus
         && destination != FileSystemFamily::keepsLinuxAttributes && snapshot.complainedOnlyOfUnstorableAttributes;
     if (exitStatus != 0 && !onlyAttributesRefused)
         throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(snapshot.recentOutput)});

@@ -14,9 +14,6 @@ namespace vellora {
 
 namespace {
 
-/// rsync's exit status when some files could not be transferred, as when the folder is missing.
-constexpr int kPartialTransfer = 23;
-
 /// Whether `path` stays below the folder it is taken in: relative, without "..".
 bool staysBelow(const std::string& path)
 {
@@ -52,7 +49,8 @@ std::vector<KeptVersions::Run> SyncEngine::keptVersions()
     const auto [exitStatus, output] = runToEnd(
         requireRsync().string(), RsyncInvocation::keptVersionsListArguments(configuration, sharedControlPath()));
     // A destination that never kept anything has no versions folder.
-    if (exitStatus == kPartialTransfer && output.find("No such file or directory") != std::string::npos)
+    if (exitStatus == RsyncInvocation::partialTransferExitStatus
+        && output.find("No such file or directory") != std::string::npos)
         return {};
     if (exitStatus != 0)
         throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});

@@ -55,12 +55,11 @@ QCoro::Task<std::optional<std::int64_t>> SyncViewModel::prepareKeptVersions(std:
 {
     const std::int64_t days = keptVersionDays();
     const std::time_t now = static_cast<std::time_t>(secondsSinceEpoch());
-    // Pruned as if at the default when none are kept now: what was kept still goes in time.
-    auto prune = [engine, now, retention = days == 0 ? KeptVersions::defaultDays : days] {
+    auto prune = [engine, now, days] {
         std::vector<KeptVersions::Run> runs = engine->keptVersions();
         std::vector<std::string> names;
         std::ranges::transform(runs, std::back_inserter(names), &KeptVersions::Run::name);
-        const auto removed = KeptVersions::runsToRemove(names, now, retention);
+        const auto removed = KeptVersions::runsToRemove(names, now, days);
         engine->removeKeptVersions(removed);
         std::erase_if(runs, [&](const KeptVersions::Run& run) { return std::ranges::count(removed, run.name) > 0; });
         return std::pair{removed, runs};
@@ -68,8 +67,7 @@ QCoro::Task<std::optional<std::int64_t>> SyncViewModel::prepareKeptVersions(std:
     const auto [removed, kept] = co_await inBackground(QPointer<QObject>(this), std::move(prune));
     for (const std::string& run : removed)
         appendProgressLine("Removed the files kept from the synchronization of " + run + " (older than "
-            + std::to_string(std::max(days == 0 ? KeptVersions::defaultDays : days, KeptVersions::fewestDays))
-            + " days)");
+            + std::to_string(KeptVersions::retentionDays(days)) + " days)");
     if (days == 0)
         co_return std::nullopt;
     engine->keepVersionsAs(KeptVersions::runName(now));
