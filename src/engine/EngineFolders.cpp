@@ -6,8 +6,8 @@
 
 namespace vellora {
 
-EmptyTemporaryFolder::EmptyTemporaryFolder()
-    : m_path(temporaryDirectory() / Uuid::generate().toString())
+EmptyTemporaryFolder::EmptyTemporaryFolder(const std::filesystem::path& in)
+    : m_path((in.empty() ? temporaryDirectory() : in) / (".vellora-" + Uuid::generate().toString()))
 {
     std::filesystem::create_directories(m_path);
 }

@@ -7,11 +7,12 @@
 
 namespace vellora {
 
-/// A fresh empty folder in the temporary folder, deleted with everything in it on every exit:
-/// what an rsync run mirrors to remove some things and nothing else.
+/// A fresh empty folder, in the temporary folder unless given another, deleted with everything
+/// in it on every exit: what an rsync run mirrors to remove some things and nothing else, or
+/// where it puts what it fetches.
 class EmptyTemporaryFolder {
 public:
-    EmptyTemporaryFolder();
+    explicit EmptyTemporaryFolder(const std::filesystem::path& in = {});
     ~EmptyTemporaryFolder();
     EmptyTemporaryFolder(const EmptyTemporaryFolder&) = delete;
     EmptyTemporaryFolder& operator=(const EmptyTemporaryFolder&) = delete;

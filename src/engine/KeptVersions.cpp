@@ -1,5 +1,7 @@
 #include "KeptVersions.h"
 
+#include "RsyncInvocation.h"
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -77,6 +79,10 @@ std::vector<Run> fromListing(std::string_view listing)
         std::from_chars(size.data(), size.data() + size.size(), bytes);
         Run& run = runs[path.substr(0, slash)];
         run.name = path.substr(0, slash);
+        if (path.substr(slash + 1) == RsyncInvocation::storedNamesFileName) {
+            run.hasStoredNames = true;
+            continue;
+        }
         ++run.fileCount;
         run.bytes += bytes;
         run.files.push_back(path.substr(slash + 1));

@@ -34,11 +34,13 @@ struct Run {
     std::int64_t bytes = 0;
     /// Below the run's folder, as in the library.
     std::vector<std::string> files;
+    /// Whether the run's folder names what it kept under look-alikes (StoredNameTable).
+    bool hasStoredNames = false;
     friend bool operator==(const Run&, const Run&) = default;
 };
 
 /// The runs of an "rsync --list-only -r" listing of the versions folder, oldest first; entries
-/// outside a run's folder are passed over.
+/// outside a run's folder and the runs' names files are passed over.
 std::vector<Run> fromListing(std::string_view listing);
 
 /// How many days runs are kept for under the setting `days`: never fewer than fewestDays, and

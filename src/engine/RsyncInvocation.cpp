@@ -233,7 +233,8 @@ std::vector<std::string> restoreArguments(const SyncConfiguration& configuration
     const std::vector<std::string>& paths, const std::string& toFolder, bool overwrite, bool dryRun,
     const std::optional<std::string>& sharedControlPath)
 {
-    std::vector<std::string> arguments{"-a", "--itemize-changes", ExternalPrograms::iconvArgument(), "--secluded-args"};
+    std::vector<std::string> arguments{"-a", "--itemize-changes", ExternalPrograms::iconvArgument(), "--secluded-args",
+        std::string("--exclude=/") + storedNamesFileName};
     if (!overwrite)
         arguments.emplace_back("--ignore-existing");
     appendRemoteTransport(configuration, sharedControlPath, arguments);
@@ -248,6 +249,30 @@ std::vector<std::string> restoreArguments(const SyncConfiguration& configuration
             arguments.push_back(runFolder + "./" + path);
     }
     arguments.push_back(toFolder.ends_with('/') ? toFolder : toFolder + "/");
+    return arguments;
+}
+
+std::vector<std::string> storedNamesFetchArguments(const SyncConfiguration& configuration, const std::string& toFolder,
+    const std::optional<std::string>& sharedControlPath)
+{
+    const std::string versions = std::string("/") + KeptVersions::folderName + "/";
+    std::vector<std::string> arguments{"-rt", ExternalPrograms::iconvArgument(), "--secluded-args",
+        std::string("--include=/") + storedNamesFileName, "--include=" + versions, "--include=" + versions + "*/",
+        "--include=" + versions + "*/" + storedNamesFileName, "--exclude=*"};
+    appendRemoteTransport(configuration, sharedControlPath, arguments);
+    std::string target = configuration.destination.rsyncTarget();
+    arguments.push_back(target.ends_with('/') ? target : target + "/");
+    arguments.push_back(toFolder.ends_with('/') ? toFolder : toFolder + "/");
+    return arguments;
+}
+
+std::vector<std::string> keptNamesArguments(const SyncConfiguration& configuration, const std::string& run,
+    const std::string& namesFile, const std::optional<std::string>& sharedControlPath)
+{
+    std::vector<std::string> arguments{"-t", ExternalPrograms::iconvArgument(), "--secluded-args"};
+    appendRemoteTransport(configuration, sharedControlPath, arguments);
+    arguments.push_back(namesFile);
+    arguments.push_back(keptVersionsTarget(configuration) + run + "/");
     return arguments;
 }
 

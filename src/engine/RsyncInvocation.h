@@ -54,6 +54,16 @@ std::vector<std::string> restoreArguments(const SyncConfiguration& configuration
     const std::vector<std::string>& paths, const std::string& toFolder, bool overwrite, bool dryRun,
     const std::optional<std::string>& sharedControlPath = std::nullopt);
 
+/// Copies the destination's names files into the local folder `toFolder`, at their places: the
+/// one at the top and each run's in the versions folder.
+std::vector<std::string> storedNamesFetchArguments(const SyncConfiguration& configuration, const std::string& toFolder,
+    const std::optional<std::string>& sharedControlPath = std::nullopt);
+
+/// Copies the local names file `namesFile` into the folder of the run `run`, which names what it
+/// kept under look-alikes as the library named them.
+std::vector<std::string> keptNamesArguments(const SyncConfiguration& configuration, const std::string& run,
+    const std::string& namesFile, const std::optional<std::string>& sharedControlPath = std::nullopt);
+
 /// The arguments of /usr/bin/ssh that remove `paths` from the folder of the run `run` in the
 /// destination's versions folder, each quoted for the server's shell.
 std::vector<std::string> keptPathsRemovalArguments(const SyncConfiguration& configuration, const std::string& run,

@@ -80,6 +80,13 @@ RsyncOutputState::Snapshot RsyncOutputState::finish()
     return snapshot;
 }
 
+RsyncOutputState::Snapshot RsyncOutputState::of(std::string_view output)
+{
+    RsyncOutputState state(false);
+    state.append(output);
+    return state.finish();
+}
+
 void RsyncOutputState::noteMessage(std::string_view line)
 {
     constexpr std::string_view marker = "rsync: ";

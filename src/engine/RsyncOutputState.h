@@ -32,6 +32,9 @@ public:
     /// Takes the partial line that no line end followed, with the captured output.
     Snapshot finish();
 
+    /// The snapshot of a run whose whole output was read at once.
+    static Snapshot of(std::string_view output);
+
 private:
     void trimRecentOutput();
     void noteMessage(std::string_view line);

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 namespace vellora {
@@ -192,16 +191,6 @@ std::string StoredNamePlan::storedPath(std::string_view sourcePath) const
         sourcePath.remove_prefix(std::min(end + 1, sourcePath.size()));
     }
     return stored;
-}
-
-std::string StoredNamePlan::namesFileContents() const
-{
-    nlohmann::ordered_json names = nlohmann::ordered_json::array();
-    for (const MappedName& mapped : mappedNames)
-        names.push_back({{"source", mapped.sourcePath}, {"stored", mapped.storedPath}});
-    return nlohmann::ordered_json{{"version", 1}, {"names", std::move(names)}}.dump(
-               2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-        + "\n";
 }
 
 namespace {

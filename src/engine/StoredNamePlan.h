@@ -41,9 +41,6 @@ struct StoredNamePlan {
 
     /// Where the source path (relative, "/"-separated) is stored at the destination.
     std::string storedPath(std::string_view sourcePath) const;
-
-    /// The list of mapped names as the destination keeps it, so that mapping back never guesses.
-    std::string namesFileContents() const;
 };
 
 /// The list of what a drive cannot store, grouped by folder, each with its reason.

@@ -1,6 +1,7 @@
 #include "StoredNameView.h"
 
 #include "RsyncInvocation.h"
+#include "StoredNameTable.h"
 #include "StoredNames.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDirectories.h"
@@ -65,7 +66,8 @@ StoredNameView::StoredNameView(const fs::path& sourceFolder, const StoredNamePla
                 ::utimensat(AT_FDCWD, (m_root / plan.storedPath(*folder)).c_str(), times, 0);
             }
         }
-        writeFileAtomically(m_root / RsyncInvocation::storedNamesFileName, plan.namesFileContents(), 0644);
+        writeFileAtomically(
+            m_root / RsyncInvocation::storedNamesFileName, StoredNameTable(plan.mappedNames).fileContents(), 0644);
     } catch (...) {
         std::error_code ignored;
         fs::remove_all(m_root, ignored);

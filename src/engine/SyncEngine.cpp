@@ -141,13 +141,19 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
         throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{{std::move(*path)}});
     if (exitStatus == kDeletionLimitReached && maximumDeletions)
         throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{});
+    throwUnlessArrived(exitStatus, snapshot, destination);
+    return std::move(snapshot.completeOutput);
+}
+
+void SyncEngine::throwUnlessArrived(
+    int exitStatus, const RsyncOutputState::Snapshot& output, FileSystemFamily destination)
+{
     // FAT, exFAT and NTFS drivers refuse permissions that rsync sets on every new file even
     // when asked to keep none; the files themselves arrived.
     const bool onlyAttributesRefused = exitStatus == RsyncInvocation::partialTransferExitStatus
-        && destination != FileSystemFamily::keepsLinuxAttributes && snapshot.complainedOnlyOfUnstorableAttributes;
+        && destination != FileSystemFamily::keepsLinuxAttributes && output.complainedOnlyOfUnstorableAttributes;
     if (exitStatus != 0 && !onlyAttributesRefused)
-        throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(snapshot.recentOutput)});
-    return std::move(snapshot.completeOutput);
+        throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output.recentOutput)});
 }
 
 std::optional<RsyncVersionInfo> SyncEngine::validateRemoteRsync()

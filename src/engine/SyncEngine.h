@@ -4,15 +4,18 @@
 #include "ConfirmedDeletions.h"
 #include "KeptVersions.h"
 #include "RsyncOutputReader.h"
+#include "RsyncOutputState.h"
 #include "RsyncProcessState.h"
 #include "RsyncVersionInfo.h"
 #include "SharedSshConnection.h"
+#include "StoredNameTable.h"
 #include "StoredNameView.h"
 #include "config/SyncConfiguration.h"
 #include "platform/FileSystemType.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -100,6 +103,11 @@ public:
     std::vector<std::string> restoreKeptVersions(const std::string& run, const std::vector<std::string>& paths,
         const std::string& toFolder, bool overwrite, bool dryRun);
 
+    /// On a drive that stores names under look-alikes, writes into the folder of the run being
+    /// kept the names of what it kept as the library named them, so a restore gives them back.
+    /// Only once the mirror kept something, and before the names at the top are published.
+    void keepStoredNames();
+
     /// Removes `paths`, each below the folder of the run `run`, from what it kept: the system
     /// clean-up, which is not worth keeping.
     void forgetKeptPaths(const std::string& run, const std::vector<std::string>& paths);
@@ -118,6 +126,16 @@ private:
     /// As runSsh, for a question the server may never answer (a stale network mount): after
     /// the time limit the run is ended and the answer is none.
     std::optional<std::string> askServer(const std::vector<std::string>& arguments);
+    /// Throws RsyncFailed for a run that failed, unless only attributes that a drive of the
+    /// family `destination` cannot store were refused.
+    static void throwUnlessArrived(
+        int exitStatus, const RsyncOutputState::Snapshot& output, FileSystemFamily destination);
+    /// The destination's names files: the one at the top under "", each run's under its name.
+    std::map<std::string, StoredNameTable> storedNameTables();
+    /// restoreKeptVersions for a run that kept names under look-alikes: fetched beside the
+    /// files of `toFolder`, then each renamed into place under its name in the library.
+    std::vector<std::string> restoreUnderLibraryNames(const std::string& run, const std::vector<std::string>& paths,
+        const std::string& toFolder, bool overwrite, bool dryRun, const StoredNameTable& names);
     /// The socket of the connection that this operation's runs to a remote destination share,
     /// started at the first run, which goes on its own; none for a local destination, for the
     /// first run, and when the connection could not be made.

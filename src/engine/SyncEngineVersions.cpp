@@ -4,6 +4,8 @@
 #include "RsyncInvocation.h"
 #include "SyncEngine.h"
 #include "SyncEngineError.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileContents.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -36,6 +38,20 @@ bool liesWithin(const std::filesystem::path& folder, const std::filesystem::path
     return true;
 }
 
+/// The files a restore copied, or would copy, from its itemized output; an rsync failure throws.
+std::vector<std::string> copiedFiles(const std::pair<int, std::string>& run)
+{
+    const auto& [exitStatus, output] = run;
+    if (exitStatus != 0)
+        throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
+    std::vector<std::string> copied;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto bar = line.find('|'); bar != std::string::npos && line.size() > 2 && line[1] == 'f')
+            copied.push_back(line.substr(bar + 1));
+    return copied;
+}
+
 } // namespace
 
 std::vector<KeptVersions::Run> SyncEngine::keptVersions()
@@ -54,7 +70,54 @@ std::vector<KeptVersions::Run> SyncEngine::keptVersions()
         return {};
     if (exitStatus != 0)
         throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
-    return KeptVersions::fromListing(output);
+    std::vector<KeptVersions::Run> runs = KeptVersions::fromListing(output);
+    if (std::ranges::none_of(runs, &KeptVersions::Run::hasStoredNames))
+        return runs;
+    const auto tables = storedNameTables();
+    for (KeptVersions::Run& run : runs)
+        if (const auto names = tables.find(run.name); names != tables.end())
+            for (std::string& file : run.files)
+                file = names->second.sourcePath(file);
+    return runs;
+}
+
+std::map<std::string, StoredNameTable> SyncEngine::storedNameTables()
+{
+    const EmptyTemporaryFolder folder;
+    const auto [exitStatus, output] = runToEnd(requireRsync().string(),
+        RsyncInvocation::storedNamesFetchArguments(
+            withRealFolderPaths(m_configuration), folder.path(), sharedControlPath()));
+    if (exitStatus != 0)
+        throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
+    std::map<std::string, StoredNameTable> tables;
+    const auto read = [&](const std::string& key, const std::filesystem::path& file) {
+        if (const auto contents = readFileContents(file))
+            tables.emplace(key, StoredNameTable::fromFile(*contents));
+    };
+    read("", std::filesystem::path(folder.path()) / RsyncInvocation::storedNamesFileName);
+    std::error_code ignored;
+    for (const auto& run :
+        std::filesystem::directory_iterator(std::filesystem::path(folder.path()) / KeptVersions::folderName, ignored))
+        read(run.path().filename().string(), run.path() / RsyncInvocation::storedNamesFileName);
+    return tables;
+}
+
+void SyncEngine::keepStoredNames()
+{
+    const auto plan = storedNamePlan();
+    if (!plan || !m_keptVersionsRun)
+        return;
+    // The names at the top are still those of the files this run replaced or deleted.
+    const StoredNameTable names = storedNameTables()[""].mergedWith(plan->mappedNames);
+    if (names.empty())
+        return;
+    const EmptyTemporaryFolder folder;
+    const auto file = std::filesystem::path(folder.path()) / RsyncInvocation::storedNamesFileName;
+    writeFileAtomically(file, names.fileContents(), 0644);
+    const auto [exitStatus, output] = runToEnd(requireRsync().string(),
+        RsyncInvocation::keptNamesArguments(
+            withRealFolderPaths(m_configuration), *m_keptVersionsRun, file.string(), sharedControlPath()));
+    throwUnlessArrived(exitStatus, RsyncOutputState::of(output), plan->fileSystem.family());
 }
 
 std::vector<std::string> SyncEngine::restoreKeptVersions(const std::string& run, const std::vector<std::string>& paths,
@@ -63,17 +126,39 @@ std::vector<std::string> SyncEngine::restoreKeptVersions(const std::string& run,
     if (!KeptVersions::runTime(run) || !std::ranges::all_of(paths, staysBelow))
         throw std::invalid_argument("Name a kept run and paths inside it.");
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
-    const auto [exitStatus, output] = runToEnd(requireRsync().string(),
+    if (const auto names = storedNameTables()[run]; !names.empty())
+        return restoreUnderLibraryNames(run, paths, toFolder, overwrite, dryRun, names);
+    return copiedFiles(runToEnd(requireRsync().string(),
         RsyncInvocation::restoreArguments(
-            withRealFolderPaths(m_configuration), run, paths, toFolder, overwrite, dryRun, sharedControlPath()));
-    if (exitStatus != 0)
-        throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
-    std::vector<std::string> copied;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
-        if (const auto bar = line.find('|'); bar != std::string::npos && line.size() > 2 && line[1] == 'f')
-            copied.push_back(line.substr(bar + 1));
-    return copied;
+            withRealFolderPaths(m_configuration), run, paths, toFolder, overwrite, dryRun, sharedControlPath())));
+}
+
+std::vector<std::string> SyncEngine::restoreUnderLibraryNames(const std::string& run,
+    const std::vector<std::string>& paths, const std::string& toFolder, bool overwrite, bool dryRun,
+    const StoredNameTable& names)
+{
+    std::vector<std::string> storedPaths;
+    std::ranges::transform(
+        paths, std::back_inserter(storedPaths), [&](const std::string& path) { return names.storedPath(path); });
+    // On the same drive as the files' places, so that each is renamed there, never copied twice.
+    const EmptyTemporaryFolder fetched(toFolder);
+    const std::vector<std::string> copied = copiedFiles(runToEnd(requireRsync().string(),
+        RsyncInvocation::restoreArguments(withRealFolderPaths(m_configuration), run, storedPaths, fetched.path(), true,
+            dryRun, sharedControlPath())));
+    std::vector<std::string> restored;
+    for (const std::string& stored : copied) {
+        const std::string path = names.sourcePath(stored);
+        const std::filesystem::path place = std::filesystem::path(toFolder) / path;
+        std::error_code error;
+        if (!overwrite && std::filesystem::symlink_status(place, error).type() != std::filesystem::file_type::not_found)
+            continue;
+        if (!dryRun) {
+            std::filesystem::create_directories(place.parent_path());
+            std::filesystem::rename(std::filesystem::path(fetched.path()) / stored, place);
+        }
+        restored.push_back(path);
+    }
+    return restored;
 }
 
 void SyncEngine::removeKeptVersions(const std::vector<std::string>& runs)

@@ -80,10 +80,13 @@ QCoro::Task<> SyncViewModel::noteKeptVersions(std::shared_ptr<SyncEngine> engine
     const auto& run = engine->keptVersionsRun();
     if (!run)
         co_return;
-    auto forgetClutter
-        = [engine, run = *run, clutter = m_preview.systemCleanup] { engine->forgetKeptPaths(run, clutter); };
-    co_await inBackground(QPointer<QObject>(this), std::move(forgetClutter));
     const auto kept = static_cast<std::int64_t>(m_preview.deletedFiles.size() + m_preview.modifiedFiles.size());
+    auto tidyRun = [engine, run = *run, clutter = m_preview.systemCleanup, kept] {
+        engine->forgetKeptPaths(run, clutter);
+        if (kept > 0)
+            engine->keepStoredNames();
+    };
+    co_await inBackground(QPointer<QObject>(this), std::move(tidyRun));
     if (kept == 0)
         co_return;
     m_keptVersionsFolder = std::string(KeptVersions::folderName) + "/" + *run;

@@ -62,15 +62,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, RetentionTest,
 
 TEST(KeptVersionsTest, ListingsGiveEachRunsFilesAndBytes)
 {
-    const auto runs
-        = KeptVersions::fromListing("drwxr-xr-x           4096 2026/12/16 11:34:43 .\n"
-                                    "drwxr-xr-x           4096 2026/12/16 11:34:43 2026-12-16 103000\n"
-                                    "-rw-r--r--              5 2026/12/16 11:34:43 2026-12-16 103000/A  b/x y.flac\n"
-                                    "-rw-r--r--           1000 2026/12/16 11:34:43 2026-12-16 103000/new\\#012line\n"
-                                    "-rw-r--r--              7 2026/12/10 09:00:00 2026-12-10 090000/z.flac\n"
-                                    "-rw-r--r--              9 2026/12/10 09:00:00 stray.txt\n");
+    const auto runs = KeptVersions::fromListing(
+        "drwxr-xr-x           4096 2026/12/16 11:34:43 .\n"
+        "drwxr-xr-x           4096 2026/12/16 11:34:43 2026-12-16 103000\n"
+        "-rw-r--r--              5 2026/12/16 11:34:43 2026-12-16 103000/A  b/x y.flac\n"
+        "-rw-r--r--           1000 2026/12/16 11:34:43 2026-12-16 103000/new\\#012line\n"
+        "-rw-r--r--              7 2026/12/10 09:00:00 2026-12-10 090000/z.flac\n"
+        "-rw-r--r--             90 2026/12/10 09:00:00 2026-12-10 090000/.vellora-sync-names.json\n"
+        "-rw-r--r--             90 2026/12/10 09:00:00 2026-12-10 090000/A/.vellora-sync-names.json\n"
+        "-rw-r--r--              9 2026/12/10 09:00:00 stray.txt\n");
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0], (KeptVersions::Run{"2026-12-10 090000", 1, 7, {"z.flac"}}));
+    EXPECT_EQ(runs[0], (KeptVersions::Run{"2026-12-10 090000", 2, 97, {"z.flac", "A/.vellora-sync-names.json"}, true}));
     EXPECT_EQ(runs[1], (KeptVersions::Run{"2026-12-16 103000", 2, 1005, {"A  b/x y.flac", "new\nline"}}));
 }
 

@@ -3,6 +3,7 @@
 #include "RowName.h"
 #include "TemporaryFolder.h"
 #include "engine/StoredNamePlan.h"
+#include "engine/StoredNameTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -95,8 +96,33 @@ TEST_F(PlanFixture, ListsEachRenamedEntryOnceWithItsStoredPath)
     EXPECT_EQ(planned.mappedNames,
         (std::vector<StoredNamePlan::MappedName>{{"AC:DC", "AC\uFF1ADC"}, {"AC:DC/Live?", "AC\uFF1ADC/Live\uFF1F"}}));
     EXPECT_EQ(planned.storedPath("AC:DC/Live?/01 Song.flac"), "AC\uFF1ADC/Live\uFF1F/01 Song.flac");
-    EXPECT_THAT(planned.namesFileContents(), ::testing::HasSubstr("\"source\": \"AC:DC/Live?\""));
+    const std::string namesFile = StoredNameTable(planned.mappedNames).fileContents();
+    EXPECT_THAT(namesFile, ::testing::HasSubstr("\"source\": \"AC:DC/Live?\""));
+    EXPECT_EQ(StoredNameTable::fromFile(namesFile).names(), planned.mappedNames);
     EXPECT_TRUE(plan("ext4").mappedNames.empty());
+}
+
+// What a drive kept under look-alikes is named as the library named it, and nothing is guessed:
+// a name the table does not list stays as it is, even one that looks mapped.
+TEST(StoredNameTable, MapsPathsBothWaysByTheNamesItLists)
+{
+    const StoredNameTable table({{"AC:DC", "AC\uFF1ADC"}, {"AC:DC/Live?", "AC\uFF1ADC/Live\uFF1F"}});
+    const std::vector<std::pair<std::string, std::string>> paths{
+        {"AC:DC/Live?/01 Song.flac", "AC\uFF1ADC/Live\uFF1F/01 Song.flac"},
+        {"AC:DC/Back in Black/01.flac", "AC\uFF1ADC/Back in Black/01.flac"},
+        {"AC:DC", "AC\uFF1ADC"},
+        {"Plain/Why\uFF1F.flac", "Plain/Why\uFF1F.flac"},
+        {"Plain", "Plain"},
+    };
+    for (const auto& [source, stored] : paths) {
+        EXPECT_EQ(table.storedPath(source), stored) << source;
+        EXPECT_EQ(table.sourcePath(stored), source) << stored;
+    }
+    const StoredNameTable merged = table.mergedWith({{"Other", "AC\uFF1ADC"}, {"Hits/A|B.flac", "Hits/A\uFF5CB.flac"}});
+    EXPECT_EQ(merged.sourcePath("AC\uFF1ADC/Live\uFF1F"), "AC:DC/Live?");
+    EXPECT_EQ(merged.sourcePath("Hits/A\uFF5CB.flac"), "Hits/A|B.flac");
+    for (const char* damaged : {"", "[]", "{\"names\": 3}", "{\"names\": [{\"source\": \"a\"}]}"})
+        EXPECT_TRUE(StoredNameTable::fromFile(damaged).empty()) << damaged;
 }
 
 // Everything the drive cannot hold, before anything is written, grouped by folder.

@@ -1,5 +1,7 @@
 #include "ModelFixture.h"
 #include "Mounts.h"
+#include "engine/KeptVersions.h"
+#include "engine/SyncEngine.h"
 
 #include <QTest>
 #include <nlohmann/json.hpp>
@@ -106,13 +108,29 @@ private slots:
         QVERIFY2(checkAndSynchronize(model), logOf(model));
         QCOMPARE(model.syncCompletedSummary().fileCount(), 0);
 
-        // A mirror still: the renamed copy goes with its source.
+        // A mirror still: the renamed copy goes with its source, kept under the drive's names.
+        const std::string song = readFile(source / "AC:DC/Who's Next?/01 Song.flac");
         fs::remove_all(source / "AC:DC");
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
         QVERIFY2(model.lookAlikeNames() && model.lookAlikeNames()->fileSystem == shown.toStdString(), logOf(model));
         QVERIFY2(checkAndSynchronize(model), logOf(model));
         QVERIFY(!fs::exists(drive / "AC\uFF1ADC"));
+        QCOMPARE(mirroredFilesOf(drive).count, mirroredFilesOf(source).count);
+
+        // Listed and brought back under the library's names, byte for byte.
+        SyncEngine engine(model.configuration());
+        const auto runs = engine.keptVersions();
+        QCOMPARE(runs.size(), std::size_t{1});
+        QCOMPARE(runs[0].files, std::vector<std::string>{"AC:DC/Who's Next?/01 Song.flac"});
+        QVERIFY(fs::is_regular_file(
+            drive / KeptVersions::folderName / runs[0].name / "AC\uFF1ADC/Who's Next\uFF1F/01 Song.flac"));
+        QCOMPARE(engine.restoreKeptVersions(runs[0].name, {"AC:DC"}, source.string(), false, false),
+            std::vector<std::string>{"AC:DC/Who's Next?/01 Song.flac"});
+        QCOMPARE(readFile(source / "AC:DC/Who's Next?/01 Song.flac"), song);
+        QCOMPARE(mirroredFilesOf(source).count, mirroredFilesOf(drive).count + 1);
+        QVERIFY2(checkAndSynchronize(model), logOf(model));
+        QVERIFY(fs::is_regular_file(drive / "AC\uFF1ADC/Who's Next\uFF1F/01 Song.flac"));
         QCOMPARE(mirroredFilesOf(drive).count, mirroredFilesOf(source).count);
     }
 
