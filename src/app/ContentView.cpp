@@ -280,11 +280,18 @@ QWidget* ContentView::buildRows()
     m_destinationLocation = detailLine(Qt::ElideMiddle, true);
     m_destinationHistory = detailLine(Qt::ElideRight, false);
     m_destinationHistory->setObjectName(QStringLiteral("destinationHistory"));
+    m_recover = new QLabel(QStringLiteral("<a href=\"recover\">%1</a>").arg(tr("Recover Deleted Files\u2026")));
+    m_recover->setObjectName(QStringLiteral("recoverDeletedFiles"));
+    m_recover->setFont(AppDesign::font(TextStyle::caption));
+    m_recover->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_recover->setAccessibleName(tr("Recover Deleted Files"));
+    connect(m_recover, &QLabel::linkActivated, this, &ContentView::presentRecovery);
     auto* destination = column(AppDesign::sectionContentSpacing);
     destination->addWidget(new AppSectionHeader(tr("Destination")));
     destination->addLayout(destinationName);
     destination->addWidget(m_destinationLocation);
     destination->addWidget(m_destinationHistory);
+    destination->addWidget(m_recover);
     m_minuteTimer = new QTimer(this);
     m_minuteTimer->start(std::chrono::minutes(1));
     connect(m_minuteTimer, &QTimer::timeout, this, [this] {
@@ -449,6 +456,8 @@ void ContentView::renderRails()
     m_indexRail->setEnabled(model.canCreateSourceIndex());
     m_indexRail->setActive(model.isIndexingSource());
     m_destinationRail->setEnabled(!model.isBusy());
+    m_recover->setVisible(model.configuration().destination != DestinationProfile::defaultDestination());
+    m_recover->setEnabled(!model.isBusy());
     m_checkRail->setEnabled(model.canCheck());
     m_checkRail->setActive(model.isChecking());
     m_syncRail->setEnabled(model.canStartSynchronization());
@@ -635,6 +644,23 @@ void ContentView::presentRemoteLocationSetup()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     m_remoteSetup = sheet;
+    sheet->open();
+}
+
+void ContentView::presentRecovery()
+{
+    const std::string library = m_model->configuration().sourcePath;
+    RecoverDeletedFilesView::Actions actions{
+        .readRuns = [this] { return m_model->readKeptVersions(); },
+        .restoreToLibrary =
+            [this, library](std::string run, std::vector<std::string> paths, bool dryRun) {
+                return m_model->restoreKeptVersions(std::move(run), std::move(paths), library, false, dryRun);
+            },
+    };
+    auto* sheet = new RecoverDeletedFilesView(std::move(actions), text(m_model->keptVersionsPolicy()), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_recovery = sheet;
     sheet->open();
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/SyncViewModel.h"
 #include "views/DestinationPopover.h"
+#include "views/RecoverDeletedFilesView.h"
 #include "views/RemoteLocationSetupView.h"
 #include "views/SyncThirdPartyLicensesView.h"
 
@@ -54,6 +55,8 @@ public:
     QMessageBox* syncConfirmation() const { return m_syncConfirmation; }
     QMessageBox* removeRemoteConfirmation() const { return m_removeConfirmation; }
     SyncThirdPartyLicensesView* licensesSheet() const { return m_licenses; }
+    RecoverDeletedFilesView* recoverySheet() const { return m_recovery; }
+    void presentRecovery();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,6 +97,7 @@ private:
     QLabel* m_destinationFileSystem = nullptr;
     ElidedLabel* m_destinationLocation = nullptr;
     ElidedLabel* m_destinationHistory = nullptr;
+    QLabel* m_recover = nullptr;
     QLabel* m_scheduleNote = nullptr;
     /// Keeps "3 minutes ago" true while the window stays open.
     QTimer* m_minuteTimer = nullptr;
@@ -119,6 +123,7 @@ private:
     QPointer<QMessageBox> m_syncConfirmation;
     QPointer<QMessageBox> m_removeConfirmation;
     QPointer<SyncThirdPartyLicensesView> m_licenses;
+    QPointer<RecoverDeletedFilesView> m_recovery;
 };
 
 } // namespace vellora

@@ -5,6 +5,7 @@
 #include "engine/BundledRsync.h"
 #include "views/AppDesign.h"
 #include "views/DestinationPopover.h"
+#include "views/RecoverDeletedFilesView.h"
 #include "views/RemoteLocationSetupView.h"
 #include "views/SyncProgressView.h"
 #include "views/SyncThirdPartyLicensesView.h"
@@ -13,7 +14,9 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QMessageBox>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -128,6 +131,29 @@ fs::path pacedRsync(const fs::path& work)
     return paced;
 }
 
+/// What the two synchronizations before kept: a deleted album and a replaced track.
+void shootRecovery(Shooter& shooter, ContentView& view)
+{
+    view.presentRecovery();
+    RecoverDeletedFilesView* sheet = view.recoverySheet();
+    if (!waitFor([&] { return !sheet->isWorking(); }, 30000))
+        throw std::runtime_error("the kept files were not read");
+    // The older run, whose album is no longer in the library.
+    sheet->runList()->setCurrentRow(1);
+    sheet->fileTree()->topLevelItem(0)->setSelected(true);
+    shooter.save(sheet, "sheet-recover-deleted-files");
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(AppDesign::palette(true));
+    shooter.save(sheet, "sheet-recover-deleted-files-dark");
+    QApplication::setPalette(light);
+    sheet->restoreButton()->click();
+    if (!waitFor([&] { return sheet->restoreConfirmation() != nullptr; }, 30000))
+        throw std::runtime_error("the restore was not previewed");
+    shooter.save(sheet->restoreConfirmation(), "dialog-restore-files");
+    sheet->restoreConfirmation()->reject();
+    sheet->reject();
+}
+
 void shoot(Shooter& shooter, const fs::path& work)
 {
     const fs::path source = work / "Music";
@@ -197,6 +223,7 @@ void shoot(Shooter& shooter, const fs::path& work)
     waitUntilIdle(damaged->model());
     damaged->model().setShowProgress(false);
     shooter.save(damaged.get(), "main-unreadable-file");
+    shootRecovery(shooter, *damaged);
     damaged.reset();
 
     // A check whose rsync fails, as a missing or broken destination makes it fail.

@@ -29,12 +29,6 @@ std::string absoluteFolder(const std::string& folder)
 }
 
 /// "Deleted and replaced files are kept for 90 days", or that they are not kept.
-std::string keptVersionsSentence(std::int64_t days)
-{
-    return days == 0 ? std::string("Deleted and replaced files are not kept")
-                     : "Deleted and replaced files are kept for " + std::to_string(days) + " days";
-}
-
 std::string describe(const DestinationProfile& destination)
 {
     if (destination == DestinationProfile::defaultDestination())
@@ -550,9 +544,7 @@ QCoro::Task<int> ModelCommands::listKeptVersions()
         m_err << FlowError::from(std::current_exception()).message << '\n';
         co_return failed;
     }
-    const std::int64_t days = m_model.keptVersionDays();
-    m_out << keptVersionsSentence(days) << (days == 0 ? "." : ", and those of the last 5 synchronizations always.")
-          << '\n';
+    m_out << m_model.keptVersionsPolicy() << '\n';
     if (runs.empty())
         m_out << "The destination keeps no files of earlier synchronizations.\n";
     for (const KeptVersions::Run& run : runs)
@@ -648,7 +640,7 @@ int ModelCommands::keepVersions(const std::string& days)
         return usageError("Keep them for " + std::to_string(KeptVersions::fewestDays) + " days or more, or off.");
     if (!m_model.setKeptVersionDays(value))
         return failedToSave();
-    m_out << keptVersionsSentence(value) << ".\n";
+    m_out << m_model.keptVersionsPolicy() << '\n';
     return completed;
 }
 

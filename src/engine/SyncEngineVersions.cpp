@@ -125,6 +125,9 @@ std::vector<std::string> SyncEngine::restoreKeptVersions(const std::string& run,
 {
     if (!KeptVersions::runTime(run) || !std::ranges::all_of(paths, staysBelow))
         throw std::invalid_argument("Name a kept run and paths inside it.");
+    if (toFolder.empty() || !std::filesystem::is_directory(toFolder))
+        throw std::invalid_argument("Choose a folder to restore into: "
+            + (toFolder.empty() ? "none is chosen" : toFolder + " is not one") + ".");
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
     if (const auto names = storedNameTables()[run]; !names.empty())
         return restoreUnderLibraryNames(run, paths, toFolder, overwrite, dryRun, names);

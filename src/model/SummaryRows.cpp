@@ -27,12 +27,14 @@ std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optio
             rows.push_back({"Unreadable files", SyncViewModelTexts::unreadableFilesDetail(index->unreadableFiles)});
         rows.push_back({"Previous index removed", doneOrNot(index->previousIndexRemoved)});
     }
+    // What a file's earlier copy becomes: kept for a time, or where it was kept.
+    const auto keptCount = [&](std::int64_t count) {
+        return formatCount(count) + (keptNote && count > 0 ? " (" + *keptNote + ")" : std::string());
+    };
     rows.push_back({"New files", formatCount(summary.newFiles)});
-    rows.push_back({"Modified files", formatCount(summary.modifiedFiles)});
+    rows.push_back({"Modified files", keptCount(summary.modifiedFiles)});
     rows.push_back({"New folders", formatCount(summary.newFolders)});
-    rows.push_back({preview ? "Files to delete" : "Deleted files",
-        formatCount(summary.deletedFiles)
-            + (keptNote && summary.deletedFiles > 0 ? " (" + *keptNote + ")" : std::string())});
+    rows.push_back({preview ? "Files to delete" : "Deleted files", keptCount(summary.deletedFiles)});
     rows.push_back({preview ? "Folders to delete" : "Deleted folders", formatCount(summary.deletedFolders)});
     rows.push_back({"System cleanup", formatCount(summary.systemCleanup)});
     if (bytesToWrite)

@@ -159,6 +159,8 @@ public:
     /// refused or not saved (the error message then says why).
     bool setKeptVersionDays(std::int64_t days);
     /// The runs the destination keeps files of, oldest first. Throws the engine's error.
+    /// How long this destination keeps what synchronizations delete or replace, in a sentence.
+    std::string keptVersionsPolicy() const;
     QCoro::Task<std::vector<KeptVersions::Run>> readKeptVersions();
     /// Copies what the run kept (the paths given, or all of it) into `toFolder`, or says what
     /// it would copy (`dryRun`); a file already there stays unless `overwrite`. The paths copied.

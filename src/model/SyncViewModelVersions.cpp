@@ -28,6 +28,14 @@ bool SyncViewModel::setKeptVersionDays(std::int64_t days)
     });
 }
 
+std::string SyncViewModel::keptVersionsPolicy() const
+{
+    const std::int64_t days = keptVersionDays();
+    return days == 0 ? std::string("Deleted and replaced files are not kept.")
+                     : "Deleted and replaced files are kept for " + std::to_string(days)
+            + " days, and those of the last " + std::to_string(KeptVersions::fewestRuns) + " synchronizations always.";
+}
+
 std::optional<std::string> SyncViewModel::keptVersionsNote(SummaryWording wording) const
 {
     if (wording == SummaryWording::completed)

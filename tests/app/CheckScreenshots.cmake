@@ -6,7 +6,8 @@ if(NOT status EQUAL 0)
 endif()
 foreach(picture main-empty main-checked main-synchronizing main-synchronized main-synchronized-dark main-unreadable-file main-failed popover-destination
                 popover-destination-chosen dialog-start-synchronization sheet-progress
-                sheet-remote-location sheet-licenses)
+                sheet-remote-location sheet-licenses sheet-recover-deleted-files sheet-recover-deleted-files-dark
+                dialog-restore-files)
   file(SIZE ${FOLDER}/${picture}.png size)
   if(size LESS 2000)
     message(FATAL_ERROR "${picture}.png is missing or empty")

@@ -14,9 +14,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 #include <algorithm>
 
 namespace vellora {
@@ -292,6 +294,65 @@ private slots:
         QVERIFY(waitUntilIdle(window.model()));
         QCOMPARE(window.model().syncPhase(), SyncOperationPhase::completed);
         QVERIFY(!fs::exists(mirror));
+    }
+
+    // A deleted album comes back from the destination through the sheet under the destination:
+    // listed by run, chosen in the tree, previewed and confirmed, never over a file already there.
+    void deletedFilesAreRecoveredThroughTheirSheet()
+    {
+        Window window;
+        const fs::path music = makeLibrary(window.folder.path() / "Music");
+        const fs::path mirror = window.folder.makeFolder("Mirror");
+        QVERIFY(readyToCheck(window.model(), music.string(), mirror));
+        QVERIFY(!window.named<QLabel>("recoverDeletedFiles")->isHidden());
+        emit window.named<QLabel>("recoverDeletedFiles")->linkActivated("recover");
+        QTRY_VERIFY(window.view->recoverySheet() && !window.view->recoverySheet()->isWorking());
+        QCOMPARE(window.view->recoverySheet()->statusLabel()->text(),
+            QString("No synchronization has deleted or replaced a file at this destination yet."));
+        window.view->recoverySheet()->reject();
+        QTRY_VERIFY(!window.view->recoverySheet());
+
+        QVERIFY(checkAndSynchronize(window.model()));
+        const std::string album = readFile(music / "Artist/Album B/01 Only.flac");
+        fs::remove_all(music / "Artist/Album B");
+        QVERIFY(checkAndSynchronize(window.model()));
+        window.model().setShowProgress(false);
+
+        emit window.named<QLabel>("recoverDeletedFiles")->linkActivated("recover");
+        QTRY_VERIFY(window.view->recoverySheet() && !window.view->recoverySheet()->isWorking());
+        RecoverDeletedFilesView* sheet = window.view->recoverySheet();
+        QCOMPARE(sheet->runList()->count(), 1);
+        QVERIFY2(sheet->runList()->item(0)->text().contains("\n1 file \u00B7 "),
+            qPrintable(sheet->runList()->item(0)->text()));
+        QTreeWidgetItem* artist = sheet->fileTree()->topLevelItem(0);
+        QCOMPARE(artist->text(0), QString("Artist"));
+        QCOMPARE(artist->child(0)->text(0), QString("Album B"));
+        QCOMPARE(artist->child(0)->child(0)->text(0), QString("01 Only.flac"));
+        QVERIFY(!sheet->restoreButton()->isEnabled());
+        artist->child(0)->setSelected(true);
+        artist->child(0)->child(0)->setSelected(true);
+        QCOMPARE(sheet->selectedPaths(), std::vector<std::string>{"Artist/Album B"});
+
+        // Asked first; cancelled, nothing comes back.
+        sheet->restoreButton()->click();
+        QTRY_VERIFY(sheet->restoreConfirmation() && sheet->restoreConfirmation()->isVisible());
+        QCOMPARE(sheet->restoreConfirmation()->text(), QString("Restore 1 file to the library?"));
+        QVERIFY(sheet->restoreConfirmation()->informativeText().contains("\nArtist/Album B/01 Only.flac\n"));
+        button(sheet->restoreConfirmation(), "Cancel")->click();
+        QTRY_COMPARE(sheet->statusLabel()->text(), QString("Nothing restored."));
+        QVERIFY(!fs::exists(music / "Artist/Album B"));
+
+        sheet->restoreButton()->click();
+        QTRY_VERIFY(sheet->restoreConfirmation() && sheet->restoreConfirmation()->isVisible());
+        button(sheet->restoreConfirmation(), "Restore")->click();
+        QTRY_COMPARE(sheet->statusLabel()->text(), QString("Restored 1 file to the library."));
+        QCOMPARE(readFile(music / "Artist/Album B/01 Only.flac"), album);
+
+        writeFile(music / "Artist/Album B/01 Only.flac", "tagged again since");
+        sheet->restoreButton()->click();
+        QTRY_COMPARE(
+            sheet->statusLabel()->text(), QString("Nothing to restore: the library already has every file selected."));
+        QCOMPARE(readFile(music / "Artist/Album B/01 Only.flac"), "tagged again since");
     }
 
     void failuresShowWhereTheyBelong()

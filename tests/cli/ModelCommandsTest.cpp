@@ -236,7 +236,9 @@ private slots:
             QVERIFY(session.err.str().starts_with("Keep them for 30 days or more, or off.\n"));
         }
         QCOMPARE(session.run({"versions", "keep", "365"}), int(completed));
-        QCOMPARE(session.out.str(), std::string("Deleted and replaced files are kept for 365 days.\n"));
+        QCOMPARE(session.out.str(),
+            std::string("Deleted and replaced files are kept for 365 days, and those of the last 5 synchronizations "
+                        "always.\n"));
         QCOMPARE(session.run({"versions", "keep", "off"}), int(completed));
         QCOMPARE(session.out.str(), std::string("Deleted and replaced files are not kept.\n"));
         QCOMPARE(session.run({"check"}), int(completed));

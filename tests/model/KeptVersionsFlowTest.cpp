@@ -53,6 +53,7 @@ private slots:
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
         QVERIFY(std::ranges::count(previewRows(model), SummaryRow{"Files to delete", "1 (kept 90 days)"}) == 1);
+        QVERIFY(std::ranges::count(previewRows(model), SummaryRow{"Modified files", "1 (kept 90 days)"}) == 1);
         QVERIFY2(model.syncConfirmationMessage().find("can be recovered until ") != std::string::npos,
             model.syncConfirmationMessage().c_str());
         model.startSynchronization();
