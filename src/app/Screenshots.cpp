@@ -13,8 +13,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QMessageBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>

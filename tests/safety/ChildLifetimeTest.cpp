@@ -22,7 +22,13 @@ std::vector<pid_t> livingMembersOf(pid_t group)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string status = readFile(entry.path() / "stat");
+        // A process that ends while it is read is not a member any more.
+        std::string status;
+        try {
+            status = readFile(entry.path() / "stat");
+        } catch (const std::ios_base::failure&) {
+            continue;
+        }
         const auto close = status.rfind(')');
         if (close == std::string::npos)
             continue;
