@@ -119,12 +119,14 @@ std::optional<std::string> nativeFolderPicker(QWidget* parent, const QString& ti
     return folder.toStdString();
 }
 
-/// The progress sheet: only its Close button, never Escape, may end it while work runs.
+/// The progress sheet: while work runs, Escape and the window's close button ask whether to
+/// stop it instead of closing.
 class ProgressSheet : public QDialog {
 public:
-    ProgressSheet(std::function<bool()> mayClose, QWidget* parent)
+    ProgressSheet(std::function<bool()> mayClose, std::function<void()> askToStop, QWidget* parent)
         : QDialog(parent)
         , m_mayClose(std::move(mayClose))
+        , m_askToStop(std::move(askToStop))
     {
     }
 
@@ -132,10 +134,13 @@ public:
     {
         if (m_mayClose())
             QDialog::reject();
+        else
+            m_askToStop();
     }
 
 private:
     std::function<bool()> m_mayClose;
+    std::function<void()> m_askToStop;
 };
 
 QPixmap roundedAppIcon(qreal devicePixelRatio)
@@ -188,7 +193,7 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QW
     outer->addWidget(scroll);
 
     m_log = new ProgressLogModel(m_model->progressLines(), this);
-    auto* sheet = new ProgressSheet([this] { return !m_model->isBusy(); }, this);
+    auto* sheet = new ProgressSheet([this] { return !m_model->isBusy(); }, [this] { presentStopConfirmation(); }, this);
     sheet->setWindowTitle(tr("Progress"));
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setMinimumSize(700, 420);
@@ -227,7 +232,9 @@ QWidget* ContentView::buildHeader()
     help->setCursor(Qt::PointingHandCursor);
     help->setToolTip(tr("Open Vellora Sync Help, Support & Privacy"));
     help->setAccessibleName(tr("Vellora Sync Help, Support & Privacy"));
-    help->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    help->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 8px; "
+                                       "background: transparent; }"
+                                       "QToolButton:focus { border-color: palette(highlight); }"));
     connect(help, &QToolButton::clicked, this, [this] { QDesktopServices::openUrl(m_helpPage); });
     row->addWidget(help);
 
@@ -613,6 +620,32 @@ void ContentView::presentSyncConfirmation()
         m_model->startSynchronization();
     });
     m_syncConfirmation = box;
+    box->open();
+}
+
+void ContentView::presentStopConfirmation()
+{
+    if (!m_model->isBusy() || m_stopConfirmation)
+        return;
+    const SyncViewModel& model = *m_model;
+    const QString question = model.isSyncing() ? tr("Stop the synchronization?")
+        : model.isChecking()                   ? tr("Stop the check?")
+                                               : tr("Stop creating the index?");
+    const QString consequence = model.isSyncing() ? tr("Files copied so far stay.")
+        : model.isChecking()                      ? tr("Nothing at the destination has changed.")
+                                                  : tr("The library's index stays as it was.");
+    auto* box = new QMessageBox(QMessageBox::NoIcon, question, question + QStringLiteral(" ") + consequence,
+        QMessageBox::NoButton, m_progressSheet);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* stop = box->addButton(tr("Stop"), QMessageBox::DestructiveRole);
+    QPushButton* goOn = box->addButton(tr("Continue"), QMessageBox::RejectRole);
+    box->setDefaultButton(goOn);
+    box->setEscapeButton(goOn);
+    connect(box, &QMessageBox::finished, this, [this, box, stop] {
+        if (box->clickedButton() == stop && m_model->isBusy())
+            m_model->stop();
+    });
+    m_stopConfirmation = box;
     box->open();
 }
 

@@ -54,6 +54,7 @@ public:
     RemoteLocationSetupView* remoteLocationSetup() const { return m_remoteSetup; }
     QMessageBox* syncConfirmation() const { return m_syncConfirmation; }
     QMessageBox* removeRemoteConfirmation() const { return m_removeConfirmation; }
+    QMessageBox* stopConfirmation() const { return m_stopConfirmation; }
     SyncThirdPartyLicensesView* licensesSheet() const { return m_licenses; }
     RecoverDeletedFilesView* recoverySheet() const { return m_recovery; }
     void presentRecovery();
@@ -77,6 +78,7 @@ private:
     void renderProgressSheet();
     void presentSyncConfirmation();
     void presentRemoveConfirmation();
+    void presentStopConfirmation();
     void presentRemoteLocationSetup();
     void presentLicenses();
 
@@ -122,6 +124,7 @@ private:
     QPointer<RemoteLocationSetupView> m_remoteSetup;
     QPointer<QMessageBox> m_syncConfirmation;
     QPointer<QMessageBox> m_removeConfirmation;
+    QPointer<QMessageBox> m_stopConfirmation;
     QPointer<SyncThirdPartyLicensesView> m_licenses;
     QPointer<RecoverDeletedFilesView> m_recovery;
 };

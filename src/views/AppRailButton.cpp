@@ -8,6 +8,10 @@
 
 namespace vellora {
 
+namespace {
+constexpr qreal focusRingWidth = 2.0;
+} // namespace
+
 QColor AppRailSymbol::colour(const QPalette& palette) const
 {
     if (isEnabled || isActive)
@@ -72,6 +76,15 @@ void AppRailButton::paintEvent(QPaintEvent*)
     const int size = AppDesign::railSymbolSize;
     const QPixmap image = AppSymbol::pixmap(m_symbolName, symbol().colour(palette()), size, devicePixelRatioF());
     painter.drawPixmap(QPointF(-size / 2.0, -size / 2.0), image);
+    if (hasFocus()) {
+        painter.resetTransform();
+        painter.setOpacity(1.0);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), focusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = focusRingWidth / 2.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
+    }
 }
 
 } // namespace vellora

@@ -5,6 +5,7 @@
 #include "config/DestinationTitle.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -15,7 +16,9 @@ QFrame* divider()
 {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
+    // A sunken line draws in the palette's light shade: a bright stripe on a dark theme.
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
     return line;
 }
 } // namespace
@@ -56,7 +59,10 @@ QPushButton* DestinationPopover::addEntry(const QString& text, const QColor& col
     auto* entry = new QPushButton(text);
     entry->setFlat(true);
     entry->setCursor(Qt::PointingHandCursor);
-    entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; color: %1; }")
+    // The focused entry is highlighted as a menu's is, so the arrow keys show where they are.
+    entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; color: %1; }"
+                                        "QPushButton:focus { background: palette(highlight); "
+                                        "color: palette(highlighted-text); border-radius: 4px; }")
                              .arg(colour.name(QColor::HexArgb)));
     if (checked) {
         entry->setIcon(AppSymbol::pixmap(QStringLiteral("checkmark"), AppDesign::accent(palette()), 14));
@@ -65,6 +71,19 @@ QPushButton* DestinationPopover::addEntry(const QString& text, const QColor& col
     }
     layout()->addWidget(entry);
     return entry;
+}
+
+void DestinationPopover::keyPressEvent(QKeyEvent* event)
+{
+    const QList<QPushButton*> all = entries();
+    if ((event->key() != Qt::Key_Down && event->key() != Qt::Key_Up) || all.isEmpty()) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    const qsizetype at = all.indexOf(qobject_cast<QPushButton*>(focusWidget()));
+    const qsizetype step = event->key() == Qt::Key_Down ? 1 : -1;
+    const qsizetype next = at < 0 ? (step > 0 ? 0 : all.size() - 1) : (at + step + all.size()) % all.size();
+    all[next]->setFocus(Qt::TabFocusReason);
 }
 
 QList<QPushButton*> DestinationPopover::entries() const

@@ -29,6 +29,10 @@ public:
     /// Every clickable entry, top to bottom.
     QList<QPushButton*> entries() const;
 
+protected:
+    /// Up and Down move through the entries, round the end, as in a menu.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     /// Closes first, then acts on the next turn of the event loop, so a folder picker, sheet or
     /// dialog opens once the popover is gone.

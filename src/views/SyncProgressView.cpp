@@ -37,6 +37,8 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     showAsPlainText(m_progressLabel);
     header->addWidget(m_title);
     header->addStretch();
+    // Never the default: Return pressed out of habit must not end a run.
+    m_stop->setAutoDefault(false);
     header->addWidget(m_stop);
     header->addWidget(m_close);
     column->addLayout(header);

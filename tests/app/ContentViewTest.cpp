@@ -355,6 +355,43 @@ private slots:
         QCOMPARE(readFile(music / "Artist/Album B/01 Only.flac"), "tagged again since");
     }
 
+    // Return pressed by habit ended a running synchronization: Stop was the sheet's default.
+    // Now only a click or Escape and a confirmation stop it.
+    void returnNeverStopsARunAndEscapeAsksFirst()
+    {
+        TemporaryFolder scripts;
+        Window window(makeSlowRsync(scripts.path(), "mirror"));
+        const fs::path music = makeLibrary(window.folder.path() / "Music");
+        QVERIFY(readyToCheck(window.model(), music.string(), window.folder.makeFolder("Mirror")));
+        window.rail("Check Synchronization")->click();
+        QVERIFY(waitUntilIdle(window.model()));
+        window.model().startSynchronization();
+        QTRY_VERIFY(fs::exists(scripts.path() / "slow.pid"));
+        QDialog* sheet = qobject_cast<QDialog*>(window.view->progressView()->window());
+        QTRY_VERIFY(sheet->isVisible());
+        QVERIFY(!window.view->progressView()->stopButton()->isDefault());
+        window.view->progressView()->stopButton()->setFocus();
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QTest::keyClick(sheet, Qt::Key_Enter);
+        QVERIFY(window.model().isSyncing());
+
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(window.view->stopConfirmation() && window.view->stopConfirmation()->isVisible());
+        QCOMPARE(
+            window.view->stopConfirmation()->text(), QString("Stop the synchronization? Files copied so far stay."));
+        QCOMPARE(window.view->stopConfirmation()->defaultButton(), button(window.view->stopConfirmation(), "Continue"));
+        QTest::keyClick(window.view->stopConfirmation(), Qt::Key_Return);
+        QTRY_VERIFY(!window.view->stopConfirmation());
+        QVERIFY(window.model().isSyncing());
+        QVERIFY(sheet->isVisible());
+
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(window.view->stopConfirmation());
+        button(window.view->stopConfirmation(), "Stop")->click();
+        QVERIFY(waitUntilIdle(window.model()));
+        QCOMPARE(window.model().syncPhase(), SyncOperationPhase::synchronizationStopped);
+    }
+
     void failuresShowWhereTheyBelong()
     {
         TemporaryFolder scripts;
@@ -415,6 +452,15 @@ private slots:
             (QStringList{
                 "NAS", "Add Remote Location\u2026", "External Drive\u2026", "Remove Current Remote Location\u2026"}));
         QCOMPARE(window.popoverEntry("NAS")->accessibleDescription(), QString("Selected"));
+        // The arrow keys move through the entries as in a menu, round the end.
+        DestinationPopover* popover = window.view->destinationPopover();
+        QTest::keyClick(popover, Qt::Key_Down);
+        QCOMPARE(popover->focusWidget(), window.popoverEntry("NAS"));
+        QTest::keyClick(popover, Qt::Key_Down);
+        QCOMPARE(popover->focusWidget(), window.popoverEntry("Add Remote Location\u2026"));
+        QTest::keyClick(popover, Qt::Key_Up);
+        QTest::keyClick(popover, Qt::Key_Up);
+        QCOMPARE(popover->focusWidget(), window.popoverEntry("Remove Current Remote Location\u2026"));
         window.popoverEntry("NAS")->click();
         QTRY_VERIFY(!window.view->destinationPopover());
         QCOMPARE(window.model().configuration().destination, nas);

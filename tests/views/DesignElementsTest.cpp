@@ -53,6 +53,36 @@ private slots:
         QTRY_COMPARE(button.pressScale(), 1.0);
     }
 
+    // Tabbing to an icon button changed nothing visible: a ring in the highlight colour shows it.
+    void aFocusedRailButtonShowsARing_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void aFocusedRailButtonShowsARing()
+    {
+        QFETCH(bool, dark);
+        QWidget window;
+        window.setPalette(AppDesign::palette(dark));
+        auto* button = new AppRailButton("arrow.left", "Choose Source", &window);
+        auto* other = new AppRailButton("arrow.right", "Choose Destination", &window);
+        other->move(0, 80);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = button->grab().toImage();
+        const QColor ring = window.palette().color(QPalette::Highlight);
+        QVERIFY(unfocused.pixelColor(button->width() / 2, 1) != ring);
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        const QImage focused = button->grab().toImage();
+        QCOMPARE(focused.pixelColor(button->width() / 2, 1).rgb(), ring.rgb());
+        QCOMPARE(focused.pixelColor(1, button->height() / 2).rgb(), ring.rgb());
+    }
+
     void destinationTitles_data()
     {
         QTest::addColumn<QString>("path");
