@@ -12,6 +12,7 @@
 #include "views/AppThinProgressBar.h"
 #include "views/DestinationPopover.h"
 #include "views/ElidedLabel.h"
+#include "views/LinkLabel.h"
 #include "views/PlainText.h"
 #include "views/ProgressLogModel.h"
 #include "views/RemoteLocationSetupView.h"
@@ -240,10 +241,8 @@ QWidget* ContentView::buildHeader()
 
     row->addWidget(styledLabel(tr("Vellora Sync"), TextStyle::largeTitle, true));
     row->addStretch();
-    // A text link, drawn in the palette's link colour whatever the theme.
-    auto* licenses = new QLabel(QStringLiteral("<a href=\"licenses\">%1</a>").arg(tr("Third-Party Licenses\u2026")));
+    auto* licenses = new LinkLabel(tr("Third-Party Licenses\u2026"), QStringLiteral("licenses"));
     licenses->setObjectName(QStringLiteral("licenses"));
-    licenses->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     licenses->setAccessibleName(tr("Third-Party Licenses"));
     connect(licenses, &QLabel::linkActivated, this, &ContentView::presentLicenses);
     row->addWidget(licenses);
@@ -287,10 +286,9 @@ QWidget* ContentView::buildRows()
     m_destinationLocation = detailLine(Qt::ElideMiddle, true);
     m_destinationHistory = detailLine(Qt::ElideRight, false);
     m_destinationHistory->setObjectName(QStringLiteral("destinationHistory"));
-    m_recover = new QLabel(QStringLiteral("<a href=\"recover\">%1</a>").arg(tr("Recover Deleted Files\u2026")));
+    m_recover = new LinkLabel(tr("Recover Deleted Files\u2026"), QStringLiteral("recover"));
     m_recover->setObjectName(QStringLiteral("recoverDeletedFiles"));
     m_recover->setFont(AppDesign::font(TextStyle::caption));
-    m_recover->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_recover->setAccessibleName(tr("Recover Deleted Files"));
     connect(m_recover, &QLabel::linkActivated, this, &ContentView::presentRecovery);
     auto* destination = column(AppDesign::sectionContentSpacing);

@@ -39,6 +39,16 @@ struct Shooter {
         std::cout << file.string() << '\n';
         ++written;
     }
+
+    /// As the light scheme shows it, then as the dark one does, as "<name>-dark".
+    void saveInBothSchemes(QWidget* widget, const std::string& name)
+    {
+        save(widget, name);
+        const QPalette light = QApplication::palette();
+        QApplication::setPalette(AppDesign::palette(true));
+        save(widget, name + "-dark");
+        QApplication::setPalette(light);
+    }
 };
 
 /// Lets the event loop run until `done` holds or `milliseconds` have passed.
@@ -141,11 +151,7 @@ void shootRecovery(Shooter& shooter, ContentView& view)
     // The older run, whose album is no longer in the library.
     sheet->runList()->setCurrentRow(1);
     sheet->fileTree()->topLevelItem(0)->setSelected(true);
-    shooter.save(sheet, "sheet-recover-deleted-files");
-    const QPalette light = QApplication::palette();
-    QApplication::setPalette(AppDesign::palette(true));
-    shooter.save(sheet, "sheet-recover-deleted-files-dark");
-    QApplication::setPalette(light);
+    shooter.saveInBothSchemes(sheet, "sheet-recover-deleted-files");
     sheet->restoreButton()->click();
     if (!waitFor([&] { return sheet->restoreConfirmation() != nullptr; }, 30000))
         throw std::runtime_error("the restore was not previewed");
@@ -191,16 +197,12 @@ void shoot(Shooter& shooter, const fs::path& work)
     shooter.save(view.get(), "main-synchronizing");
     model.setShowProgress(true);
     waitUntilIdle(model);
-    shooter.save(view->progressView()->window(), "sheet-progress");
+    shooter.saveInBothSchemes(view->progressView()->window(), "sheet-progress");
     model.setShowProgress(false);
-    shooter.save(view.get(), "main-synchronized");
-    const QPalette light = QApplication::palette();
-    QApplication::setPalette(AppDesign::palette(true));
-    shooter.save(view.get(), "main-synchronized-dark");
-    QApplication::setPalette(light);
+    shooter.saveInBothSchemes(view.get(), "main-synchronized");
 
     view->showDestinationPicker();
-    shooter.save(view->destinationPopover(), "popover-destination-chosen");
+    shooter.saveInBothSchemes(view->destinationPopover(), "popover-destination-chosen");
     for (auto* entry : view->destinationPopover()->entries())
         if (entry->text().startsWith(QStringLiteral("Add Remote")))
             entry->click();
@@ -252,6 +254,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(AppDesign::palette(false));
     Shooter shooter{fs::absolute(argv[1])};
     fs::create_directories(shooter.folder);
     const fs::path work = fs::temp_directory_path() / ("vellora-screenshots-" + std::to_string(::getpid()));

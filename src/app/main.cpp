@@ -62,13 +62,14 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vellora-sync.svg")));
 
     // The desktop's light or dark preference, now and whenever it changes.
+    // Always the window's own palettes: the style's own has texts that read below 4.5:1.
     auto* colourScheme = new ColorSchemeMonitor(&application);
-    QObject::connect(colourScheme, &ColorSchemeMonitor::schemeChanged, [](ColorSchemeMonitor::Scheme scheme) {
-        if (scheme == ColorSchemeMonitor::Scheme::noPreference)
-            return;
+    const auto applyScheme = [](ColorSchemeMonitor::Scheme scheme) {
         QApplication::setStyle(QStringLiteral("Fusion"));
         QApplication::setPalette(AppDesign::palette(scheme == ColorSchemeMonitor::Scheme::dark));
-    });
+    };
+    applyScheme(colourScheme->scheme());
+    QObject::connect(colourScheme, &ColorSchemeMonitor::schemeChanged, applyScheme);
 
     ContentView window(std::make_unique<SyncViewModel>(), QUrl(QString::fromUtf8(BuildSettings::helpPage)));
     window.setWindowTitle(QStringLiteral("Vellora Sync"));

@@ -50,8 +50,14 @@ void showAsSecondary(QWidget* widget)
 
 QPalette palette(bool dark)
 {
-    if (!dark)
-        return QApplication::style()->standardPalette();
+    if (!dark) {
+        QPalette colours = QApplication::style()->standardPalette();
+        // The style's half-transparent black reads at 3.9:1 only.
+        colours.setColor(QPalette::PlaceholderText, QColor(95, 95, 100));
+        // White on the style's blue reads at 3.7:1; on this one at 5.2:1.
+        colours.setColor(QPalette::Highlight, QColor(32, 112, 184));
+        return colours;
+    }
     QPalette colours;
     const QColor window(36, 36, 38), base(28, 28, 30), text(235, 235, 240), disabled(120, 120, 125);
     colours.setColor(QPalette::Window, window);
@@ -65,9 +71,16 @@ QPalette palette(bool dark)
     colours.setColor(QPalette::ToolTipText, text);
     colours.setColor(QPalette::PlaceholderText, QColor(160, 160, 168));
     colours.setColor(QPalette::Highlight, QColor(64, 156, 255));
-    colours.setColor(QPalette::HighlightedText, Qt::white);
+    // White on this blue reads at 2.8:1; black at 7.4:1.
+    colours.setColor(QPalette::HighlightedText, Qt::black);
     colours.setColor(QPalette::Link, QColor(100, 170, 255));
     colours.setColor(QPalette::BrightText, Qt::white);
+    // The shades frames, dividers and scroll bars are drawn in.
+    colours.setColor(QPalette::Light, QColor(72, 72, 76));
+    colours.setColor(QPalette::Midlight, QColor(60, 60, 64));
+    colours.setColor(QPalette::Mid, QColor(84, 84, 90));
+    colours.setColor(QPalette::Dark, QColor(22, 22, 24));
+    colours.setColor(QPalette::Shadow, Qt::black);
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         colours.setColor(QPalette::Disabled, role, disabled);
     return colours;

@@ -71,12 +71,22 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     colourLog();
-    m_log->setStyleSheet(QStringLiteral("QTableView { border: none; border-radius: 8px; padding: 12px; }"));
     column->addWidget(m_log, 1);
 }
 
 void SyncProgressView::colourLog()
 {
+    // A style sheet draws the scroll bar itself, in the light style's colours unless told; set
+    // first, as setting it lays the palette out again.
+    QColor handle = palette().color(QPalette::WindowText);
+    handle.setAlphaF(0.3F);
+    m_log->setStyleSheet(
+        QStringLiteral("QTableView { border: none; border-radius: 8px; padding: 12px; }"
+                       "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(handle.name(QColor::HexArgb)));
     QPalette logColours = palette();
     logColours.setColor(QPalette::Text, AppDesign::secondary(logColours));
     QColor fill = logColours.color(QPalette::WindowText);

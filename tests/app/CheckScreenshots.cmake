@@ -5,7 +5,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "vellora-sync-screenshots exited with ${status}")
 endif()
 foreach(picture main-empty main-checked main-synchronizing main-synchronized main-synchronized-dark main-unreadable-file main-failed popover-destination
-                popover-destination-chosen dialog-start-synchronization sheet-progress
+                popover-destination-chosen popover-destination-chosen-dark dialog-start-synchronization sheet-progress
+                sheet-progress-dark
                 sheet-remote-location sheet-licenses sheet-recover-deleted-files sheet-recover-deleted-files-dark
                 dialog-restore-files)
   file(SIZE ${FOLDER}/${picture}.png size)

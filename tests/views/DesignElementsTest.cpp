@@ -3,15 +3,35 @@
 #include "views/AppRailButton.h"
 #include "views/AppSectionHeader.h"
 #include "views/AppThinProgressBar.h"
+#include "views/LinkLabel.h"
 #include "views/SummaryRowsView.h"
 
 #include <QTest>
+#include <cmath>
+#include <tuple>
 
 namespace vellora {
 
 /// The small elements the main window is made of.
 class DesignElementsTest : public QObject {
     Q_OBJECT
+
+    /// WCAG's contrast ratio of `text`, laid over `background` with its alpha.
+    static double contrast(const QColor& text, const QColor& background)
+    {
+        const auto linear = [](double channel) {
+            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        const auto luminance = [&](double red, double green, double blue) {
+            return 0.2126 * linear(red) + 0.7152 * linear(green) + 0.0722 * linear(blue);
+        };
+        const double alpha = text.alphaF();
+        const auto blended = [&](double over, double under) { return over * alpha + under * (1.0 - alpha); };
+        const double front = luminance(blended(text.redF(), background.redF()),
+            blended(text.greenF(), background.greenF()), blended(text.blueF(), background.blueF()));
+        const double back = luminance(background.redF(), background.greenF(), background.blueF());
+        return (std::max(front, back) + 0.05) / (std::min(front, back) + 0.05);
+    }
 
 private slots:
     void sectionHeadersAreUpperCase() { QCOMPARE(AppSectionHeader("Sync Preview").text(), QString("SYNC PREVIEW")); }
@@ -81,6 +101,50 @@ private slots:
         const QImage focused = button->grab().toImage();
         QCOMPARE(focused.pixelColor(button->width() / 2, 1).rgb(), ring.rgb());
         QCOMPARE(focused.pixelColor(1, button->height() / 2).rgb(), ring.rgb());
+    }
+
+    // Every text colour the window draws with reads at WCAG AA (4.5:1) against what it is drawn
+    // on, in both schemes: a link was #0000FF on #242426 (1.8:1) in the dark one.
+    void everyTextColourMeetsAAInBothSchemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void everyTextColourMeetsAAInBothSchemes()
+    {
+        QFETCH(bool, dark);
+        const QPalette colours = AppDesign::palette(dark);
+        const QColor window = colours.color(QPalette::Window);
+        const std::vector<std::tuple<const char*, QColor, QColor>> pairs{
+            {"text", colours.color(QPalette::WindowText), window},
+            {"secondary text", colours.color(QPalette::PlaceholderText), window},
+            {"secondary colour", AppDesign::secondary(colours), window},
+            {"failure", AppDesign::failure(colours), window},
+            {"link", colours.color(QPalette::Link), window},
+            {"button", colours.color(QPalette::ButtonText), colours.color(QPalette::Button)},
+            {"field", colours.color(QPalette::Text), colours.color(QPalette::Base)},
+            {"selection", colours.color(QPalette::HighlightedText), colours.color(QPalette::Highlight)},
+            {"tool tip", colours.color(QPalette::ToolTipText), colours.color(QPalette::ToolTipBase)},
+        };
+        for (const auto& [name, text, background] : pairs)
+            QVERIFY2(contrast(text, background) >= 4.5,
+                qPrintable(QString("%1: %2 on %3 is %4:1")
+                               .arg(name, text.name(QColor::HexArgb), background.name())
+                               .arg(contrast(text, background), 0, 'f', 2)));
+    }
+
+    // A rich-text link kept the light scheme's #0000FF after a switch to the dark one.
+    void linksFollowTheSchemeTheyAreShownIn()
+    {
+        LinkLabel link("Third-Party Licenses\u2026", "licenses");
+        for (const bool dark : {true, false, true}) {
+            link.setPalette(AppDesign::palette(dark));
+            const QString colour = AppDesign::palette(dark).color(QPalette::Link).name();
+            QVERIFY2(link.text().contains("color: " + colour), qPrintable(link.text()));
+        }
+        QVERIFY(link.text().endsWith(">Third-Party Licenses\u2026</a>"));
     }
 
     void destinationTitles_data()
