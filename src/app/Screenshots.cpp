@@ -2,6 +2,7 @@
 // temporary folders and writes a PNG of each, and of every sheet, popover and dialog, so the
 // interface can be looked at without a display (it runs on Qt's offscreen platform).
 #include "ContentView.h"
+#include "WindowPlacement.h"
 #include "engine/BundledRsync.h"
 #include "views/AppDesign.h"
 #include "views/DestinationPopover.h"
@@ -116,7 +117,7 @@ std::unique_ptr<ContentView> window(const fs::path& settings, std::optional<fs::
     services.watchesVolumes = false;
     auto view = std::make_unique<ContentView>(
         std::make_unique<SyncViewModel>(std::move(services)), QUrl(QStringLiteral("https://example.org")));
-    view->resize(900, 960);
+    view->resize(WindowPlacement::preferredSize);
     view->show();
     if (!waitFor([&] { return view->model().localRsyncStatus().status != LocalRsyncStatus::Case::checking; }, 30000))
         throw std::runtime_error("the rsync version was not read");

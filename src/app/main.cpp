@@ -1,6 +1,7 @@
 // Vellora Sync: the application entry and its one window.
 #include "BuildSettings.h"
 #include "ContentView.h"
+#include "WindowPlacement.h"
 #include "platform/ChildProcessWatchdog.h"
 #include "platform/ColorSchemeMonitor.h"
 #include "views/AppDesign.h"
@@ -73,7 +74,10 @@ int main(int argc, char** argv)
 
     ContentView window(std::make_unique<SyncViewModel>(), QUrl(QString::fromUtf8(BuildSettings::helpPage)));
     window.setWindowTitle(QStringLiteral("Vellora Sync"));
-    window.resize(900, 900);
+    const SettingsStore settings = SettingsStore::standard();
+    WindowPlacement::restore(window, settings);
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    WindowPlacement::save(window, settings);
+    return status;
 }
