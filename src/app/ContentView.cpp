@@ -109,6 +109,16 @@ QWidget* railRow(AppRailButton* rail, QLayout* texts, Qt::Alignment alignment)
     return row;
 }
 
+/// Where a row says why its run failed: selectable, to copy a path from it.
+QLabel* failureLabel(const QString& name)
+{
+    auto* label = new QLabel;
+    showAsPlainText(label);
+    label->setObjectName(name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return label;
+}
+
 std::optional<std::string> nativeFolderPicker(QWidget* parent, const QString& title, bool mayCreateFolders)
 {
     QFileDialog::Options options = QFileDialog::ShowDirsOnly;
@@ -271,6 +281,10 @@ QWidget* ContentView::buildRows()
     index->addWidget(new AppSectionHeader(tr("Library Index")));
     index->addWidget(styledLabel(tr("Create index in source library"), TextStyle::title3, true));
     index->addWidget(m_indexStatus);
+    m_indexFailureText = failureLabel(QStringLiteral("indexFailure"));
+    m_indexFailure
+        = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure(palette()), m_indexFailureText);
+    index->addWidget(m_indexFailure);
     layout->addWidget(railRow(m_indexRail, index, Qt::AlignVCenter));
     connect(m_indexRail, &AppRailButton::clicked, m_model.get(), &SyncViewModel::createSourceIndex);
 
@@ -315,11 +329,8 @@ QWidget* ContentView::buildRows()
     checkingRow->setSpacing(8);
     checkingRow->addWidget(new ActivityIndicator);
     checkingRow->addWidget(checkingText, 1);
-    m_previewErrorText = new QLabel;
-    showAsPlainText(m_previewErrorText);
-    m_previewErrorText->setObjectName(QStringLiteral("previewError"));
     // A refusal can list paths to find and rename; the page scrolls to the end of a long one.
-    m_previewErrorText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_previewErrorText = failureLabel(QStringLiteral("previewError"));
     m_previewError
         = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure(palette()), m_previewErrorText);
     m_followDrive = new QPushButton(tr("Use It"));
@@ -345,6 +356,7 @@ QWidget* ContentView::buildRows()
     m_syncCounter = styledLabel(QString(), TextStyle::caption, false, true);
     m_syncCounter->setObjectName(QStringLiteral("syncCounter"));
     m_syncBar = new AppThinProgressBar;
+    m_syncBar->setObjectName(QStringLiteral("syncBar"));
     m_phaseTitle = styledLabel(QString(), TextStyle::caption);
     m_phaseTitle->setObjectName(QStringLiteral("phaseTitle"));
     AppDesign::showAsSecondary(m_phaseTitle);
@@ -358,6 +370,10 @@ QWidget* ContentView::buildRows()
     sync->addLayout(syncHeader);
     sync->addWidget(m_syncBar);
     sync->addWidget(m_phaseTitle);
+    m_syncFailureText = failureLabel(QStringLiteral("syncFailure"));
+    m_syncFailure
+        = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure(palette()), m_syncFailureText);
+    sync->addWidget(m_syncFailure);
     sync->addSpacing(2);
     sync->addWidget(m_completedSummary);
     m_scheduleNote = styledLabel(QString(), TextStyle::caption2);
@@ -474,6 +490,7 @@ void ContentView::renderColumns()
     const SyncConfiguration& configuration = m_model->configuration();
     m_sourcePath->setFullText(text(configuration.sourcePath));
     m_indexStatus->setFullText(text(m_model->sourceIndexStatusText()));
+    showFailure(m_indexFailure, m_indexFailureText, m_model->rowFailures().libraryIndex);
     m_destinationTitle->setText(text(destinationTitle(configuration.destination)));
     const auto fileSystem = m_model->destinationFileSystemText();
     m_destinationFileSystem->setVisible(fileSystem.has_value());
@@ -492,7 +509,9 @@ void ContentView::renderPreview()
     State state = State::summary;
     if (model.isChecking())
         state = State::checking;
-    else if (model.errorMessage() && model.syncPhase() == SyncOperationPhase::idle)
+    // The index's own failure shows under its row instead.
+    else if (model.errorMessage() && model.syncPhase() == SyncOperationPhase::idle
+        && model.errorMessage() != model.rowFailures().libraryIndex)
         state = State::failed;
     else if (!model.hasChecked())
         state = State::ready;
@@ -528,7 +547,11 @@ void ContentView::renderSync()
     const auto counter = model.syncProgressText();
     m_syncCounter->setText(counter ? text(*counter) : QStringLiteral("\u2014"));
     colourText(m_syncCounter, counter ? AppDesign::secondary(palette()) : AppDesign::tertiary(palette()));
-    m_syncBar->setFraction(model.syncProgress().value_or(0.0));
+    // A failed run never shows as full: nothing was verified.
+    const bool failed = model.syncPhase() == SyncOperationPhase::synchronizationFailed
+        || model.syncPhase() == SyncOperationPhase::verificationFailed;
+    m_syncBar->setFraction(failed ? 0.0 : model.syncProgress().value_or(0.0));
+    showFailure(m_syncFailure, m_syncFailureText, model.rowFailures().synchronization);
     const auto title = model.syncPhaseTitle();
     m_phaseTitle->setVisible(title.has_value());
     m_phaseTitle->setText(title ? text(*title) : QString());
@@ -538,6 +561,13 @@ void ContentView::renderSync()
         m_completedSummary->show(
             summaryRows(*completed, model.completedLibraryIndexSummary(), SummaryWording::completed,
                 SummaryRowsView::localeCount, std::nullopt, model.keptVersionsNote(SummaryWording::completed)));
+}
+
+void ContentView::showFailure(QWidget* row, QLabel* label, const std::optional<std::string>& failure)
+{
+    row->setVisible(failure.has_value());
+    label->setText(failure ? text(*failure) : QString());
+    colourText(label, AppDesign::failure(palette()));
 }
 
 void ContentView::renderStatusLines()

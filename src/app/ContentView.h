@@ -75,6 +75,7 @@ private:
     void renderPreview();
     void renderSync();
     void renderStatusLines();
+    void showFailure(QWidget* row, QLabel* label, const std::optional<std::string>& failure);
     void renderProgressSheet();
     void presentSyncConfirmation();
     void presentRemoveConfirmation();
@@ -95,6 +96,8 @@ private:
     AppRailButton* m_syncRail = nullptr;
     ElidedLabel* m_sourcePath = nullptr;
     ElidedLabel* m_indexStatus = nullptr;
+    QWidget* m_indexFailure = nullptr;
+    QLabel* m_indexFailureText = nullptr;
     QLabel* m_destinationTitle = nullptr;
     QLabel* m_destinationFileSystem = nullptr;
     ElidedLabel* m_destinationLocation = nullptr;
@@ -113,6 +116,8 @@ private:
     QLabel* m_syncCounter = nullptr;
     AppThinProgressBar* m_syncBar = nullptr;
     QLabel* m_phaseTitle = nullptr;
+    QWidget* m_syncFailure = nullptr;
+    QLabel* m_syncFailureText = nullptr;
     SummaryRowsView* m_completedSummary = nullptr;
     QLabel* m_localStatus = nullptr;
     QLabel* m_remoteStatus = nullptr;

@@ -242,6 +242,24 @@ void shoot(Shooter& shooter, const fs::path& work)
     waitUntilIdle(failed->model());
     failed->model().setShowProgress(false);
     shooter.save(failed.get(), "main-failed");
+    failed.reset();
+
+    // A synchronization onto a drive that turned read-only: why stays under the Sync row.
+    const fs::path readOnly = work / "read-only-rsync";
+    writeFile(readOnly,
+        "#!/bin/sh\ncase \" $* \" in *' --no-inc-recursive '*) echo 'rsync: [receiver] mkstemp \""
+            + (work / "Mirror/Artist/.05.flac.Xq3bZ1").string()
+            + "\" failed: Read-only file system (30)' >&2; exit 23 ;; esac\nexec '"
+            + BundledRsync::executableURL().value_or("/usr/bin/rsync").string() + "' \"$@\"\n");
+    fs::permissions(readOnly, fs::perms::owner_all);
+    writeFile(source / "Artist/Album 1/05.flac", flacTrack({"TITLE=Track 5", "MUSICBRAINZ_ALBUMID=release-1"}));
+    auto syncFailed = window(work / "settings", readOnly);
+    syncFailed->model().startCheck();
+    waitUntilIdle(syncFailed->model());
+    syncFailed->model().startSynchronization();
+    waitUntilIdle(syncFailed->model());
+    syncFailed->model().setShowProgress(false);
+    shooter.saveInBothSchemes(syncFailed.get(), "main-sync-failed");
 }
 
 } // namespace

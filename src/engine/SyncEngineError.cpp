@@ -1,5 +1,6 @@
 #include "SyncEngineError.h"
 
+#include "RsyncFailureText.h"
 #include "platform/ByteCount.h"
 
 namespace vellora {
@@ -39,6 +40,9 @@ std::string messageFor(const SyncEngineError::Reason& reason)
                 return "The remote destination configuration is invalid. " + e.message;
             },
             [](const E::RsyncFailed& e) {
+                // rsync's own lines stay in the log.
+                if (auto plain = RsyncFailureText::plainWords(e.details))
+                    return std::move(*plain);
                 return withDetails("rsync failed with exit code " + std::to_string(e.exitCode) + ".", e.details);
             },
             [](const E::RsyncNotFound&) { return std::string("The required rsync executable was not found."); },

@@ -156,6 +156,8 @@ void SyncViewModel::resetCheckResults()
     m_lookAlikeNames.reset();
     assign(m_hasChecked, false, Field::hasChecked);
     setErrorMessage(std::nullopt);
+    // It was about the destination or source shown before.
+    setRowFailure(&RowFailures::synchronization, std::nullopt);
     resetSyncProgress();
     setSyncPhase(SyncOperationPhase::idle);
 }

@@ -69,8 +69,17 @@ public:
         localVolumeRevision,
         syncHistory,
         syncTimeLeft,
+        rowFailures,
     };
     Q_ENUM(Field)
+
+    /// Why the index or the synchronization row's own last run failed, kept until that row runs
+    /// again, so the window shows it under the row that failed.
+    struct RowFailures {
+        std::optional<std::string> libraryIndex;
+        std::optional<std::string> synchronization;
+        friend bool operator==(const RowFailures&, const RowFailures&) = default;
+    };
 
     explicit SyncViewModel(
         SyncViewModelServices services = SyncViewModelServices::standard(), QObject* parent = nullptr);
@@ -94,6 +103,7 @@ public:
     const std::optional<LookAlikeNames>& lookAlikeNames() const { return m_lookAlikeNames; }
     bool isChecking() const { return m_isChecking; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
+    const RowFailures& rowFailures() const { return m_rowFailures; }
     bool hasChecked() const { return m_hasChecked; }
     bool showSyncConfirmation() const { return m_showSyncConfirmation; }
     bool isSyncing() const { return m_isSyncing; }
@@ -235,6 +245,12 @@ private:
     }
     void setProgressTitle(std::string title) { assign(m_progressTitle, std::move(title), Field::progressTitle); }
     void setSyncPhase(SyncOperationPhase phase) { assign(m_syncPhase, phase, Field::syncPhase); }
+    void setRowFailure(std::optional<std::string> RowFailures::*row, std::optional<std::string> failure)
+    {
+        RowFailures failures = m_rowFailures;
+        failures.*row = std::move(failure);
+        assign(m_rowFailures, failures, Field::rowFailures);
+    }
     void publishTrackerProgress();
     /// The time the mirror has left, refreshed with every flush of its lines.
     void publishTimeLeft();
@@ -338,6 +354,7 @@ private:
     std::optional<std::string> m_keptVersionsFolder;
     bool m_isChecking = false;
     std::optional<std::string> m_errorMessage;
+    RowFailures m_rowFailures;
     bool m_hasChecked = false;
     bool m_showSyncConfirmation = false;
     bool m_isSyncing = false;

@@ -25,6 +25,7 @@ void SyncViewModel::createSourceIndex()
     }
     if (!isFolder(m_configuration.sourcePath)) {
         setErrorMessage("The source music folder is not available. Choose it again before creating the index.");
+        setRowFailure(&RowFailures::libraryIndex, m_errorMessage);
         refuseToStart("Index creation");
         return;
     }
@@ -34,6 +35,7 @@ void SyncViewModel::createSourceIndex()
     }
     assign(m_isIndexingSource, true, Field::isIndexingSource);
     setErrorMessage(std::nullopt);
+    setRowFailure(&RowFailures::libraryIndex, std::nullopt);
     replaceProgressLines({"\u2014 Scanning source music library \u2014"});
     setProgressTitle("Finding audio files\u2026");
     setShowProgress(true);
@@ -74,6 +76,7 @@ QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::stop_token stop)
             m_outcome = FlowOutcome::stoppedAs("Index creation stopped");
         } else {
             setErrorMessage(error.message);
+            setRowFailure(&RowFailures::libraryIndex, error.message);
             appendProgressLine(error.message);
             setProgressTitle("Index creation failed");
             m_outcome = FlowOutcome{FlowOutcome::Kind::failed, "Index creation failed", error.message};

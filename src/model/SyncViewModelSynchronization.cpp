@@ -53,6 +53,7 @@ void SyncViewModel::startSynchronization()
         return;
     }
     assign(m_isSyncing, true, Field::isSyncing);
+    setRowFailure(&RowFailures::synchronization, std::nullopt);
     m_mirrorDeletions = SyncSummary{};
     m_keptVersionsFolder.reset();
     m_progressTracker = RsyncProgressTracker(m_preview);
@@ -241,6 +242,7 @@ void SyncViewModel::endSynchronizationWithError(
         setSyncPhase(
             duringVerification ? SyncOperationPhase::verificationFailed : SyncOperationPhase::synchronizationFailed);
         setErrorMessage(message);
+        setRowFailure(&RowFailures::synchronization, message);
         appendProgressLine(message);
         setProgressTitle(duringVerification ? "Verification failed" : "Synchronization failed");
     }

@@ -4,7 +4,8 @@ execute_process(COMMAND ${PROGRAM} ${FOLDER} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "vellora-sync-screenshots exited with ${status}")
 endif()
-foreach(picture main-empty main-checked main-synchronizing main-synchronized main-synchronized-dark main-unreadable-file main-failed popover-destination
+foreach(picture main-empty main-checked main-synchronizing main-synchronized main-synchronized-dark main-unreadable-file main-failed main-sync-failed
+                main-sync-failed-dark popover-destination
                 popover-destination-chosen popover-destination-chosen-dark dialog-start-synchronization sheet-progress
                 sheet-progress-dark
                 sheet-remote-location sheet-licenses sheet-recover-deleted-files sheet-recover-deleted-files-dark

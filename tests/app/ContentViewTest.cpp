@@ -6,6 +6,7 @@
 #include "platform/ChildProcess.h"
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"
+#include "views/AppThinProgressBar.h"
 #include "views/ElidedLabel.h"
 #include "views/SummaryRowsView.h"
 #include "views/SyncProgressView.h"
@@ -427,6 +428,38 @@ private slots:
         QCOMPARE(window.named<QLabel>("phaseTitle")->text(), QString("Synchronization failed"));
         QVERIFY(
             window.named<SummaryRowsView>("completedSummary")->texts().contains("New index published: Not completed"));
+        QCOMPARE(window.named<AppThinProgressBar>("syncBar")->fraction(), 0.0);
+
+        // Why it failed stays under the row once the log is closed, and after a check, until
+        // the next synchronization starts.
+        window.model().setShowProgress(false);
+        QLabel* failure = window.named<QLabel>("syncFailure");
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->text().toStdString(), *window.model().errorMessage());
+        QCOMPARE(failure->palette().color(QPalette::WindowText), AppDesign::failure(failure->palette()));
+        window.model().startCheck();
+        QVERIFY(waitUntilIdle(window.model()));
+        QVERIFY(!window.model().errorMessage());
+        QVERIFY(failure->isVisible());
+        window.model().startSynchronization();
+        QVERIFY(!failure->isVisible());
+        QVERIFY(waitUntilIdle(window.model()));
+        QVERIFY(failure->isVisible());
+    }
+
+    // An index that could not be made says so under Library Index, not under Sync Preview.
+    void anIndexFailureShowsUnderTheIndexRow()
+    {
+        Window window;
+        const fs::path music = window.folder.makeFolder("Music");
+        window.model().chooseSource(music.string());
+        fs::remove(music);
+        window.rail("Create Index in Source Library")->click();
+        QLabel* failure = window.named<QLabel>("indexFailure");
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->text(),
+            QString("The source music folder is not available. Choose it again before creating the index."));
+        QVERIFY(!window.named<QLabel>("previewError")->isVisible());
     }
 
     void destinationPopoverEntries()

@@ -34,6 +34,34 @@ TEST(SyncEngineErrorTest, EveryCaseHasItsMessage)
     }
 }
 
+// The common failures in plain words with the path, from rsync 3.2's own complaints; anything
+// else keeps rsync's words.
+TEST(SyncEngineErrorTest, CommonRsyncFailuresAreSaidInPlainWords)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"rsync: [receiver] mkstemp \"/media/u/Drive/Music/Artist/.01.flac.Xq3bZ1\" failed: Read-only file system "
+         "(30)\nrsync error: some files/attrs were not transferred (see previous errors) (code 23)",
+            "The destination is read-only: /media/u/Drive/Music/Artist. The drive may be locked or mounted "
+            "read-only; make it writable or choose another destination."},
+        {"rsync: [receiver] write failed on \"/media/u/Drive/Music/Album/02.flac\": No space left on device (28)\n"
+         "rsync error: error in file IO (code 11)",
+            "No space left on the destination: /media/u/Drive/Music/Album. Free some space there or choose "
+            "another destination."},
+        {"sending incremental file list\nrsync: [sender] send_files failed to open \"/home/u/Music/a.flac\": "
+         "Permission denied (13)",
+            "Permission denied: /home/u/Music/a.flac."},
+        {"rsync: [sender] read errors mapping \"/home/u/Music/b.flac\": Input/output error (5)",
+            "Input/output error reading /home/u/Music/b.flac: the drive may be failing."},
+        {"rsync: [receiver] write failed on \"/media/u/Drive/c.flac\": Input/output error (5)",
+            "Input/output error writing /media/u/Drive/c.flac: the drive may be failing."},
+        {"rsync: [sender] link_stat \"/gone\" failed: No such file or directory (2)",
+            "rsync failed with exit code 23. rsync: [sender] link_stat \"/gone\" failed: No such file or directory "
+            "(2)"},
+    };
+    for (const auto& [output, message] : cases)
+        EXPECT_EQ(E(E::RsyncFailed{23, output}).message(), message) << output;
+}
+
 TEST(SyncEngineErrorTest, StopIsToldApartByItsCaseNotItsMessage)
 {
     EXPECT_TRUE(E(E::Cancelled{}).is<E::Cancelled>());
