@@ -165,7 +165,8 @@ std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration,
     if (dryRun) {
         arguments.insert(arguments.end(), {"--dry-run", "--out-format=%i|%n"});
     } else {
-        arguments.insert(arguments.end(), {"--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L"});
+        arguments.insert(
+            arguments.end(), {"--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L", "--info=progress2"});
     }
     arguments.push_back(configuration.sourcePath);
     arguments.push_back(configuration.destination.rsyncTarget());

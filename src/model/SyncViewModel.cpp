@@ -4,6 +4,7 @@
 #include "SyncViewModelTexts.h"
 #include "engine/RsyncCompletedItemParser.h"
 #include "engine/RsyncPreviewParser.h"
+#include "engine/RsyncTransferProgress.h"
 #include "platform/MountTableMonitor.h"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ std::string SyncViewModel::remoteRsyncStatusHelp() const
 std::optional<std::string> SyncViewModel::syncProgressText() const
 {
     return SyncViewModelTexts::syncProgressText(m_syncPhase,
-        {m_syncCompletedFileCount, m_syncTotalFileCount, m_syncCompletedBytes, m_transferSize.bytesToWrite,
+        {m_syncCompletedFileCount, m_syncTotalFileCount, syncBytesSoFar(), m_transferSize.bytesToWrite,
             m_syncSecondsLeft});
 }
 
@@ -222,6 +223,15 @@ void SyncViewModel::appendProgressLines(std::vector<std::string> lines, bool tra
         return;
     if (tracksCompletedItems && m_syncPhase == SyncOperationPhase::synchronizing) {
         bool counted = false;
+        // rsync's running total moves the bytes inside a large file; it is not a line of the log.
+        std::erase_if(lines, [&](const std::string& line) {
+            const auto transferred = RsyncTransferProgress::transferredBytes(line);
+            if (transferred && *transferred > m_syncTransferredBytes) {
+                m_syncTransferredBytes = *transferred;
+                counted = true;
+            }
+            return transferred.has_value();
+        });
         for (std::string& line : lines) {
             auto record = RsyncCompletedItemParser::parse(line);
             if (!record)
@@ -252,10 +262,16 @@ void SyncViewModel::publishTrackerProgress()
 {
     publishCompletedSummary();
     assign(m_syncCompletedFileCount, m_progressTracker.completedFileCount(), Field::syncCompletedFileCount);
-    m_timeLeft.record(secondsIntoMirror(), m_syncCompletedFileCount, m_syncCompletedBytes);
+    m_timeLeft.record(secondsIntoMirror(), m_syncCompletedFileCount, syncBytesSoFar());
     // Weighed by bytes as well as files, so a few large files move the bar as far as they take.
     assign(m_syncProgress, m_progressTracker.progress() ? std::optional(m_timeLeft.progress()) : std::nullopt,
         Field::syncProgress);
+}
+
+std::int64_t SyncViewModel::syncBytesSoFar() const
+{
+    const std::int64_t bytes = std::max(m_syncCompletedBytes, m_syncTransferredBytes);
+    return m_transferSize.bytesToWrite > 0 ? std::min(bytes, m_transferSize.bytesToWrite) : bytes;
 }
 
 double SyncViewModel::secondsIntoMirror() const

@@ -255,6 +255,8 @@ private:
     /// The time the mirror has left, refreshed with every flush of its lines.
     void publishTimeLeft();
     double secondsIntoMirror() const;
+    /// What the mirror has written so far: the files done, or rsync's total where it is ahead.
+    std::int64_t syncBytesSoFar() const;
 
     /// Applies `change` to what is stored now, under the settings lock that the other processes
     /// of the application take too, saves it and takes it as the model's own.
@@ -377,6 +379,8 @@ private:
     TimeLeftEstimator m_timeLeft{0, 0};
     std::chrono::steady_clock::time_point m_mirrorStart;
     std::int64_t m_syncCompletedBytes = 0;
+    /// rsync's own running total, inside the file being copied.
+    std::int64_t m_syncTransferredBytes = 0;
     std::optional<std::int64_t> m_syncSecondsLeft;
     std::optional<FlowOutcome> m_outcome;
     std::shared_ptr<SyncEngine> m_activeEngine;

@@ -59,6 +59,7 @@ void SyncViewModel::startSynchronization()
     m_progressTracker = RsyncProgressTracker(m_preview);
     m_timeLeft = TimeLeftEstimator(m_progressTracker.expectedFileCount(), m_transferSize.bytesToWrite);
     m_syncCompletedBytes = 0;
+    m_syncTransferredBytes = 0;
     m_syncSecondsLeft.reset();
     assign(m_syncCompletedSummary, m_progressTracker.completedSummary(), Field::syncCompletedSummary);
     assign(m_libraryIndexSyncSummary, LibraryIndexSyncSummary{}, Field::libraryIndexSyncSummary);

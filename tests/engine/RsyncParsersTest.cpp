@@ -2,6 +2,7 @@
 #include "engine/RsyncCompletedItemParser.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/RsyncProgressTracker.h"
+#include "engine/RsyncTransferProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,26 @@ TEST(RsyncProgressTrackerTest, NoExpectedFilesMeansNoProgress)
     RsyncProgressTracker tracker(foldersOnly);
     tracker.markAllCompleted();
     EXPECT_EQ(tracker.progress(), std::nullopt);
+}
+
+// Lines of rsync 3.2's --info=progress2 as a mirror of a 3 MB file and a small one wrote them,
+// each ended by a carriage return, beside the itemized lines.
+TEST(RsyncTransferProgressTest, ReadsTheRunningTotalAndNothingElse)
+{
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> lines{
+        {"             32,768   1%    0.00kB/s    0:00:00  ", 32768},
+        {"      1,671,168  55%    1.47MB/s    0:00:00  ", 1671168},
+        {"      3,000,000  99%    1.48MB/s    0:00:01 (xfr#1, to-chk=1/3)", 3000000},
+        {"              0   0%    0.00kB/s    0:00:00 (xfr#0, to-chk=0/3)", 0},
+        {">f+++++++++|big.bin|3000407", std::nullopt},
+        {"sent 3,001,049 bytes  received 54 bytes  1,200,441.20 bytes/sec", std::nullopt},
+        {"total size is 3,000,003  speedup is 1.00", std::nullopt},
+        {"12 files 3% x", std::nullopt},
+        {"  1,2x4  3%  1.0kB/s", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [line, bytes] : lines)
+        EXPECT_EQ(RsyncTransferProgress::transferredBytes(line), bytes) << line;
 }
 
 TEST(RsyncTotalSizeTest, ReadsTheGroupedFigureOfTheClosingLine)

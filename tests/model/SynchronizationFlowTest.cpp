@@ -1,10 +1,12 @@
 #include "ModelFixture.h"
+#include "engine/RsyncTransferProgress.h"
 #include "library/LocalLibraryManifest.h"
 #include "platform/ByteCount.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <fstream>
 
 namespace vellora {
 
@@ -183,6 +185,36 @@ private slots:
         for (const auto& album : *index)
             folders.push_back(album.folderPath);
         QCOMPARE(folders, (std::vector<std::string>{"Artist/Album A", "Artist/Album B", "Artist/New"}));
+    }
+
+    // The bar and counter stood still while a large file copied; rsync's running total moves
+    // them from the first seconds, and stays out of the log.
+    void bytesMoveInsideALargeFile()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
+        const auto slowMirror = makeStandInRsync(folder.path(),
+            "case \" $* \" in *' --no-inc-recursive '*) exec '" + real + "' --bwlimit=1000 \"$@\" ;; esac");
+        const fs::path source = makeLibrary(folder.path() / "Music");
+        {
+            std::ofstream large(source / "Artist/large.wav", std::ios::binary);
+            for (int block = 0; block < 4 * 1024; ++block)
+                large << std::string(1024, static_cast<char>(block));
+        }
+        SyncViewModel model(servicesIn(folder, keepAwake, slowMirror));
+        const fs::path mirror = folder.makeFolder("Mirror");
+        QVERIFY(readyToCheck(model, source.string(), mirror));
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        model.startSynchronization();
+        // Further than every small file could take it while the large one is still on its way.
+        QTRY_VERIFY_WITH_TIMEOUT(model.syncProgress().value_or(0.0) > 0.3, 30000);
+        QVERIFY(!fs::exists(mirror / "Artist/large.wav"));
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::completed);
+        QVERIFY(std::ranges::none_of(model.progressLines(),
+            [](const std::string& line) { return RsyncTransferProgress::transferredBytes(line).has_value(); }));
     }
 
     void startingTwiceOrWithoutANewCheckDoesNothing()
