@@ -26,6 +26,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -119,12 +120,30 @@ QLabel* failureLabel(const QString& name)
     return label;
 }
 
+/// A folder as people write it: without the slash rsync needs at its end.
+QString shownPath(const std::string& path)
+{
+    return text(path.size() > 1 && path.ends_with('/') ? path.substr(0, path.size() - 1) : path);
+}
+
+/// Where the desktop mounts drives, so a destination is a click away; the home folder otherwise.
+QString mountedDrivesFolder()
+{
+    const QString user = qEnvironmentVariable("USER");
+    for (const QString& folder : {QStringLiteral("/media/") + user, QStringLiteral("/run/media/") + user})
+        if (!user.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QString();
+}
+
 std::optional<std::string> nativeFolderPicker(QWidget* parent, const QString& title, bool mayCreateFolders)
 {
     QFileDialog::Options options = QFileDialog::ShowDirsOnly;
     if (!mayCreateFolders)
         options |= QFileDialog::ReadOnly;
-    const QString folder = QFileDialog::getExistingDirectory(parent, title, QString(), options);
+    // Destinations are mostly drives; the library is mostly in the home folder.
+    const QString folder = QFileDialog::getExistingDirectory(
+        parent, title, mayCreateFolders ? mountedDrivesFolder() : QString(), options);
     if (folder.isEmpty())
         return std::nullopt;
     return folder.toStdString();
@@ -344,10 +363,14 @@ QWidget* ContentView::buildRows()
     m_upToDate = symbolRow(QStringLiteral("checkmark.circle.fill"), AppDesign::secondary(palette()), upToDateText);
     m_previewSummary = new SummaryRowsView;
     m_previewSummary->setObjectName(QStringLiteral("previewSummary"));
+    // Once a synchronization ran, the counts are what the destination was, not what it is.
+    m_previewBefore = styledLabel(tr("Before the last synchronization:"), TextStyle::caption);
+    m_previewBefore->setObjectName(QStringLiteral("previewBefore"));
+    AppDesign::showAsSecondary(m_previewBefore);
     auto* preview = column(12);
     preview->addWidget(new AppSectionHeader(tr("Sync Preview")));
     for (QWidget* state : {m_checking, m_previewError, static_cast<QWidget*>(m_ready), m_upToDate,
-             static_cast<QWidget*>(m_previewSummary)})
+             static_cast<QWidget*>(m_previewBefore), static_cast<QWidget*>(m_previewSummary)})
         preview->addWidget(state);
     layout->addWidget(railRow(m_checkRail, preview, Qt::AlignTop));
     connect(m_checkRail, &AppRailButton::clicked, m_model.get(), &SyncViewModel::startCheck);
@@ -488,14 +511,14 @@ void ContentView::renderRails()
 void ContentView::renderColumns()
 {
     const SyncConfiguration& configuration = m_model->configuration();
-    m_sourcePath->setFullText(text(configuration.sourcePath));
+    m_sourcePath->setFullText(shownPath(configuration.sourcePath));
     m_indexStatus->setFullText(text(m_model->sourceIndexStatusText()));
     showFailure(m_indexFailure, m_indexFailureText, m_model->rowFailures().libraryIndex);
     m_destinationTitle->setText(text(destinationTitle(configuration.destination)));
     const auto fileSystem = m_model->destinationFileSystemText();
     m_destinationFileSystem->setVisible(fileSystem.has_value());
     m_destinationFileSystem->setText(fileSystem ? text(*fileSystem) : QString());
-    m_destinationLocation->setFullText(text(configuration.destination.locationDescription()));
+    m_destinationLocation->setFullText(shownPath(configuration.destination.locationDescription()));
     const auto history
         = syncHistoryText(m_model->destinationHistory(), secondsSinceEpoch(), SummaryRowsView::localeCount);
     m_destinationHistory->setVisible(history.has_value());
@@ -522,6 +545,7 @@ void ContentView::renderPreview()
     m_ready->setVisible(state == State::ready);
     m_upToDate->setVisible(state == State::upToDate);
     m_previewSummary->setVisible(state == State::summary);
+    m_previewBefore->setVisible(state == State::summary && model.syncPhase() >= SyncOperationPhase::completed);
     // Offered only while the question is what the row says, not for every later failure.
     const auto relocation = state == State::failed ? model.driveRelocation() : std::nullopt;
     m_followDrive->setVisible(relocation && model.errorMessage() == relocation->question());

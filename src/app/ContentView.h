@@ -112,6 +112,7 @@ private:
     QPushButton* m_followDrive = nullptr;
     QLabel* m_ready = nullptr;
     QWidget* m_upToDate = nullptr;
+    QLabel* m_previewBefore = nullptr;
     SummaryRowsView* m_previewSummary = nullptr;
     QLabel* m_syncCounter = nullptr;
     AppThinProgressBar* m_syncBar = nullptr;

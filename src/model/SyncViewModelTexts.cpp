@@ -14,6 +14,17 @@ std::string count(std::int64_t value)
 {
     return std::to_string(value);
 }
+
+/// "1 folder", "2 folders": the count with the noun its number takes.
+std::string counted(std::int64_t value, const char* one, const char* many)
+{
+    return count(value) + " " + (value == 1 ? one : many);
+}
+
+std::string counted(std::size_t value, const char* one, const char* many)
+{
+    return counted(static_cast<std::int64_t>(value), one, many);
+}
 } // namespace
 
 std::string sourceIndexStatusText(bool isIndexingSource, const std::string& progressTitle,
@@ -26,7 +37,7 @@ std::string sourceIndexStatusText(bool isIndexingSource, const std::string& prog
     std::string text
         = count(summary->indexedAlbumCount) + " releases" + kSeparator + count(summary->indexedTrackCount) + " tracks";
     if (summary->skippedFolderCount >= 1)
-        text += kSeparator + count(summary->skippedFolderCount) + " folders skipped";
+        text += kSeparator + counted(summary->skippedFolderCount, "folder", "folders") + " skipped";
     return text;
 }
 
@@ -77,7 +88,7 @@ std::optional<std::string> syncProgressText(SyncOperationPhase phase, const Sync
     if (counts.totalFiles < 1 || phase == SyncOperationPhase::idle)
         return std::nullopt;
     if (phase >= SyncOperationPhase::verifying)
-        return count(counts.completedFiles) + " files completed";
+        return counted(counts.completedFiles, "file", "files") + " completed";
     std::string text = count(counts.completedFiles) + " / " + count(counts.totalFiles) + " files";
     if (counts.totalBytes > 0)
         text += " \u00B7 " + formatByteCount(counts.completedBytes) + " / " + formatByteCount(counts.totalBytes);
@@ -116,14 +127,13 @@ std::string syncConfirmationMessage(const SyncPreview& preview, const std::optio
     std::string message = massDeletion ? massDeletion->warning() + "\n\n" : "";
     message += "The destination will be updated to match the source.";
     if (!preview.deletedFiles.empty() || !preview.deletedFolders.empty())
-        message += "\n\n" + count(static_cast<std::int64_t>(preview.deletedFiles.size())) + " file(s) and "
-            + count(static_cast<std::int64_t>(preview.deletedFolders.size()))
-            + " folder(s) will be deleted from the destination.";
+        message += "\n\n" + counted(preview.deletedFiles.size(), "file", "files") + " and "
+            + counted(preview.deletedFolders.size(), "folder", "folders") + " will be deleted from the destination.";
     if (keptUntil && (!preview.deletedFiles.empty() || !preview.modifiedFiles.empty()))
         message += " The files deleted or replaced can be recovered until " + *keptUntil + ".";
     if (!preview.systemCleanup.empty())
-        message += "\n\n" + count(static_cast<std::int64_t>(preview.systemCleanup.size()))
-            + " system file(s) will be cleaned up.";
+        message
+            += "\n\n" + counted(preview.systemCleanup.size(), "system file", "system files") + " will be cleaned up.";
     return message;
 }
 

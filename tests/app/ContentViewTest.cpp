@@ -139,6 +139,7 @@ private slots:
 
         window.rail("Check Synchronization")->click();
         QVERIFY(window.model().isChecking());
+        QVERIFY(!window.named<QLabel>("previewBefore")->isVisible());
         QVERIFY(!window.rail("Choose Source")->isEnabled() && symbolIsDimmed(window.rail("Choose Source")));
         QVERIFY(!window.rail("Choose Destination")->isEnabled());
         QVERIFY(!window.rail("Check Synchronization")->isEnabled());
@@ -163,13 +164,14 @@ private slots:
         QMessageBox* confirmation = window.view->syncConfirmation();
         QVERIFY(confirmation && confirmation->isVisible());
         QVERIFY2(confirmation->text().startsWith("The destination will be updated to match the source.\n\n"
-                                                 "1 file(s) and 0 folder(s) will be deleted from the destination. "
+                                                 "1 file and 0 folders will be deleted from the destination. "
                                                  "The files deleted or replaced can be recovered until "),
             qPrintable(confirmation->text()));
         button(confirmation, "Sync")->click();
         QVERIFY(window.model().isSyncing());
         QVERIFY(waitUntilIdle(window.model()));
         QCOMPARE(window.named<QLabel>("phaseTitle")->text(), QString("Synchronization completed and verified"));
+        QVERIFY(window.named<QLabel>("previewBefore")->isVisible());
         QCOMPARE(window.named<QLabel>("syncCounter")->text(), QString("6 files completed"));
         const QStringList completed = window.named<SummaryRowsView>("completedSummary")->texts();
         QCOMPARE(completed.front(), QString("Library index generated: Done"));
@@ -255,8 +257,9 @@ private slots:
     void copyingAPathCopiesAllOfIt()
     {
         Window window;
-        const std::string music = window.folder.makeFolder("A folder with a rather long name").string() + "/";
-        window.model().chooseSource(music);
+        // Shown as people write it, without the slash rsync needs.
+        const std::string music = window.folder.makeFolder("A folder with a rather long name").string();
+        window.model().chooseSource(music + "/");
         ElidedLabel* line = nullptr;
         for (auto* candidate : window.view->findChildren<ElidedLabel*>())
             if (candidate->fullText() == QString::fromStdString(music))

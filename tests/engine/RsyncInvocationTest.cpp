@@ -58,12 +58,13 @@ TEST(RsyncInvocationTest, LocalMirrorLists)
     EXPECT_EQ(dry, joined({kMirrorHead, {"--dry-run", "--out-format=%i|%n", "/music/", "/media/a/Disk/Music/"}}));
     EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, false),
         joined({kMirrorHead,
-            {"--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L", "--info=progress2", "/music/", "/media/a/Disk/Music/"}}));
+            {"--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L", "--info=progress2", "/music/",
+                "/media/a/Disk/Music/"}}));
     // The synchronization deletes no more than its check announced, none included.
     EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, false, 0),
         joined({kMirrorHead,
-            {"--max-delete=0", "--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L", "--info=progress2", "/music/",
-                "/media/a/Disk/Music/"}}));
+            {"--max-delete=0", "--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L", "--info=progress2",
+                "/music/", "/media/a/Disk/Music/"}}));
     // What it deletes or replaces goes into its run's folder, relative to the destination; a
     // dry run keeps nothing.
     const std::string run = "2026-12-16 103000";

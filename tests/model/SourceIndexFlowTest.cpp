@@ -35,7 +35,7 @@ private slots:
             (ProgressLines{"\u2014 Scanning source music library \u2014",
                 "Library index created \u00B7 2 releases \u00B7 3 tracks",
                 "1 folder skipped \u00B7 missing Release MBID"}));
-        QCOMPARE(model.sourceIndexStatusText(), std::string("2 releases \u00B7 3 tracks \u00B7 1 folders skipped"));
+        QCOMPARE(model.sourceIndexStatusText(), std::string("2 releases \u00B7 3 tracks \u00B7 1 folder skipped"));
         QVERIFY(fs::exists(fs::path(source) / "library.json"));
         QVERIFY(!model.errorMessage());
 
@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(model.progressLines().back(), std::string("Index creation was stopped by the user."));
         QCOMPARE(model.sourceIndexSummary(), firstSummary);
         QVERIFY(!model.errorMessage());
-        QCOMPARE(model.sourceIndexStatusText(), std::string("2 releases \u00B7 3 tracks \u00B7 1 folders skipped"));
+        QCOMPARE(model.sourceIndexStatusText(), std::string("2 releases \u00B7 3 tracks \u00B7 1 folder skipped"));
     }
 };
 

@@ -50,7 +50,7 @@ private slots:
         QCOMPARE(preview.newFolders.size(), std::size_t{4});
         QVERIFY2(model.syncConfirmationMessage().starts_with(
                      "The destination will be updated to match the source.\n\n"
-                     "1 file(s) and 0 folder(s) will be deleted from the destination. The files deleted or replaced "
+                     "1 file and 0 folders will be deleted from the destination. The files deleted or replaced "
                      "can be recovered until "),
             model.syncConfirmationMessage().c_str());
         QVERIFY(model.canStartSynchronization());

@@ -110,6 +110,8 @@ private slots:
                                    << qint64{5000} << unknown << "10 files completed";
         QTest::newRow("completed") << SyncOperationPhase::completed << qint64{10} << qint64{10} << qint64{0}
                                    << qint64{0} << unknown << "10 files completed";
+        QTest::newRow("one completed") << SyncOperationPhase::completed << qint64{1} << qint64{1} << qint64{0}
+                                       << qint64{0} << unknown << "1 file completed";
         QTest::newRow("nothing announced") << SyncOperationPhase::synchronizing << qint64{0} << qint64{0} << qint64{0}
                                            << qint64{0} << unknown << QString();
         QTest::newRow("idle") << SyncOperationPhase::idle << qint64{3} << qint64{10} << qint64{0} << qint64{0}
@@ -168,13 +170,13 @@ private slots:
         preview.systemCleanup = {".DS_Store"};
         QCOMPARE(texts::syncConfirmationMessage(preview, std::nullopt),
             std::string("The destination will be updated to match the source.\n\n"
-                        "2 file(s) and 0 folder(s) will be deleted from the destination.\n\n"
-                        "1 system file(s) will be cleaned up."));
+                        "2 files and 0 folders will be deleted from the destination.\n\n"
+                        "1 system file will be cleaned up."));
         QCOMPARE(texts::syncConfirmationMessage(preview, MassDeletion{2, 3, false}),
             std::string("This synchronization deletes 2 of the 3 files at the destination.\n\n"
                         "The destination will be updated to match the source.\n\n"
-                        "2 file(s) and 0 folder(s) will be deleted from the destination.\n\n"
-                        "1 system file(s) will be cleaned up."));
+                        "2 files and 0 folders will be deleted from the destination.\n\n"
+                        "1 system file will be cleaned up."));
     }
 
     void phaseTitles()
