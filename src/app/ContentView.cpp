@@ -375,7 +375,7 @@ QWidget* ContentView::buildRows()
     layout->addWidget(railRow(m_checkRail, preview, Qt::AlignTop));
     connect(m_checkRail, &AppRailButton::clicked, m_model.get(), &SyncViewModel::startCheck);
 
-    m_syncRail = new AppRailButton(QStringLiteral("arrow.triangle.2.circlepath"), tr("Start Synchronization"));
+    m_syncRail = new AppRailButton(QStringLiteral("play.circle"), tr("Start Synchronization"));
     m_syncCounter = styledLabel(QString(), TextStyle::caption, false, true);
     m_syncCounter->setObjectName(QStringLiteral("syncCounter"));
     m_syncBar = new AppThinProgressBar;

@@ -6,6 +6,7 @@
 #include "platform/ChildProcess.h"
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"
+#include "views/AppSymbol.h"
 #include "views/AppThinProgressBar.h"
 #include "views/ElidedLabel.h"
 #include "views/SummaryRowsView.h"
@@ -109,6 +110,9 @@ private slots:
         }
         QVERIFY(window.shows("Choose Destination"));
         QVERIFY(window.shows("Ready to check for changes"));
+        QVERIFY(window.rail("Check Synchronization")->symbol().systemName
+            != window.rail("Start Synchronization")->symbol().systemName);
+        QVERIFY(!AppSymbol::pixmap(window.rail("Start Synchronization")->symbol().systemName, Qt::black, 34).isNull());
         QCOMPARE(window.named<QLabel>("syncCounter")->text(), QString("\u2014"));
         QVERIFY(!window.named<QLabel>("phaseTitle")->isVisible());
         QVERIFY(window.named<QLabel>("localRsyncStatus")->text().startsWith("Local   rsync  version"));
