@@ -2,6 +2,7 @@
 
 #include "config/DestinationTitle.h"
 #include "config/SyncSchedule.h"
+#include "model/PreviewFolders.h"
 #include "model/SyncHistoryText.h"
 #include "platform/DesktopNotifier.h"
 #include "views/ActivityIndicator.h"
@@ -462,6 +463,9 @@ void ContentView::render(SyncViewModel::Field field)
     }
     if (field == Field::showSyncConfirmation)
         presentSyncConfirmation();
+    if (field == Field::isChecking || field == Field::isSyncing || field == Field::isIndexingSource
+        || field == Field::hasChecked)
+        renderProgressContent();
     renderRails();
     renderColumns();
     renderPreview();
@@ -555,6 +559,9 @@ void ContentView::renderPreview()
     }
     if (state == State::summary) {
         std::string notice;
+        // Deleting most of the destination is said where the counts are, not only when asked.
+        if (model.massDeletion())
+            notice = model.massDeletion()->warning();
         for (const std::string& line :
             previewNotices(model.lookAlikeNames(), model.onlineOnlyModifiedFileCount(), SummaryRowsView::localeCount))
             notice += (notice.empty() ? "" : "\n") + line;
@@ -618,6 +625,18 @@ void ContentView::renderProgressSheet()
         m_progressSheet->open();
     else if (!model.showProgress() && m_progressSheet->isVisible())
         m_progressSheet->hide();
+}
+
+// Rebuilt only when a run starts or a check ends: a preview can list thousands of files.
+void ContentView::renderProgressContent()
+{
+    const SyncViewModel& model = *m_model;
+    if (model.isChecking())
+        m_sheetShowsCheck = true;
+    else if (model.isSyncing() || model.isIndexingSource())
+        m_sheetShowsCheck = false;
+    const bool checkFound = m_sheetShowsCheck && !model.isBusy() && model.hasChecked() && model.preview().hasChanges();
+    m_progressView->showPreview(checkFound ? std::optional(previewFolders(model.preview())) : std::nullopt);
 }
 
 void ContentView::chooseSourceFolder()

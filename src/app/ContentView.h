@@ -77,6 +77,7 @@ private:
     void renderStatusLines();
     void showFailure(QWidget* row, QLabel* label, const std::optional<std::string>& failure);
     void renderProgressSheet();
+    void renderProgressContent();
     void presentSyncConfirmation();
     void presentRemoveConfirmation();
     void presentStopConfirmation();
@@ -88,6 +89,8 @@ private:
     FolderPicker m_chooseFolder;
     Uuid m_refreshedDestination;
     bool m_hasAppeared = false;
+    /// The progress sheet's last run was a check, whose preview it then shows.
+    bool m_sheetShowsCheck = false;
 
     AppRailButton* m_sourceRail = nullptr;
     AppRailButton* m_indexRail = nullptr;

@@ -185,6 +185,7 @@ void shoot(Shooter& shooter, const fs::path& work)
     model.chooseLocalDestination((work / "Mirror").string());
     model.startCheck();
     waitUntilIdle(model);
+    shooter.saveInBothSchemes(view->progressView()->window(), "sheet-preview");
     model.setShowProgress(false);
     shooter.save(view.get(), "main-checked");
     model.setShowSyncConfirmation(true);

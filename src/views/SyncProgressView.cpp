@@ -4,6 +4,7 @@
 #include "AppDesign.h"
 #include "AppThinProgressBar.h"
 #include "PlainText.h"
+#include "PreviewListView.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -25,6 +26,8 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     , m_progressLabel(new QLabel)
     , m_progressBar(new AppThinProgressBar)
     , m_log(new QTableView)
+    , m_preview(new PreviewListView)
+    , m_showOutput(new QPushButton(tr("Show rsync output")))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -39,6 +42,11 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     header->addStretch();
     // Never the default: Return pressed out of habit must not end a run.
     m_stop->setAutoDefault(false);
+    m_showOutput->setCheckable(true);
+    m_showOutput->setAutoDefault(false);
+    m_showOutput->hide();
+    connect(m_showOutput, &QPushButton::toggled, this, &SyncProgressView::showLogOrPreview);
+    header->addWidget(m_showOutput);
     header->addWidget(m_stop);
     header->addWidget(m_close);
     column->addLayout(header);
@@ -72,6 +80,25 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     colourLog();
     column->addWidget(m_log, 1);
+    column->addWidget(m_preview, 1);
+    m_preview->hide();
+}
+
+void SyncProgressView::showPreview(const std::optional<std::vector<PreviewFolder>>& folders)
+{
+    m_hasPreview = folders.has_value();
+    if (folders)
+        m_preview->show(*folders);
+    m_showOutput->setChecked(false);
+    m_showOutput->setVisible(m_hasPreview);
+    showLogOrPreview();
+}
+
+void SyncProgressView::showLogOrPreview()
+{
+    const bool preview = m_hasPreview && !m_showOutput->isChecked();
+    m_preview->setVisible(preview);
+    m_log->setVisible(!preview);
 }
 
 void SyncProgressView::colourLog()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/PreviewFolders.h"
+
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAbstractItemModel;
 class QLabel;
@@ -13,6 +16,7 @@ namespace vellora {
 
 class ActivityIndicator;
 class AppThinProgressBar;
+class PreviewListView;
 
 /// The progress sheet's content: the operation's title with Stop or Close, a progress bar while
 /// a synchronization reports progress, and the log, which lays out only the lines in view and
@@ -27,6 +31,9 @@ public:
     void show(const QString& title, bool isRunning, std::optional<double> progress,
         const std::optional<QString>& progressLabel);
     void setLog(QAbstractItemModel* lines);
+    /// After a check with changes, its preview by folder in place of the log, which "Show rsync
+    /// output" brings back; none shows the log alone.
+    void showPreview(const std::optional<std::vector<PreviewFolder>>& folders);
 
     /// The label above the bar: the given one, or the whole percentage.
     static QString progressText(double progress, const std::optional<QString>& progressLabel);
@@ -39,12 +46,15 @@ public:
     QLabel* progressLabel() const { return m_progressLabel; }
     AppThinProgressBar* progressBar() const { return m_progressBar; }
     QTableView* log() const { return m_log; }
+    PreviewListView* previewList() const { return m_preview; }
+    QPushButton* rsyncOutputToggle() const { return m_showOutput; }
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void colourLog();
+    void showLogOrPreview();
 
     ActivityIndicator* m_activity;
     QLabel* m_title;
@@ -54,6 +64,9 @@ private:
     QLabel* m_progressLabel;
     AppThinProgressBar* m_progressBar;
     QTableView* m_log;
+    PreviewListView* m_preview;
+    QPushButton* m_showOutput;
+    bool m_hasPreview = false;
 };
 
 } // namespace vellora

@@ -7,7 +7,7 @@ endif()
 foreach(picture main-empty main-checked main-synchronizing main-synchronized main-synchronized-dark main-unreadable-file main-failed main-sync-failed
                 main-sync-failed-dark popover-destination
                 popover-destination-chosen popover-destination-chosen-dark dialog-start-synchronization sheet-progress
-                sheet-progress-dark
+                sheet-progress-dark sheet-preview sheet-preview-dark
                 sheet-remote-location sheet-licenses sheet-recover-deleted-files sheet-recover-deleted-files-dark
                 dialog-restore-files)
   file(SIZE ${FOLDER}/${picture}.png size)

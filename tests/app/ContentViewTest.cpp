@@ -9,6 +9,7 @@
 #include "views/AppSymbol.h"
 #include "views/AppThinProgressBar.h"
 #include "views/ElidedLabel.h"
+#include "views/PreviewListView.h"
 #include "views/SummaryRowsView.h"
 #include "views/SyncProgressView.h"
 
@@ -160,6 +161,18 @@ private slots:
         QCOMPARE(sheet->titleLabel()->text(), QString("Check completed"));
         QVERIFY(sheet->closeButton()->isVisible());
         QVERIFY(sheet->log()->model()->rowCount() > 3);
+        // The preview by folder, not rsync's lines, which a toggle brings back; a filter by name.
+        QVERIFY(sheet->previewList()->isVisible() && !sheet->log()->isVisible());
+        QTreeWidget* tree = sheet->previewList()->tree();
+        QCOMPARE(tree->topLevelItem(0)->text(0), QString("Top of the library"));
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString("1 deleted"));
+        QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QString("stale.flac"));
+        sheet->previewList()->filterField()->setText("STALE");
+        for (int index = 1; index < tree->topLevelItemCount(); ++index)
+            QVERIFY(tree->topLevelItem(index)->isHidden());
+        QVERIFY(!tree->topLevelItem(0)->isHidden());
+        sheet->rsyncOutputToggle()->click();
+        QVERIFY(sheet->log()->isVisible() && !sheet->previewList()->isVisible());
         sheet->closeButton()->click();
         QVERIFY(!window.model().showProgress());
         QTRY_VERIFY(!sheet->isVisible());
@@ -173,6 +186,7 @@ private slots:
             qPrintable(confirmation->text()));
         button(confirmation, "Sync")->click();
         QVERIFY(window.model().isSyncing());
+        QVERIFY(!sheet->rsyncOutputToggle()->isVisible());
         QVERIFY(waitUntilIdle(window.model()));
         QCOMPARE(window.named<QLabel>("phaseTitle")->text(), QString("Synchronization completed and verified"));
         QVERIFY(window.named<QLabel>("previewBefore")->isVisible());

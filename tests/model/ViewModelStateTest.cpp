@@ -1,5 +1,7 @@
 #include "ModelFixture.h"
 #include "Profiles.h"
+#include "engine/RsyncPreviewParser.h"
+#include "model/PreviewFolders.h"
 #include "model/SyncViewModelTexts.h"
 
 #include <QSignalSpy>
@@ -41,6 +43,34 @@ class ViewModelStateTest : public QObject {
     }
 
 private slots:
+    // A check's sheet was a wall of rsync lines; the preview lists an album's changes together.
+    void thePreviewIsListedFolderByFolder()
+    {
+        const SyncPreview preview = RsyncPreviewParser::parse("sending incremental file list\n"
+                                                              ">f+++++++++|Artist/Album/01 New.flac\n"
+                                                              ">f..t......|Artist/Album/02 Changed.flac\n"
+                                                              "cd+++++++++|Artist/New Album/\n"
+                                                              ">f+++++++++|Artist/New Album/01.flac\n"
+                                                              "*deleting  |Old Artist/\n"
+                                                              "*deleting  |Artist/Album/03 Gone.flac\n"
+                                                              "*deleting  |Artist/Album/._03 Gone.flac\n"
+                                                              "*deleting  |.DS_Store\n"
+                                                              ">f+++++++++|cover.jpg\n");
+        using Change = PreviewFolder::Change;
+        const std::vector<PreviewFolder> folders = previewFolders(preview);
+        QCOMPARE(folders.size(), std::size_t{3});
+        QCOMPARE(folders[0].folder, std::string());
+        QVERIFY((folders[0].items
+            == std::vector<PreviewFolder::Item>{
+                {"cover.jpg", Change::added}, {"Old Artist/", Change::deleted}, {".DS_Store", Change::cleanup}}));
+        QCOMPARE(folders[0].countsText(), std::string("1 new \u00B7 1 deleted \u00B7 1 clean-up"));
+        QCOMPARE(folders[1].folder, std::string("Artist/Album"));
+        QCOMPARE(folders[1].countsText(), std::string("1 new \u00B7 1 changed \u00B7 1 deleted \u00B7 1 clean-up"));
+        QCOMPARE(folders[2].folder, std::string("Artist/New Album"));
+        QVERIFY((folders[2].items == std::vector<PreviewFolder::Item>{{"01.flac", Change::added}}));
+        QVERIFY(previewFolders(SyncPreview{}).empty());
+    }
+
     void init() { m_folder = new TemporaryFolder; }
     void cleanup() { delete m_folder; }
 
