@@ -440,6 +440,7 @@ void ContentView::showEvent(QShowEvent* event)
     m_hasAppeared = true;
     m_model->refreshLocalRsyncStatus();
     m_model->refreshRemoteRsyncStatus();
+    m_model->refreshSourceIndexOnDisk();
 }
 
 void ContentView::render(SyncViewModel::Field field)
@@ -456,6 +457,11 @@ void ContentView::render(SyncViewModel::Field field)
         if (m_hasAppeared)
             QMetaObject::invokeMethod(
                 this, [this] { m_model->refreshRemoteRsyncStatus(); }, Qt::QueuedConnection);
+    }
+    if (field == Field::configuration && m_model->configuration().sourcePath != m_indexedSource) {
+        m_indexedSource = m_model->configuration().sourcePath;
+        if (m_hasAppeared)
+            m_model->refreshSourceIndexOnDisk();
     }
     if (field == Field::localVolumeRevision && m_popover) {
         m_popover->close();
@@ -673,9 +679,9 @@ void ContentView::presentSyncConfirmation()
     // Deleting most of the destination is never what Return does.
     const bool deletesMost = m_model->massDeletion().has_value();
     auto* box = new QMessageBox(deletesMost ? QMessageBox::Warning : QMessageBox::NoIcon, tr("Start synchronization?"),
-        text(m_model->syncConfirmationMessage()), QMessageBox::NoButton, this);
+        text(m_model->syncConfirmationQuestion()), QMessageBox::NoButton, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(QString());
+    box->setInformativeText(text(m_model->syncConfirmationMessage()));
     QPushButton* sync = deletesMost ? box->addButton(tr("Sync and Delete"), QMessageBox::DestructiveRole)
                                     : box->addButton(tr("Sync"), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);

@@ -88,6 +88,8 @@ private:
     QUrl m_helpPage;
     FolderPicker m_chooseFolder;
     Uuid m_refreshedDestination;
+    /// The source whose library.json the Library Index row was last read from.
+    std::string m_indexedSource;
     bool m_hasAppeared = false;
     /// The progress sheet's last run was a check, whose preview it then shows.
     bool m_sheetShowsCheck = false;

@@ -2,6 +2,7 @@
 
 #include "RsyncLineBuffer.h"
 #include "SyncViewModelTexts.h"
+#include "config/DestinationTitle.h"
 #include "engine/RsyncCompletedItemParser.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/RsyncTransferProgress.h"
@@ -87,7 +88,8 @@ bool SyncViewModel::canStartSynchronization() const
 
 std::string SyncViewModel::sourceIndexStatusText() const
 {
-    return SyncViewModelTexts::sourceIndexStatusText(m_isIndexingSource, m_progressTitle, m_sourceIndexSummary);
+    return SyncViewModelTexts::sourceIndexStatusText(
+        m_isIndexingSource, m_progressTitle, m_sourceIndexSummary ? m_sourceIndexSummary : m_sourceIndexOnDisk);
 }
 
 std::string SyncViewModel::localRsyncStatusText() const
@@ -136,6 +138,13 @@ std::optional<LibraryIndexSyncSummary> SyncViewModel::completedLibraryIndexSumma
     if (!isFinished(m_syncPhase))
         return std::nullopt;
     return m_libraryIndexSyncSummary;
+}
+
+std::string SyncViewModel::syncConfirmationQuestion() const
+{
+    const auto fileSystem = destinationFileSystemText();
+    return SyncViewModelTexts::syncConfirmationQuestion(m_preview.summary(), m_transferSize.bytesToWrite,
+        destinationTitle(m_configuration.destination) + (fileSystem ? " \u00B7 " + *fileSystem : ""));
 }
 
 std::string SyncViewModel::syncConfirmationMessage() const

@@ -138,7 +138,11 @@ public:
     bool canCreateSourceIndex() const;
     bool canCheck() const;
     bool canStartSynchronization() const;
+    /// While no index ran in this session, what library.json in the source holds.
     std::string sourceIndexStatusText() const;
+    /// Reads what library.json in the source holds, in the background, for the window's Library
+    /// Index row; a command that ends at once does not ask.
+    void refreshSourceIndexOnDisk() { readSourceIndexOnDisk(); }
     std::string localRsyncStatusText() const;
     bool localRsyncStatusIsProblem() const;
     std::optional<std::string> remoteRsyncStatusText() const;
@@ -153,6 +157,7 @@ public:
     std::optional<SyncSummary> completedSyncSummary() const;
     std::optional<LibraryIndexSyncSummary> completedLibraryIndexSummary() const;
     std::vector<DestinationProfile> destinationMenuProfiles() const;
+    std::string syncConfirmationQuestion() const;
     std::string syncConfirmationMessage() const;
     /// The drive of the local destination, else of the source, when it is mounted at another
     /// place than where its folder was chosen.
@@ -331,6 +336,7 @@ private:
     QCoro::Task<std::optional<std::int64_t>> prepareKeptVersions(std::shared_ptr<SyncEngine> engine);
     /// After the mirror: drops the system clean-up from what it kept, and says what it kept.
     QCoro::Task<> noteKeptVersions(std::shared_ptr<SyncEngine> engine);
+    QCoro::Task<> readSourceIndexOnDisk();
     /// The server's rsync checked with the pairing's own engine, which Stop reaches.
     QCoro::Task<> checkServerForPairing(SyncConfiguration candidate, std::stop_token stop);
     bool isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const;
@@ -356,6 +362,8 @@ private:
     std::optional<std::string> m_keptVersionsFolder;
     bool m_isChecking = false;
     std::optional<std::string> m_errorMessage;
+    /// The releases and tracks of the source's library.json, read when the source is set.
+    std::optional<LocalLibraryManifestGenerationSummary> m_sourceIndexOnDisk;
     RowFailures m_rowFailures;
     bool m_hasChecked = false;
     bool m_showSyncConfirmation = false;

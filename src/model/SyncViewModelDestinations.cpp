@@ -23,6 +23,7 @@ bool SyncViewModel::chooseSource(std::string path)
         configuration.sourceVolume = VolumeIdentity::ofFolder(folder);
     });
     assign(m_sourceIndexSummary, std::optional<LocalLibraryManifestGenerationSummary>(), Field::sourceIndexSummary);
+    assign(m_sourceIndexOnDisk, std::optional<LocalLibraryManifestGenerationSummary>(), Field::sourceIndexSummary);
     resetCheckResults();
     return reportSave(saved);
 }

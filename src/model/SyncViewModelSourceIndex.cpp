@@ -1,7 +1,9 @@
 #include "BackgroundWork.h"
 #include "FlowError.h"
 #include "SyncViewModel.h"
+#include "engine/RsyncInvocation.h"
 #include "library/IndexCancelled.h"
+#include "library/PreviousManifest.h"
 
 #include <QCoreApplication>
 #include <sys/stat.h>
@@ -107,6 +109,29 @@ QCoro::Task<LocalLibraryManifestGenerationSummary> SyncViewModel::generateSource
         = [generator = m_services.sourceIndexGenerator, folder = std::filesystem::path(m_configuration.sourcePath),
               showProgress, stop, unreadable] { return generator.generate(folder, showProgress, stop, unreadable); };
     co_return co_await inBackground(self, std::move(generate));
+}
+
+QCoro::Task<> SyncViewModel::readSourceIndexOnDisk()
+{
+    const std::string source = m_configuration.sourcePath;
+    if (source.empty())
+        co_return;
+    auto read = [indexPath = std::filesystem::path(source) / RsyncInvocation::libraryIndexFileName] {
+        PreviousManifest manifest;
+        manifest.read(indexPath);
+        std::optional<LocalLibraryManifestGenerationSummary> counts;
+        if (!manifest.albums().empty()) {
+            counts.emplace();
+            counts->indexedAlbumCount = static_cast<std::int64_t>(manifest.albums().size());
+            for (const EncodedManifestAlbum& album : manifest.albums())
+                counts->indexedTrackCount += static_cast<std::int64_t>(album.tracks.size());
+        }
+        return counts;
+    };
+    auto counts = co_await inBackground(QPointer<QObject>(this), std::move(read));
+    // Another source may have been chosen meanwhile.
+    if (m_configuration.sourcePath == source)
+        assign(m_sourceIndexOnDisk, std::move(counts), Field::sourceIndexSummary);
 }
 
 } // namespace vellora

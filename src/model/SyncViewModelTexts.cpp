@@ -121,6 +121,17 @@ std::string timeLeftText(std::int64_t seconds)
                                                : hours + " " + std::to_string(minutes % 60) + " min left";
 }
 
+std::string syncConfirmationQuestion(
+    const SyncSummary& summary, std::int64_t bytesToWrite, const std::string& destinationName)
+{
+    std::string question = "Copy " + counted(summary.newFiles, "new file", "new files");
+    if (bytesToWrite > 0)
+        question += " (" + formatByteCount(bytesToWrite) + ")";
+    if (summary.modifiedFiles > 0)
+        question += ", update " + count(summary.modifiedFiles);
+    return question + " and delete " + count(summary.deletedFiles) + " to " + destinationName + "?";
+}
+
 std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion,
     const std::optional<std::string>& keptUntil)
 {

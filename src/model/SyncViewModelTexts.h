@@ -47,6 +47,11 @@ std::string previewNotice(const SyncPreview& preview, const TransferSize& size);
 /// "less than a minute left", "about 12 min left", "about 2 h 5 min left".
 std::string timeLeftText(std::int64_t seconds);
 
+/// The question the "Start synchronization?" dialog leads with, naming the destination and
+/// repeating the counts: "Copy 15 new files (629.8 MB) and delete 0 to Drive · exFAT drive?".
+std::string syncConfirmationQuestion(
+    const SyncSummary& summary, std::int64_t bytesToWrite, const std::string& destinationName);
+
 /// The message of the "Start synchronization?" dialog.
 /// Led by the mass deletion's warning when there is one; when the destination keeps deleted
 /// and replaced files, it says until when (`keptUntil`, a date).

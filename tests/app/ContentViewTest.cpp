@@ -3,6 +3,7 @@
 #include "BuiltCommand.h"
 #include "ModelFixture.h"
 #include "Profiles.h"
+#include "platform/ByteCount.h"
 #include "platform/ChildProcess.h"
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"
@@ -180,10 +181,14 @@ private slots:
         window.rail("Start Synchronization")->click();
         QMessageBox* confirmation = window.view->syncConfirmation();
         QVERIFY(confirmation && confirmation->isVisible());
-        QVERIFY2(confirmation->text().startsWith("The destination will be updated to match the source.\n\n"
-                                                 "1 file and 0 folders will be deleted from the destination. "
-                                                 "The files deleted or replaced can be recovered until "),
-            qPrintable(confirmation->text()));
+        QCOMPARE(confirmation->text(),
+            QString("Copy 5 new files (%1) and delete 1 to Local Folder?")
+                .arg(QString::fromStdString(formatByteCount(window.model().transferSize().bytesToWrite))));
+        QVERIFY2(
+            confirmation->informativeText().startsWith("The destination will be updated to match the source.\n\n"
+                                                       "1 file and 0 folders will be deleted from the destination. "
+                                                       "The files deleted or replaced can be recovered until "),
+            qPrintable(confirmation->informativeText()));
         button(confirmation, "Sync")->click();
         QVERIFY(window.model().isSyncing());
         QVERIFY(!sheet->rsyncOutputToggle()->isVisible());
@@ -304,7 +309,8 @@ private slots:
         window.rail("Start Synchronization")->click();
         QMessageBox* confirmation = window.view->syncConfirmation();
         QVERIFY(confirmation && confirmation->isVisible());
-        QVERIFY(confirmation->text().startsWith("This synchronization deletes 30 of the 30 files at the destination."));
+        QVERIFY(confirmation->informativeText().startsWith(
+            "This synchronization deletes 30 of the 30 files at the destination."));
         QCOMPARE(confirmation->defaultButton(), button(confirmation, "Cancel"));
         QTest::keyClick(confirmation, Qt::Key_Return);
         QVERIFY(!window.model().isSyncing());

@@ -47,6 +47,20 @@ private slots:
 
         model.chooseSource(source);
         QVERIFY(!model.sourceIndexSummary());
+
+        // The row says what the index holds also after a restart, read from library.json (which
+        // does not list skipped folders).
+        model.refreshSourceIndexOnDisk();
+        QTRY_COMPARE(model.sourceIndexStatusText(), std::string("2 releases \u00B7 3 tracks"));
+        SyncViewModel restarted(servicesIn(folder, keepAwake));
+        restarted.refreshSourceIndexOnDisk();
+        QTRY_COMPARE(restarted.sourceIndexStatusText(), std::string("2 releases \u00B7 3 tracks"));
+        writeFile(fs::path(source) / "library.json", "damaged");
+        restarted.chooseSource(source);
+        restarted.refreshSourceIndexOnDisk();
+        QTest::qWait(200);
+        QCOMPARE(
+            restarted.sourceIndexStatusText(), std::string("Creates or updates library.json in the source folder"));
     }
 
     void stopEndsTheScanAndKeepsThePreviousSummary()
