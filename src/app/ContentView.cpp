@@ -498,7 +498,8 @@ void ContentView::notifyOutcomeWhenAway()
     if (!outcome || outcome->kind == FlowOutcome::Kind::stopped
         || (active && (active == window() || active == m_progressSheet)))
         return;
-    DesktopNotifier::notify(text(outcome->title), text(outcome->detail),
+    DesktopNotifier::notify(text(outcome->titleNaming(destinationTitle(m_model->configuration().destination))),
+        text(outcome->detail),
         outcome->kind == FlowOutcome::Kind::completed ? DesktopNotifier::Urgency::normal
                                                       : DesktopNotifier::Urgency::critical);
 }

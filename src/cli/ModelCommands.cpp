@@ -1,5 +1,6 @@
 #include "ModelCommands.h"
 
+#include "config/DestinationTitle.h"
 #include "model/FlowError.h"
 #include "model/SummaryRows.h"
 #include "model/SyncHistoryText.h"
@@ -465,10 +466,12 @@ int ModelCommands::exitStatusOf(const FlowOutcome& outcome)
     return failed;
 }
 
-void ModelCommands::notify(const FlowOutcome& outcome)
+void ModelCommands::notify(const FlowOutcome& outcome) const
 {
     DesktopNotifier::waitForDelivery(
-        DesktopNotifier::notify(QString::fromStdString(outcome.title), QString::fromStdString(outcome.detail),
+        DesktopNotifier::notify(
+            QString::fromStdString(outcome.titleNaming(destinationTitle(m_model.configuration().destination))),
+            QString::fromStdString(outcome.detail),
             outcome.kind == FlowOutcome::Kind::completed ? DesktopNotifier::Urgency::normal
                                                          : DesktopNotifier::Urgency::critical),
         2000);

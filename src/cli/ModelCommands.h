@@ -70,7 +70,7 @@ private:
     /// 0 completed, 3 completed with something left, 2 stopped or declined, 1 otherwise.
     static int exitStatusOf(const FlowOutcome& outcome);
     /// Tells the outcome on the desktop.
-    static void notify(const FlowOutcome& outcome);
+    void notify(const FlowOutcome& outcome) const;
     void printSummary(const std::vector<SummaryRow>& rows);
     void printCounter();
     int usageError(const std::string& problem);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace vellora {
@@ -29,6 +30,17 @@ struct FlowOutcome {
     std::string title;
     /// What it did, or why it did not: "5 files completed and verified", an error's message.
     std::string detail;
+
+    /// The title naming where the run went, as a notification seen later needs:
+    /// "Synchronization to MUSIC completed", "Check of MUSIC failed"; an index's as it is.
+    std::string titleNaming(const std::string& destination) const
+    {
+        for (const auto& [flow, link] : {std::pair<std::string_view, std::string_view>{"Synchronization ", "to "},
+                 {"Verification ", "of "}, {"Check ", "of "}})
+            if (title.starts_with(flow))
+                return std::string(flow) + std::string(link) + destination + " " + title.substr(flow.size());
+        return title;
+    }
 
     /// Stopped by the user, as `title` says.
     static FlowOutcome stoppedAs(std::string title)
