@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -290,7 +291,7 @@ QWidget* ContentView::buildRows()
     m_sourcePath = detailLine(Qt::ElideMiddle, true);
     auto* source = column(AppDesign::sectionContentSpacing);
     source->addWidget(new AppSectionHeader(tr("Source")));
-    source->addWidget(styledLabel(tr("Music Library"), TextStyle::title3, true));
+    source->addWidget(actingAs(m_sourceRail, styledLabel(tr("Music Library"), TextStyle::title3, true)));
     source->addWidget(m_sourcePath);
     layout->addWidget(railRow(m_sourceRail, source, Qt::AlignVCenter));
     connect(m_sourceRail, &AppRailButton::clicked, this, &ContentView::chooseSourceFolder);
@@ -299,7 +300,7 @@ QWidget* ContentView::buildRows()
     m_indexStatus = detailLine(Qt::ElideRight, false);
     auto* index = column(AppDesign::sectionContentSpacing);
     index->addWidget(new AppSectionHeader(tr("Library Index")));
-    index->addWidget(styledLabel(tr("Create index in source library"), TextStyle::title3, true));
+    index->addWidget(actingAs(m_indexRail, styledLabel(tr("Create index in source library"), TextStyle::title3, true)));
     index->addWidget(m_indexStatus);
     m_indexFailureText = failureLabel(QStringLiteral("indexFailure"));
     m_indexFailure
@@ -315,7 +316,7 @@ QWidget* ContentView::buildRows()
     AppDesign::showAsSecondary(m_destinationFileSystem);
     auto* destinationName = new QHBoxLayout;
     destinationName->setSpacing(8);
-    destinationName->addWidget(m_destinationTitle, 0, Qt::AlignBaseline);
+    destinationName->addWidget(actingAs(m_destinationRail, m_destinationTitle), 0, Qt::AlignBaseline);
     destinationName->addWidget(m_destinationFileSystem, 1, Qt::AlignBaseline);
     m_destinationLocation = detailLine(Qt::ElideMiddle, true);
     m_destinationHistory = detailLine(Qt::ElideRight, false);
@@ -422,6 +423,25 @@ QWidget* ContentView::buildStatusLines()
     layout->addWidget(m_localStatus);
     layout->addWidget(m_remoteStatus);
     return lines;
+}
+
+QLabel* ContentView::actingAs(AppRailButton* rail, QLabel* title)
+{
+    title->setCursor(Qt::PointingHandCursor);
+    title->installEventFilter(this);
+    m_titleRails.emplace(title, rail);
+    return title;
+}
+
+// A row's bold title is part of its button: a click on it is a click on the button.
+bool ContentView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        if (const auto rail = m_titleRails.find(watched); rail != m_titleRails.end() && rail->second->isEnabled()) {
+            rail->second->click();
+            return true;
+        }
+    return QWidget::eventFilter(watched, event);
 }
 
 // Colours worked out from the palette follow a switch between light and dark.

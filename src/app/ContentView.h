@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -61,9 +62,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    /// Makes a row's title act as its button.
+    QLabel* actingAs(AppRailButton* rail, QLabel* title);
     QWidget* buildHeader();
     QWidget* buildRows();
     QWidget* buildStatusLines();
@@ -138,6 +142,7 @@ private:
     QPointer<QMessageBox> m_stopConfirmation;
     QPointer<SyncThirdPartyLicensesView> m_licenses;
     QPointer<RecoverDeletedFilesView> m_recovery;
+    std::map<QObject*, AppRailButton*> m_titleRails;
 };
 
 } // namespace vellora

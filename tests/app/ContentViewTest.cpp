@@ -420,6 +420,27 @@ private slots:
         QCOMPARE(window.model().syncPhase(), SyncOperationPhase::synchronizationStopped);
     }
 
+    // The row's bold title and its button are one control.
+    void aRowsTitleActsAsItsButton()
+    {
+        Window window;
+        const fs::path music = makeLibrary(window.folder.path() / "Music");
+        const auto title = [&](const QString& text) -> QLabel* {
+            for (auto* label : window.view->findChildren<QLabel*>())
+                if (label->text() == text)
+                    return label;
+            return nullptr;
+        };
+        QTest::mouseClick(title("Create index in source library"), Qt::LeftButton);
+        QVERIFY(!window.model().isIndexingSource());
+        window.pickedFolders = {music};
+        QTest::mouseClick(title("Music Library"), Qt::LeftButton);
+        QCOMPARE(window.model().configuration().sourcePath, music.string());
+        QTest::mouseClick(title("Create index in source library"), Qt::LeftButton);
+        QVERIFY(window.model().isIndexingSource());
+        QVERIFY(waitUntilIdle(window.model()));
+    }
+
     void failuresShowWhereTheyBelong()
     {
         TemporaryFolder scripts;
