@@ -254,12 +254,18 @@ std::vector<std::string> restoreArguments(const SyncConfiguration& configuration
 }
 
 std::vector<std::string> storedNamesFetchArguments(const SyncConfiguration& configuration, const std::string& toFolder,
-    const std::optional<std::string>& sharedControlPath)
+    const std::vector<std::string>& runs, const std::optional<std::string>& sharedControlPath)
 {
     const std::string versions = std::string("/") + KeptVersions::folderName + "/";
-    std::vector<std::string> arguments{"-rt", ExternalPrograms::iconvArgument(), "--secluded-args",
-        std::string("--include=/") + storedNamesFileName, "--include=" + versions, "--include=" + versions + "*/",
-        "--include=" + versions + "*/" + storedNamesFileName, "--exclude=*"};
+    std::vector<std::string> arguments{
+        "-rt", ExternalPrograms::iconvArgument(), "--secluded-args", std::string("--include=/") + storedNamesFileName};
+    if (!runs.empty())
+        arguments.push_back("--include=" + versions);
+    // Run names hold only digits, "-" and a blank: nothing rsync reads as a wildcard.
+    for (const std::string& run : runs)
+        arguments.insert(arguments.end(),
+            {"--include=" + versions + run + "/", "--include=" + versions + run + "/" + storedNamesFileName});
+    arguments.emplace_back("--exclude=*");
     appendRemoteTransport(configuration, sharedControlPath, arguments);
     std::string target = configuration.destination.rsyncTarget();
     arguments.push_back(target.ends_with('/') ? target : target + "/");

@@ -55,9 +55,9 @@ std::vector<std::string> restoreArguments(const SyncConfiguration& configuration
     const std::optional<std::string>& sharedControlPath = std::nullopt);
 
 /// Copies the destination's names files into the local folder `toFolder`, at their places: the
-/// one at the top and each run's in the versions folder.
+/// one at the top and those of the kept `runs` in the versions folder.
 std::vector<std::string> storedNamesFetchArguments(const SyncConfiguration& configuration, const std::string& toFolder,
-    const std::optional<std::string>& sharedControlPath = std::nullopt);
+    const std::vector<std::string>& runs, const std::optional<std::string>& sharedControlPath = std::nullopt);
 
 /// Copies the local names file `namesFile` into the folder of the run `run`, which names what it
 /// kept under look-alikes as the library named them.

@@ -130,8 +130,9 @@ private:
     /// family `destination` cannot store were refused.
     static void throwUnlessArrived(
         int exitStatus, const RsyncOutputState::Snapshot& output, FileSystemFamily destination);
-    /// The destination's names files: the one at the top under "", each run's under its name.
-    std::map<std::string, StoredNameTable> storedNameTables();
+    /// The destination's names files: the one at the top under "", and those of the kept `runs`
+    /// that have one under their names.
+    std::map<std::string, StoredNameTable> storedNameTables(const std::vector<std::string>& runs = {});
     /// restoreKeptVersions for a run that kept names under look-alikes: fetched beside the
     /// files of `toFolder`, then each renamed into place under its name in the library.
     std::vector<std::string> restoreUnderLibraryNames(const std::string& run, const std::vector<std::string>& paths,

@@ -71,9 +71,13 @@ std::vector<KeptVersions::Run> SyncEngine::keptVersions()
     if (exitStatus != 0)
         throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
     std::vector<KeptVersions::Run> runs = KeptVersions::fromListing(output);
-    if (std::ranges::none_of(runs, &KeptVersions::Run::hasStoredNames))
+    std::vector<std::string> named;
+    for (const KeptVersions::Run& run : runs)
+        if (run.hasStoredNames)
+            named.push_back(run.name);
+    if (named.empty())
         return runs;
-    const auto tables = storedNameTables();
+    const auto tables = storedNameTables(named);
     for (KeptVersions::Run& run : runs)
         if (const auto names = tables.find(run.name); names != tables.end())
             for (std::string& file : run.files)
@@ -81,12 +85,12 @@ std::vector<KeptVersions::Run> SyncEngine::keptVersions()
     return runs;
 }
 
-std::map<std::string, StoredNameTable> SyncEngine::storedNameTables()
+std::map<std::string, StoredNameTable> SyncEngine::storedNameTables(const std::vector<std::string>& runs)
 {
     const EmptyTemporaryFolder folder;
     const auto [exitStatus, output] = runToEnd(requireRsync().string(),
         RsyncInvocation::storedNamesFetchArguments(
-            withRealFolderPaths(m_configuration), folder.path(), sharedControlPath()));
+            withRealFolderPaths(m_configuration), folder.path(), runs, sharedControlPath()));
     if (exitStatus != 0)
         throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
     std::map<std::string, StoredNameTable> tables;
@@ -129,7 +133,7 @@ std::vector<std::string> SyncEngine::restoreKeptVersions(const std::string& run,
         throw std::invalid_argument("Choose a folder to restore into: "
             + (toFolder.empty() ? "none is chosen" : toFolder + " is not one") + ".");
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
-    if (const auto names = storedNameTables()[run]; !names.empty())
+    if (const auto names = storedNameTables({run})[run]; !names.empty())
         return restoreUnderLibraryNames(run, paths, toFolder, overwrite, dryRun, names);
     return copiedFiles(runToEnd(requireRsync().string(),
         RsyncInvocation::restoreArguments(
