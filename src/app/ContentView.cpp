@@ -11,6 +11,7 @@
 #include "views/AppSectionHeader.h"
 #include "views/AppSymbol.h"
 #include "views/AppThinProgressBar.h"
+#include "views/ConfirmationBox.h"
 #include "views/DestinationPopover.h"
 #include "views/ElidedLabel.h"
 #include "views/LinkLabel.h"
@@ -699,26 +700,23 @@ void ContentView::presentSyncConfirmation()
         return;
     // Deleting most of the destination is never what Return does.
     const bool deletesMost = m_model->massDeletion().has_value();
-    auto* box = new QMessageBox(deletesMost ? QMessageBox::Warning : QMessageBox::NoIcon, tr("Start synchronization?"),
-        text(m_model->syncConfirmationQuestion()), QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(text(m_model->syncConfirmationMessage()));
-    QPushButton* sync = deletesMost ? box->addButton(tr("Sync and Delete"), QMessageBox::DestructiveRole)
-                                    : box->addButton(tr("Sync"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(deletesMost ? cancel : sync);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, sync, deletesMost] {
-        const bool confirmed = box->clickedButton() == sync;
-        m_model->setShowSyncConfirmation(false);
-        if (!confirmed)
-            return;
-        if (deletesMost)
-            m_model->setMassDeletionAllowed(true);
-        m_model->startSynchronization();
-    });
-    m_syncConfirmation = box;
-    box->open();
+    m_syncConfirmation = openConfirmation(this,
+        {.icon = deletesMost ? QMessageBox::Warning : QMessageBox::NoIcon,
+            .title = tr("Start synchronization?"),
+            .text = text(m_model->syncConfirmationQuestion()),
+            .informativeText = text(m_model->syncConfirmationMessage()),
+            .confirmLabel = deletesMost ? tr("Sync and Delete") : tr("Sync"),
+            .confirmRole = deletesMost ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole,
+            .cancelLabel = tr("Cancel"),
+            .confirmIsDefault = !deletesMost},
+        [this, deletesMost](bool confirmed) {
+            m_model->setShowSyncConfirmation(false);
+            if (!confirmed)
+                return;
+            if (deletesMost)
+                m_model->setMassDeletionAllowed(true);
+            m_model->startSynchronization();
+        });
 }
 
 void ContentView::presentStopConfirmation()
@@ -732,37 +730,34 @@ void ContentView::presentStopConfirmation()
     const QString consequence = model.isSyncing() ? tr("Files copied so far stay.")
         : model.isChecking()                      ? tr("Nothing at the destination has changed.")
                                                   : tr("The library's index stays as it was.");
-    auto* box = new QMessageBox(QMessageBox::NoIcon, question, question + QStringLiteral(" ") + consequence,
-        QMessageBox::NoButton, m_progressSheet);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* stop = box->addButton(tr("Stop"), QMessageBox::DestructiveRole);
-    QPushButton* goOn = box->addButton(tr("Continue"), QMessageBox::RejectRole);
-    box->setDefaultButton(goOn);
-    box->setEscapeButton(goOn);
-    connect(box, &QMessageBox::finished, this, [this, box, stop] {
-        if (box->clickedButton() == stop && m_model->isBusy())
-            m_model->stop();
-    });
-    m_stopConfirmation = box;
-    box->open();
+    m_stopConfirmation = openConfirmation(m_progressSheet,
+        {.title = question,
+            .text = question + QStringLiteral(" ") + consequence,
+            .confirmLabel = tr("Stop"),
+            .confirmRole = QMessageBox::DestructiveRole,
+            .cancelLabel = tr("Continue"),
+            .confirmIsDefault = false},
+        [this](bool confirmed) {
+            if (confirmed && m_model->isBusy())
+                m_model->stop();
+        });
 }
 
 void ContentView::presentRemoveConfirmation()
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, tr("Remove remote location?"),
-        tr("This removes the saved location from Vellora Sync. It does not delete music or SSH keys from the server."),
-        QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* remove = box->addButton(tr("Remove"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, remove] {
-        if (box->clickedButton() == remove)
-            m_model->removeCurrentRemoteDestination();
-    });
-    m_removeConfirmation = box;
-    box->open();
+    m_removeConfirmation = openConfirmation(this,
+        {.icon = QMessageBox::Warning,
+            .title = tr("Remove remote location?"),
+            .text = tr("This removes the saved location from Vellora Sync. It does not delete music or SSH keys from "
+                       "the server."),
+            .confirmLabel = tr("Remove"),
+            .confirmRole = QMessageBox::DestructiveRole,
+            .cancelLabel = tr("Cancel"),
+            .confirmIsDefault = false},
+        [this](bool confirmed) {
+            if (confirmed)
+                m_model->removeCurrentRemoteDestination();
+        });
 }
 
 void ContentView::presentRemoteLocationSetup()

@@ -2,6 +2,7 @@
 
 #include "ActivityIndicator.h"
 #include "AppDesign.h"
+#include "ConfirmationBox.h"
 #include "PlainText.h"
 #include "model/FlowError.h"
 #include "platform/ByteCount.h"
@@ -252,76 +253,65 @@ void RecoverDeletedFilesView::restoreSelection()
     planRestore(run->name, std::move(paths));
 }
 
-QCoro::Task<> RecoverDeletedFilesView::planRestore(std::string run, std::vector<std::string> paths)
+QCoro::Task<std::optional<std::vector<std::string>>> RecoverDeletedFilesView::runRestore(
+    std::string run, std::vector<std::string> paths, bool dryRun, QString status)
 {
     const QPointer<RecoverDeletedFilesView> self(this);
     setWorking(true);
-    showStatus(tr("Looking for what is missing from the library\u2026"));
-    std::vector<std::string> planned;
+    showStatus(status);
+    std::vector<std::string> files;
     try {
         // Named first: GCC 12 mishandles temporaries inside a co_await expression.
-        QCoro::Task<std::vector<std::string>> asking = m_actions.restoreToLibrary(run, paths, true);
-        planned = co_await std::move(asking);
+        QCoro::Task<std::vector<std::string>> restoring = m_actions.restoreToLibrary(run, paths, dryRun);
+        files = co_await std::move(restoring);
     } catch (...) {
         if (self)
             showFailure(std::current_exception());
-        co_return;
+        co_return std::nullopt;
     }
     if (!self)
-        co_return;
+        co_return std::nullopt;
     setWorking(false);
-    if (planned.empty()) {
+    co_return files;
+}
+
+QCoro::Task<> RecoverDeletedFilesView::planRestore(std::string run, std::vector<std::string> paths)
+{
+    const QPointer<RecoverDeletedFilesView> self(this);
+    QCoro::Task<std::optional<std::vector<std::string>>> asking
+        = runRestore(run, paths, true, tr("Looking for what is missing from the library\u2026"));
+    const auto planned = co_await std::move(asking);
+    if (!self || !planned)
+        co_return;
+    if (planned->empty()) {
         showStatus(tr("Nothing to restore: the library already has every file selected."));
         co_return;
     }
     showStatus(QString());
-    askToRestore(std::move(run), std::move(paths), planned);
-}
-
-void RecoverDeletedFilesView::askToRestore(
-    std::string run, std::vector<std::string> paths, const std::vector<std::string>& planned)
-{
-    const QString question = planned.size() == 1
-        ? tr("Restore 1 file to the library?")
-        : tr("Restore %1 files to the library?").arg(QLocale().toString(qulonglong{planned.size()}));
-    auto* box = new QMessageBox(QMessageBox::NoIcon, question, question, QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(
-        confirmationText(planned) + QStringLiteral("\n\n") + tr("Files already in the library stay as they are."));
-    QPushButton* confirm = box->addButton(tr("Restore"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(confirm);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, confirm, run = std::move(run), paths = std::move(paths)] {
-        if (box->clickedButton() == confirm)
-            restore(run, paths);
-        else
-            showStatus(tr("Nothing restored."));
-    });
-    m_confirmation = box;
-    box->open();
+    const QString question = tr("Restore %1 to the library?").arg(fileCount(planned->size()));
+    m_confirmation = openConfirmation(this,
+        {.title = question,
+            .text = question,
+            .informativeText = confirmationText(*planned) + QStringLiteral("\n\n")
+                + tr("Files already in the library stay as they are."),
+            .confirmLabel = tr("Restore"),
+            .cancelLabel = tr("Cancel")},
+        [this, run = std::move(run), paths = std::move(paths)](bool confirmed) {
+            if (confirmed)
+                restore(run, paths);
+            else
+                showStatus(tr("Nothing restored."));
+        });
 }
 
 QCoro::Task<> RecoverDeletedFilesView::restore(std::string run, std::vector<std::string> paths)
 {
     const QPointer<RecoverDeletedFilesView> self(this);
-    setWorking(true);
-    showStatus(tr("Restoring\u2026"));
-    std::vector<std::string> restored;
-    try {
-        QCoro::Task<std::vector<std::string>> restoring = m_actions.restoreToLibrary(run, paths, false);
-        restored = co_await std::move(restoring);
-    } catch (...) {
-        if (self)
-            showFailure(std::current_exception());
-        co_return;
-    }
-    if (!self)
-        co_return;
-    setWorking(false);
-    showStatus(restored.size() == 1
-            ? tr("Restored 1 file to the library.")
-            : tr("Restored %1 files to the library.").arg(QLocale().toString(qulonglong{restored.size()})));
+    QCoro::Task<std::optional<std::vector<std::string>>> restoring
+        = runRestore(std::move(run), std::move(paths), false, tr("Restoring\u2026"));
+    const auto restored = co_await std::move(restoring);
+    if (self && restored)
+        showStatus(tr("Restored %1 to the library.").arg(fileCount(restored->size())));
 }
 
 void RecoverDeletedFilesView::showFailure(const std::exception_ptr& error)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <string>
 #include <vector>
@@ -57,8 +58,12 @@ public:
 
 private:
     QCoro::Task<> readRuns();
+    /// Runs the restore, or its dry run, saying `status` meanwhile: the files, or none when it
+    /// failed (and said so) or the sheet went.
+    QCoro::Task<std::optional<std::vector<std::string>>> runRestore(
+        std::string run, std::vector<std::string> paths, bool dryRun, QString status);
+    /// What the selection would restore, then the question, then the restore.
     QCoro::Task<> planRestore(std::string run, std::vector<std::string> paths);
-    void askToRestore(std::string run, std::vector<std::string> paths, const std::vector<std::string>& planned);
     QCoro::Task<> restore(std::string run, std::vector<std::string> paths);
     void showFailure(const std::exception_ptr& error);
     void showRun();

@@ -1,0 +1,23 @@
+#include "ConfirmationBox.h"
+
+#include <QPushButton>
+
+namespace vellora {
+
+QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation, std::function<void(bool)> answered)
+{
+    auto* box
+        = new QMessageBox(confirmation.icon, confirmation.title, confirmation.text, QMessageBox::NoButton, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(confirmation.informativeText);
+    QPushButton* confirm = box->addButton(confirmation.confirmLabel, confirmation.confirmRole);
+    QPushButton* cancel = box->addButton(confirmation.cancelLabel, QMessageBox::RejectRole);
+    box->setDefaultButton(confirmation.confirmIsDefault ? confirm : cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::finished, box,
+        [box, confirm, answered = std::move(answered)] { answered(box->clickedButton() == confirm); });
+    box->open();
+    return box;
+}
+
+} // namespace vellora
