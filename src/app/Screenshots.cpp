@@ -142,6 +142,29 @@ fs::path pacedRsync(const fs::path& work)
     return paced;
 }
 
+/// A stand-in rsync that fails every run whose arguments hold `pattern` with rsync's own
+/// `complaint`, as a broken drive makes it fail, and runs the packaged one otherwise.
+fs::path complainingRsync(
+    const fs::path& work, const std::string& name, const std::string& pattern, const std::string& complaint)
+{
+    const fs::path script = work / name;
+    writeFile(script,
+        "#!/bin/sh\ncase \" $* \" in *'" + pattern + "'*) echo '" + complaint + "' >&2; exit 23 ;; esac\nexec '"
+            + BundledRsync::executableURL().value_or("/usr/bin/rsync").string() + "' \"$@\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+}
+
+/// A window that checked, synchronized and closed its log.
+void checkAndSynchronize(ContentView& view)
+{
+    view.model().startCheck();
+    waitUntilIdle(view.model());
+    view.model().startSynchronization();
+    waitUntilIdle(view.model());
+    view.model().setShowProgress(false);
+}
+
 /// What the two synchronizations before kept: a deleted album and a replaced track.
 void shootRecovery(Shooter& shooter, ContentView& view)
 {
@@ -221,23 +244,14 @@ void shoot(Shooter& shooter, const fs::path& work)
     // A synchronization that went on past a damaged track, and names it.
     writeFile(source / "Artist/Album 3/04.flac", "cut short");
     auto damaged = window(work / "settings", BundledRsync::executableURL());
-    damaged->model().startCheck();
-    waitUntilIdle(damaged->model());
-    damaged->model().startSynchronization();
-    waitUntilIdle(damaged->model());
-    damaged->model().setShowProgress(false);
+    checkAndSynchronize(*damaged);
     shooter.save(damaged.get(), "main-unreadable-file");
     shootRecovery(shooter, *damaged);
     damaged.reset();
 
     // A check whose rsync fails, as a missing or broken destination makes it fail.
-    const fs::path failing = work / "failing-rsync";
-    writeFile(failing,
-        "#!/bin/sh\ncase \" $* \" in *' --dry-run '*) echo 'rsync: change_dir \"/Mirror\" failed: Input/output error "
-        "(5)' "
-        ">&2; exit 23 ;; esac\nexec '"
-            + BundledRsync::executableURL().value_or("/usr/bin/rsync").string() + "' \"$@\"\n");
-    fs::permissions(failing, fs::perms::owner_all);
+    const fs::path failing = complainingRsync(
+        work, "failing-rsync", " --dry-run ", "rsync: change_dir \"/Mirror\" failed: Input/output error (5)");
     auto failed = window(work / "settings", failing);
     failed->model().startCheck();
     waitUntilIdle(failed->model());
@@ -246,20 +260,12 @@ void shoot(Shooter& shooter, const fs::path& work)
     failed.reset();
 
     // A synchronization onto a drive that turned read-only: why stays under the Sync row.
-    const fs::path readOnly = work / "read-only-rsync";
-    writeFile(readOnly,
-        "#!/bin/sh\ncase \" $* \" in *' --no-inc-recursive '*) echo 'rsync: [receiver] mkstemp \""
-            + (work / "Mirror/Artist/.05.flac.Xq3bZ1").string()
-            + "\" failed: Read-only file system (30)' >&2; exit 23 ;; esac\nexec '"
-            + BundledRsync::executableURL().value_or("/usr/bin/rsync").string() + "' \"$@\"\n");
-    fs::permissions(readOnly, fs::perms::owner_all);
+    const fs::path readOnly = complainingRsync(work, "read-only-rsync", " --no-inc-recursive ",
+        "rsync: [receiver] mkstemp \"" + (work / "Mirror/Artist/.05.flac.Xq3bZ1").string()
+            + "\" failed: Read-only file system (30)");
     writeFile(source / "Artist/Album 1/05.flac", flacTrack({"TITLE=Track 5", "MUSICBRAINZ_ALBUMID=release-1"}));
     auto syncFailed = window(work / "settings", readOnly);
-    syncFailed->model().startCheck();
-    waitUntilIdle(syncFailed->model());
-    syncFailed->model().startSynchronization();
-    waitUntilIdle(syncFailed->model());
-    syncFailed->model().setShowProgress(false);
+    checkAndSynchronize(*syncFailed);
     shooter.saveInBothSchemes(syncFailed.get(), "main-sync-failed");
 }
 

@@ -142,7 +142,7 @@ public:
     std::string sourceIndexStatusText() const;
     /// Reads what library.json in the source holds, in the background, for the window's Library
     /// Index row; a command that ends at once does not ask.
-    void refreshSourceIndexOnDisk() { readSourceIndexOnDisk(); }
+    QCoro::Task<> refreshSourceIndexOnDisk();
     std::string localRsyncStatusText() const;
     bool localRsyncStatusIsProblem() const;
     std::optional<std::string> remoteRsyncStatusText() const;
@@ -336,7 +336,6 @@ private:
     QCoro::Task<std::optional<std::int64_t>> prepareKeptVersions(std::shared_ptr<SyncEngine> engine);
     /// After the mirror: drops the system clean-up from what it kept, and says what it kept.
     QCoro::Task<> noteKeptVersions(std::shared_ptr<SyncEngine> engine);
-    QCoro::Task<> readSourceIndexOnDisk();
     /// The server's rsync checked with the pairing's own engine, which Stop reaches.
     QCoro::Task<> checkServerForPairing(SyncConfiguration candidate, std::stop_token stop);
     bool isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const;

@@ -111,7 +111,7 @@ QCoro::Task<LocalLibraryManifestGenerationSummary> SyncViewModel::generateSource
     co_return co_await inBackground(self, std::move(generate));
 }
 
-QCoro::Task<> SyncViewModel::readSourceIndexOnDisk()
+QCoro::Task<> SyncViewModel::refreshSourceIndexOnDisk()
 {
     const std::string source = m_configuration.sourcePath;
     if (source.empty())

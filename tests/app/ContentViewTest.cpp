@@ -77,12 +77,18 @@ class ContentViewTest : public QObject {
             return nullptr;
         }
 
+        QLabel* label(const QString& text) const
+        {
+            for (auto* candidate : view->findChildren<QLabel*>())
+                if (candidate->text() == text)
+                    return candidate;
+            return nullptr;
+        }
+
         bool shows(const QString& text) const
         {
-            for (auto* label : view->findChildren<QLabel*>())
-                if (label->isVisible() && label->text() == text)
-                    return true;
-            return false;
+            const QLabel* found = label(text);
+            return found && found->isVisible();
         }
     };
 
@@ -425,18 +431,12 @@ private slots:
     {
         Window window;
         const fs::path music = makeLibrary(window.folder.path() / "Music");
-        const auto title = [&](const QString& text) -> QLabel* {
-            for (auto* label : window.view->findChildren<QLabel*>())
-                if (label->text() == text)
-                    return label;
-            return nullptr;
-        };
-        QTest::mouseClick(title("Create index in source library"), Qt::LeftButton);
+        QTest::mouseClick(window.label("Create index in source library"), Qt::LeftButton);
         QVERIFY(!window.model().isIndexingSource());
         window.pickedFolders = {music};
-        QTest::mouseClick(title("Music Library"), Qt::LeftButton);
+        QTest::mouseClick(window.label("Music Library"), Qt::LeftButton);
         QCOMPARE(window.model().configuration().sourcePath, music.string());
-        QTest::mouseClick(title("Create index in source library"), Qt::LeftButton);
+        QTest::mouseClick(window.label("Create index in source library"), Qt::LeftButton);
         QVERIFY(window.model().isIndexingSource());
         QVERIFY(waitUntilIdle(window.model()));
     }

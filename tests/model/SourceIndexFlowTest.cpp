@@ -55,11 +55,10 @@ private slots:
         SyncViewModel restarted(servicesIn(folder, keepAwake));
         restarted.refreshSourceIndexOnDisk();
         QTRY_COMPARE(restarted.sourceIndexStatusText(), std::string("2 releases \u00B7 3 tracks"));
+        // A damaged index holds nothing to count: the row says what the index does again.
         writeFile(fs::path(source) / "library.json", "damaged");
-        restarted.chooseSource(source);
         restarted.refreshSourceIndexOnDisk();
-        QTest::qWait(200);
-        QCOMPARE(
+        QTRY_COMPARE(
             restarted.sourceIndexStatusText(), std::string("Creates or updates library.json in the source folder"));
     }
 

@@ -16,6 +16,14 @@ namespace vellora {
 class DesignElementsTest : public QObject {
     Q_OBJECT
 
+    /// The rows of a test run in the light scheme, then the dark one.
+    static void bothSchemes()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
     /// WCAG's contrast ratio of `text`, laid over `background` with its alpha.
     static double contrast(const QColor& text, const QColor& background)
     {
@@ -74,12 +82,7 @@ private slots:
     }
 
     // Tabbing to an icon button changed nothing visible: a ring in the highlight colour shows it.
-    void aFocusedRailButtonShowsARing_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void aFocusedRailButtonShowsARing_data() { bothSchemes(); }
 
     void aFocusedRailButtonShowsARing()
     {
@@ -105,12 +108,7 @@ private slots:
 
     // Every text colour the window draws with reads at WCAG AA (4.5:1) against what it is drawn
     // on, in both schemes: a link was #0000FF on #242426 (1.8:1) in the dark one.
-    void everyTextColourMeetsAAInBothSchemes_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void everyTextColourMeetsAAInBothSchemes_data() { bothSchemes(); }
 
     void everyTextColourMeetsAAInBothSchemes()
     {
