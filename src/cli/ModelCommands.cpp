@@ -258,7 +258,7 @@ QCoro::Task<int> ModelCommands::status()
 int ModelCommands::source(const std::string& folder)
 {
     if (!std::filesystem::is_directory(folder))
-        return usageError("No such folder: " + folder);
+        return usageError("No such folder: " + folder + ".");
     if (!m_model.chooseSource(absoluteFolder(folder)))
         return failedToSave();
     m_out << "Source: " << m_model.configuration().sourcePath << '\n';
@@ -284,7 +284,7 @@ int ModelCommands::followDrive()
 int ModelCommands::destination(const std::string& folder)
 {
     if (!std::filesystem::is_directory(folder))
-        return usageError("No such folder: " + folder);
+        return usageError("No such folder: " + folder + ".");
     if (!m_model.chooseLocalDestination(absoluteFolder(folder)))
         return failedToSave();
     m_out << "Destination: " << describe(m_model.configuration().destination) << '\n';
@@ -604,8 +604,8 @@ QCoro::Task<int> ModelCommands::restore(std::vector<std::string> options)
             paths.push_back(options[index]);
     }
     if (toFolder.empty() || !std::filesystem::is_directory(toFolder))
-        co_return usageError(
-            toFolder.empty() ? "Choose a source folder first, or give --to <folder>." : "No such folder: " + toFolder);
+        co_return usageError(toFolder.empty() ? "Choose a source folder first, or give --to <folder>."
+                                              : "No such folder: " + toFolder + ".");
     const auto run = co_await keptRun(name);
     if (!run)
         co_return failed;

@@ -1,5 +1,7 @@
 #include "DestinationTitle.h"
 
+#include "PathComponents.h"
+
 #include <filesystem>
 #include <vector>
 
@@ -41,10 +43,7 @@ std::string spaceOwnerName(const DestinationProfile& profile)
         return profile.name;
     if (const std::string volume = driveName(profile.path); !volume.empty())
         return volume;
-    std::string folder = profile.path;
-    while (folder.size() > 1 && folder.ends_with('/'))
-        folder.pop_back();
-    return folder;
+    return folderAsWritten(profile.path);
 }
 
 } // namespace vellora

@@ -31,4 +31,11 @@ bool componentsEqualIgnoringCase(const std::string& a, const std::string& b)
     return UnicodeText::equalIgnoringCase(a, b);
 }
 
+std::string folderAsWritten(std::string folder)
+{
+    while (folder.size() > 1 && folder.ends_with('/'))
+        folder.pop_back();
+    return folder;
+}
+
 } // namespace vellora

@@ -13,4 +13,7 @@ std::vector<std::string> resolvedPathComponents(const std::string& path);
 /// equal under simple Unicode case folding, independent of the user's locale.
 bool componentsEqualIgnoringCase(const std::string& a, const std::string& b);
 
+/// A folder as people write it: without the slashes rsync needs at its end ("/" stays "/").
+std::string folderAsWritten(std::string folder);
+
 } // namespace vellora

@@ -14,11 +14,17 @@ namespace {
 
 using ValidationError = SyncConfigurationValidator::ValidationError;
 
+/// ": /media/u/Drive." ending the sentence that names the folder.
+std::string namingFolder(const std::string& path)
+{
+    return path.empty() ? "." : ": " + folderAsWritten(path) + ".";
+}
+
 std::string messageFor(ValidationError::Case errorCase, const std::string& path)
 {
     switch (errorCase) {
     case ValidationError::Case::localDestinationUnavailable:
-        return "The local destination folder is not available: " + path
+        return "The local destination folder is not available" + namingFolder(path)
             + " Connect the external drive or choose another destination.";
     case ValidationError::Case::sameSourceAndDestination:
         return "Source and local destination must be different folders.";
@@ -40,12 +46,12 @@ std::string messageFor(ValidationError::Case errorCase, const std::string& path)
     case ValidationError::Case::invalidSSHKeyPath:
         return "SSH private-key path is invalid.";
     case ValidationError::Case::sourceUnavailable:
-        return "The source folder is not available: " + path
+        return "The source folder is not available" + namingFolder(path)
             + " Connect the external drive or choose another source folder.";
     case ValidationError::Case::folderPathNotAbsolute:
-        return "Folder paths must be absolute, beginning with /: " + path + " Choose the folder again.";
+        return "Folder paths must be absolute, beginning with /" + namingFolder(path) + " Choose the folder again.";
     case ValidationError::Case::sourceIsEmpty:
-        return "The source folder holds no files: " + path
+        return "The source folder holds no files" + namingFolder(path)
             + " A synchronization would delete every file at the destination. Connect the drive that holds your "
               "library or choose another source folder; to empty the destination on purpose, run "
               "\"vellora-sync-cli sync --allow-mass-delete\".";

@@ -207,7 +207,8 @@ ScannedAudioFile readWithTimeout(
     const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::duration limit, const std::stop_token& stop)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    const auto timedOut = [&] { return MusicLibraryIndexError("Timed out while reading " + candidate.relativePath); };
+    const auto timedOut
+        = [&] { return MusicLibraryIndexError("Timed out while reading " + candidate.relativePath + "."); };
     std::optional<ScannedAudioFile> scanned;
     try {
         scanned = readFile(candidate, deadline, stop);
@@ -279,7 +280,7 @@ ScannedAudioFile makeScannedAudioFile(const LocalAudioFileCandidate& candidate, 
 ScannedAudioFile readWithMediaFramework(const MediaProbe& probe, const LocalAudioFileCandidate& candidate)
 {
     if (!probe.audio)
-        throw MusicLibraryIndexError("The indexed file contains no audio track: " + candidate.relativePath);
+        throw MusicLibraryIndexError("The indexed file contains no audio track: " + candidate.relativePath + ".");
     // The container's tags come first and are never replaced by a stream's.
     MetadataDictionary dictionary;
     for (const auto& [key, value] : probe.metadataItems) {

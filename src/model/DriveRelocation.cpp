@@ -1,5 +1,7 @@
 #include "DriveRelocation.h"
 
+#include "config/PathComponents.h"
+
 namespace vellora {
 
 std::string DriveRelocation::question() const
@@ -12,9 +14,7 @@ std::optional<DriveRelocation> DriveRelocation::find(
 {
     if (!recorded || folder.empty())
         return std::nullopt;
-    std::string chosen = folder;
-    while (chosen.size() > 1 && chosen.ends_with('/'))
-        chosen.pop_back();
+    const std::string chosen = folderAsWritten(folder);
     if (!isPathAtOrBelow(chosen, recorded->mountPoint))
         return std::nullopt;
     if (const auto current = VolumeIdentity::ofFolder(chosen); current && current->isSameVolume(*recorded))

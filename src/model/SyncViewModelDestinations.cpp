@@ -214,11 +214,16 @@ void SyncViewModel::localVolumesDidChange()
         return;
     resetCheckResults();
     // The placeholder has no folder to miss; a message for it would greet every first start.
-    if (!m_configuration.destination.path.empty() && !isDestinationAvailable())
-        setErrorMessage(SyncConfigurationValidator::ValidationError(
-            SyncConfigurationValidator::ValidationError::Case::localDestinationUnavailable,
-            m_configuration.destination.path)
-                            .message());
+    if (m_configuration.destination.path.empty())
+        return;
+    const std::string unavailable = SyncConfigurationValidator::ValidationError(
+        SyncConfigurationValidator::ValidationError::Case::localDestinationUnavailable,
+        m_configuration.destination.path)
+                                        .message();
+    if (!isDestinationAvailable())
+        setErrorMessage(unavailable);
+    else if (m_errorMessage == unavailable)
+        setErrorMessage(std::nullopt);
 }
 
 } // namespace vellora

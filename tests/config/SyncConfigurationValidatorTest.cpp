@@ -26,11 +26,10 @@ TEST(ValidationErrorTest, EveryCaseHasItsMessage)
 {
     const std::vector<std::pair<Error, std::string>> cases{
         {Error(Case::localDestinationUnavailable, "/media/a/Disk/"),
-            "The local destination folder is not available: /media/a/Disk/ Connect the external drive or choose "
-            "another "
-            "destination."},
+            "The local destination folder is not available: /media/a/Disk. Connect the external drive or choose "
+            "another destination."},
         {Error(Case::localDestinationUnavailable),
-            "The local destination folder is not available:  Connect the external drive or choose another "
+            "The local destination folder is not available. Connect the external drive or choose another "
             "destination."},
         {Error(Case::sameSourceAndDestination), "Source and local destination must be different folders."},
         {Error(Case::destinationInsideSource), "The local destination cannot be inside the source folder."},
@@ -47,12 +46,12 @@ TEST(ValidationErrorTest, EveryCaseHasItsMessage)
             "Remote hostname is invalid. Use a DNS name, .local name, or IPv4 address."},
         {Error(Case::invalidSSHKeyPath), "SSH private-key path is invalid."},
         {Error(Case::sourceUnavailable, "/media/a/Disk/"),
-            "The source folder is not available: /media/a/Disk/ Connect the external drive or choose another source "
+            "The source folder is not available: /media/a/Disk. Connect the external drive or choose another source "
             "folder."},
         {Error(Case::folderPathNotAbsolute, "--log-file=/x"),
-            "Folder paths must be absolute, beginning with /: --log-file=/x Choose the folder again."},
+            "Folder paths must be absolute, beginning with /: --log-file=/x. Choose the folder again."},
         {Error(Case::sourceIsEmpty, "/m/"),
-            "The source folder holds no files: /m/ A synchronization would delete every file at the destination. "
+            "The source folder holds no files: /m. A synchronization would delete every file at the destination. "
             "Connect the drive that holds your library or choose another source folder; to empty the destination on "
             "purpose, run \"vellora-sync-cli sync --allow-mass-delete\"."},
     };

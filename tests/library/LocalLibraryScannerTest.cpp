@@ -187,7 +187,7 @@ TEST(TagMappingTest, MediaLibraryKeysAreNormalisedBeforeTheSuffixRules)
         LocalLibraryScanner::readWithMediaFramework(probe, candidateFor("/music/A/t.aac"));
         FAIL();
     } catch (const MusicLibraryIndexError& error) {
-        EXPECT_EQ(error.message(), "The indexed file contains no audio track: t.aac");
+        EXPECT_EQ(error.message(), "The indexed file contains no audio track: t.aac.");
     }
 }
 
@@ -297,7 +297,7 @@ TEST_F(RealAudioTest, WhatTheFastReaderRefusesTheMediaLibraryReads)
 // Named by their path in the library, which tells one album's file from another's.
 TEST_F(RealAudioTest, FilesNeitherReaderCanReadFailWithTheirPath)
 {
-    EXPECT_EQ(failureOf("video only.aac"), "The indexed file contains no audio track: Artist/Album/video only.aac");
+    EXPECT_EQ(failureOf("video only.aac"), "The indexed file contains no audio track: Artist/Album/video only.aac.");
     EXPECT_EQ(failureOf("garbage.flac"),
         "Could not read Artist/Album/garbage.flac: it is damaged or not an audio file that Vellora Sync can read "
         "(Invalid data found when processing input).");
@@ -310,12 +310,12 @@ TEST_F(RealAudioTest, DamagedM4aStructuresAreJudgedByTheMediaLibrary)
     EXPECT_EQ(junk.codec, "AAC");
     EXPECT_EQ(junk.title, "Lossy");
     EXPECT_FALSE(junk.bitDepth) << "lossy audio has no bit depth";
-    EXPECT_EQ(failureOf("video junk.m4a"), "The indexed file contains no audio track: Artist/Album/video junk.m4a");
+    EXPECT_EQ(failureOf("video junk.m4a"), "The indexed file contains no audio track: Artist/Album/video junk.m4a.");
 }
 
 TEST_F(RealAudioTest, AReadPastItsLimitTimesOutAndAStopCancels)
 {
-    EXPECT_EQ(failureOf("raw.aac", std::chrono::milliseconds(0)), "Timed out while reading Artist/Album/raw.aac");
+    EXPECT_EQ(failureOf("raw.aac", std::chrono::milliseconds(0)), "Timed out while reading Artist/Album/raw.aac.");
     std::stop_source stop;
     stop.request_stop();
     const auto path = s_folder->path() / "raw.aac";

@@ -353,8 +353,13 @@ private slots:
         QCOMPARE(model.errorMessage(),
             std::optional<std::string>(
                 "The local destination folder is not available: " + (m_folder->path() / "Drive/Mirror").string()
-                + "/ Connect the external drive or choose another destination."));
+                + ". Connect the external drive or choose another destination."));
         QVERIFY(model.destinationMenuProfiles().empty());
+
+        m_folder->makeFolder("Drive/Mirror");
+        model.localVolumesDidChange();
+        QCOMPARE(model.errorMessage(), std::optional<std::string>());
+        QCOMPARE(model.destinationMenuProfiles().size(), std::size_t{1});
     }
 
     // Any mount anywhere once reset the check, turning "Start Synchronization" off for no reason.
