@@ -1,6 +1,7 @@
 #include "ContentView.h"
 
 #include "config/DestinationTitle.h"
+#include "config/PathComponents.h"
 #include "config/SyncSchedule.h"
 #include "model/PreviewFolders.h"
 #include "model/SyncHistoryText.h"
@@ -14,6 +15,7 @@
 #include "views/ConfirmationBox.h"
 #include "views/DestinationPopover.h"
 #include "views/ElidedLabel.h"
+#include "views/FocusReturn.h"
 #include "views/LinkLabel.h"
 #include "views/PlainText.h"
 #include "views/ProgressLogModel.h"
@@ -123,10 +125,18 @@ QLabel* failureLabel(const QString& name)
     return label;
 }
 
-/// A folder as people write it: without the slash rsync needs at its end.
 QString shownPath(const std::string& path)
 {
-    return text(path.size() > 1 && path.ends_with('/') ? path.substr(0, path.size() - 1) : path);
+    return text(folderAsWritten(path));
+}
+
+/// Opens a sheet over the window, deleted once closed.
+void openSheet(QDialog* sheet)
+{
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    returnFocusWhenClosed(sheet);
+    sheet->open();
 }
 
 /// Where the desktop mounts drives, so a destination is a click away; the home folder otherwise.
@@ -231,6 +241,7 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QW
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setMinimumSize(700, 420);
     sheet->resize(800, 520);
+    m_progressFocus = new FocusReturn(sheet);
     m_progressSheet = sheet;
     m_progressView = new SyncProgressView([this] { m_model->stop(); }, [this] { m_model->setShowProgress(false); });
     m_progressView->setLog(m_log);
@@ -238,6 +249,10 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QW
     sheetLayout->setContentsMargins(0, 0, 0, 0);
     sheetLayout->addWidget(m_progressView);
     connect(sheet, &QDialog::rejected, this, [this] { m_model->setShowProgress(false); });
+
+    // The runs these start disable them before the sheet opens.
+    for (AppRailButton* rail : {m_indexRail, m_checkRail, m_syncRail})
+        connect(rail, &AppRailButton::clicked, this, [this, rail] { m_progressFocus->openedBy(rail); });
 
     connect(m_model.get(), &SyncViewModel::fieldChanged, this, &ContentView::render);
     connect(m_model.get(), &SyncViewModel::progressLinesAppended, m_log, &ProgressLogModel::linesAppended);
@@ -372,6 +387,7 @@ QWidget* ContentView::buildRows()
     AppDesign::showAsSecondary(m_previewBefore);
     auto* preview = column(12);
     preview->addWidget(new AppSectionHeader(tr("Sync Preview")));
+    preview->addWidget(actingAs(m_checkRail, styledLabel(tr("Check Synchronization"), TextStyle::title3, true)));
     for (QWidget* state : {m_checking, m_previewError, static_cast<QWidget*>(m_ready), m_upToDate,
              static_cast<QWidget*>(m_previewBefore), static_cast<QWidget*>(m_previewSummary)})
         preview->addWidget(state);
@@ -394,6 +410,7 @@ QWidget* ContentView::buildRows()
     syncHeader->addStretch();
     syncHeader->addWidget(m_syncCounter, 0, Qt::AlignBaseline);
     sync->addLayout(syncHeader);
+    sync->addWidget(actingAs(m_syncRail, styledLabel(tr("Start Synchronization"), TextStyle::title3, true)));
     sync->addWidget(m_syncBar);
     sync->addWidget(m_phaseTitle);
     m_syncFailureText = failureLabel(QStringLiteral("syncFailure"));
@@ -430,13 +447,22 @@ QLabel* ContentView::actingAs(AppRailButton* rail, QLabel* title)
 {
     title->setCursor(Qt::PointingHandCursor);
     title->installEventFilter(this);
+    rail->installEventFilter(this);
     m_titleRails.emplace(title, rail);
     return title;
 }
 
-// A row's bold title is part of its button: a click on it is a click on the button.
+// A row's bold title is part of its button: a click on it is a click on the button, and it
+// looks unavailable when the button is.
 bool ContentView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::EnabledChange)
+        for (const auto& [title, rail] : m_titleRails)
+            if (rail == watched) {
+                auto* label = static_cast<QLabel*>(title);
+                label->setEnabled(rail->isEnabled());
+                label->setCursor(rail->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            }
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         if (const auto rail = m_titleRails.find(watched); rail != m_titleRails.end() && rail->second->isEnabled()) {
             rail->second->click();
@@ -767,10 +793,8 @@ void ContentView::presentRemoteLocationSetup()
             return m_model->connectRemoteLocation(std::move(profile), std::move(password));
         },
         [this] { m_model->stopPairing(); }, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
     m_remoteSetup = sheet;
-    sheet->open();
+    openSheet(sheet);
 }
 
 void ContentView::presentRecovery()
@@ -784,19 +808,15 @@ void ContentView::presentRecovery()
             },
     };
     auto* sheet = new RecoverDeletedFilesView(std::move(actions), text(m_model->keptVersionsPolicy()), this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
     m_recovery = sheet;
-    sheet->open();
+    openSheet(sheet);
 }
 
 void ContentView::presentLicenses()
 {
     auto* sheet = new SyncThirdPartyLicensesView(QStringLiteral(":/licenses"), this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
     m_licenses = sheet;
-    sheet->open();
+    openSheet(sheet);
 }
 
 } // namespace vellora

@@ -25,6 +25,7 @@ namespace vellora {
 class AppRailButton;
 class AppThinProgressBar;
 class ElidedLabel;
+class FocusReturn;
 class ProgressLogModel;
 class SummaryRowsView;
 class SyncProgressView;
@@ -134,6 +135,7 @@ private:
 
     ProgressLogModel* m_log = nullptr;
     QDialog* m_progressSheet = nullptr;
+    FocusReturn* m_progressFocus = nullptr;
     SyncProgressView* m_progressView = nullptr;
     QPointer<DestinationPopover> m_popover;
     QPointer<RemoteLocationSetupView> m_remoteSetup;

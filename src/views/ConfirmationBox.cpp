@@ -1,5 +1,7 @@
 #include "ConfirmationBox.h"
 
+#include "FocusReturn.h"
+
 #include <QPushButton>
 
 namespace vellora {
@@ -16,6 +18,7 @@ QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation,
     box->setEscapeButton(cancel);
     QObject::connect(box, &QMessageBox::finished, box,
         [box, confirm, answered = std::move(answered)] { answered(box->clickedButton() == confirm); });
+    returnFocusWhenClosed(box);
     box->open();
     return box;
 }

@@ -22,7 +22,7 @@ SummaryRowsView::SummaryRowsView(QWidget* parent)
     column->setSpacing(6);
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(18);
-    m_grid->setVerticalSpacing(8);
+    m_grid->setVerticalSpacing(4);
     m_grid->setColumnMinimumWidth(0, 190);
     m_grid->setColumnStretch(2, 1);
     column->addLayout(m_grid);

@@ -3,6 +3,7 @@
 #include "BuiltCommand.h"
 #include "ModelFixture.h"
 #include "Profiles.h"
+#include "app/WindowPlacement.h"
 #include "platform/ByteCount.h"
 #include "platform/ChildProcess.h"
 #include "views/AppDesign.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -213,6 +215,16 @@ private slots:
         QVERIFY(fs::exists(mirror / "library.json"));
         sheet->closeButton()->click();
         QVERIFY(!window.model().showProgress());
+
+        // The summary and the rsync lines below it fit the window as it first opens.
+        window.view->resize(WindowPlacement::preferredSize);
+        QTRY_COMPARE(window.view->size(), WindowPlacement::preferredSize);
+        // Rows added to a shown window show one turn of the event loop later.
+        QTRY_VERIFY(std::ranges::all_of(
+            window.named<SummaryRowsView>("completedSummary")->findChildren<QLabel*>(Qt::FindDirectChildrenOnly),
+            [](const QLabel* row) { return row->isVisible(); }));
+        const QScrollArea* page = window.view->findChild<QScrollArea*>();
+        QVERIFY(page->widget()->minimumSizeHint().height() <= page->viewport()->height());
     }
 
     // The window saved its whole list and configuration over what a command had changed.
@@ -426,6 +438,30 @@ private slots:
         QCOMPARE(window.model().syncPhase(), SyncOperationPhase::synchronizationStopped);
     }
 
+    // A user who opened a sheet from the keyboard goes on from the control that opened it.
+    void focusReturnsToWhatOpenedASheet()
+    {
+        Window window;
+        QVERIFY(readyToCheck(
+            window.model(), makeLibrary(window.folder.path() / "Music"), window.folder.makeFolder("Mirror")));
+        window.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.view.get()));
+        AppRailButton* check = window.rail("Check Synchronization");
+        check->setFocus();
+        QTest::keyClick(check, Qt::Key_Space);
+        QVERIFY(waitUntilIdle(window.model()));
+        QDialog* sheet = qobject_cast<QDialog*>(window.view->progressView()->window());
+        QTRY_VERIFY(sheet->isActiveWindow());
+        QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->isVisible());
+        // What the window manager does once a sheet goes.
+        window.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.view.get()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(check));
+    }
+
     // The row's bold title and its button are one control.
     void aRowsTitleActsAsItsButton()
     {
@@ -439,6 +475,17 @@ private slots:
         QTest::mouseClick(window.label("Create index in source library"), Qt::LeftButton);
         QVERIFY(window.model().isIndexingSource());
         QVERIFY(waitUntilIdle(window.model()));
+
+        QVERIFY(!window.label("Start Synchronization")->isEnabled());
+        QTest::mouseClick(window.label("Start Synchronization"), Qt::LeftButton);
+        QVERIFY(!window.view->syncConfirmation());
+        QVERIFY(window.model().chooseLocalDestination(window.folder.makeFolder("Mirror").string()));
+        QTest::mouseClick(window.label("Check Synchronization"), Qt::LeftButton);
+        QVERIFY(window.model().isChecking());
+        QVERIFY(waitUntilIdle(window.model()));
+        QVERIFY(window.label("Start Synchronization")->isEnabled());
+        QTest::mouseClick(window.label("Start Synchronization"), Qt::LeftButton);
+        QTRY_VERIFY(window.view->syncConfirmation());
     }
 
     void failuresShowWhereTheyBelong()
