@@ -46,26 +46,31 @@ bool withinTolerance(std::int64_t a, std::int64_t b)
     return difference >= -kModificationTolerance && difference <= kModificationTolerance;
 }
 
-/// Whether none of the folder's files changed since the album was written. An album that names
-/// one file twice cannot be matched file by file and is read again.
-bool mayReuse(const EncodedManifestAlbum& album, FolderCandidates candidates)
+/// Whether the album still holds `trackCount` of the folder's files, none of them changed since
+/// it was written: all of them, or those of its release where the folder mixes releases. An
+/// album that names one file twice cannot be matched file by file and is read again.
+bool mayReuse(const EncodedManifestAlbum& album, FolderCandidates candidates, std::size_t trackCount)
 {
-    if (album.indexVersion != LocalLibraryManifest::currentIndexVersion || album.tracks.size() != candidates.size())
+    if (album.indexVersion != LocalLibraryManifest::currentIndexVersion || album.tracks.size() != trackCount)
         return false;
-    std::vector<const EncodedManifestTrack*> tracksByName;
-    tracksByName.reserve(album.tracks.size());
+    std::vector<const LocalAudioFileCandidate*> candidatesByName;
+    candidatesByName.reserve(candidates.size());
+    for (const auto& candidate : candidates)
+        candidatesByName.push_back(&candidate);
+    const auto byName = [](const LocalAudioFileCandidate* candidate) { return lastComponent(candidate->relativePath); };
+    std::ranges::sort(candidatesByName, {}, byName);
+    std::vector<std::string_view> names;
+    names.reserve(album.tracks.size());
     for (const auto& track : album.tracks)
-        tracksByName.push_back(&track);
-    const auto byName = [](const EncodedManifestTrack* track) -> std::string_view { return track->filename; };
-    std::ranges::sort(tracksByName, {}, byName);
-    if (std::ranges::adjacent_find(tracksByName, {}, byName) != tracksByName.end())
+        names.push_back(track.filename);
+    std::ranges::sort(names);
+    if (std::ranges::adjacent_find(names) != names.end())
         return false;
-    return std::ranges::all_of(candidates, [&](const LocalAudioFileCandidate& candidate) {
-        const std::string_view name = lastComponent(candidate.relativePath);
-        const auto found = std::ranges::lower_bound(tracksByName, name, {}, byName);
-        if (found == tracksByName.end() || (*found)->filename != name)
+    return std::ranges::all_of(album.tracks, [&](const EncodedManifestTrack& track) {
+        const auto found = std::ranges::lower_bound(candidatesByName, track.filename, {}, byName);
+        if (found == candidatesByName.end() || byName(*found) != track.filename)
             return false;
-        const EncodedManifestTrack& track = **found;
+        const LocalAudioFileCandidate& candidate = **found;
         return track.fileSize == candidate.fileSize && track.modifiedNS
             && withinTolerance(*track.modifiedNS, candidate.modificationDate.nanosecondsSinceEpoch());
     });
@@ -235,37 +240,57 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(co
     LocalLibraryManifestGenerationSummary summary;
     const auto albumCount = static_cast<std::int64_t>(folders.size());
     std::size_t position = 0;
+    RememberedFolders remembered;
+    const auto keep = [&](const EncodedManifestAlbum& album) {
+        albums.emplace_back(KeptManifestAlbum{&album, albumCount});
+        summary.indexedTrackCount += static_cast<std::int64_t>(album.tracks.size());
+    };
     for (const FolderCandidates folderCandidates : folders) {
         const std::string_view folder = folderOf(folderCandidates.front().relativePath);
         if (stop.stop_requested())
             throw IndexCancelled();
         progress(indexingLine(++position, folders.size()));
-        if (const auto found = previousByFolder.find(folder);
-            readersUnchanged && found != previousByFolder.end() && mayReuse(*found->second, folderCandidates)) {
-            albums.emplace_back(KeptManifestAlbum{found->second, albumCount});
-            summary.indexedTrackCount += static_cast<std::int64_t>(found->second->tracks.size());
+        const auto found = previousByFolder.find(folder);
+        const EncodedManifestAlbum* previousAlbum = found == previousByFolder.end() ? nullptr : found->second;
+        if (readersUnchanged && previousAlbum && mayReuse(*previousAlbum, folderCandidates, folderCandidates.size())) {
+            keep(*previousAlbum);
             continue;
+        }
+        // Skipped stays skipped and left out stays left out while the folder's files are unchanged.
+        if (const RememberedFolder* known = cacheRecord.folder(folder); known && known->matches(folderCandidates)) {
+            if (known->outcome == RememberedFolder::Outcome::skipped) {
+                ++summary.skippedFolderCount;
+                remembered.emplace(folder, *known);
+                continue;
+            }
+            if (previousAlbum
+                && mayReuse(*previousAlbum, folderCandidates, static_cast<std::size_t>(known->albumTrackCount))) {
+                keep(*previousAlbum);
+                remembered.emplace(folder, *known);
+                continue;
+            }
         }
         const std::vector<ScannedAudioFile> files = reader.read(folderCandidates, stop);
         if (auto failures = failedReads.take(); !failures.empty()) {
-            const auto found = previousByFolder.find(folder);
-            const bool kept = found != previousByFolder.end();
-            if (kept) {
-                albums.emplace_back(KeptManifestAlbum{found->second, albumCount});
-                summary.indexedTrackCount += static_cast<std::int64_t>(found->second->tracks.size());
-            }
+            if (previousAlbum)
+                keep(*previousAlbum);
             for (UnreadableAudioFile& failure : failures) {
-                failure.previousEntryKept = kept;
+                failure.previousEntryKept = previousAlbum != nullptr;
                 summary.unreadableFiles.push_back(std::move(failure));
             }
             continue;
         }
         if (auto album = albumOf(folder, files)) {
             album->libraryAlbumCount = albumCount;
+            const auto trackCount = static_cast<std::int64_t>(album->tracks.size());
             albums.emplace_back(LocalLibraryManifest::encodeAlbum(*album));
-            summary.indexedTrackCount += static_cast<std::int64_t>(album->tracks.size());
+            summary.indexedTrackCount += trackCount;
+            if (album->tracks.size() < files.size())
+                remembered.emplace(
+                    folder, RememberedFolder::of(RememberedFolder::Outcome::leftOut, trackCount, folderCandidates));
         } else {
             ++summary.skippedFolderCount;
+            remembered.emplace(folder, RememberedFolder::of(RememberedFolder::Outcome::skipped, 0, folderCandidates));
         }
     }
     if (stop.stop_requested())
@@ -282,7 +307,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(co
             writeFileAtomically(indexPath, bytes, 0644);
     }
 
-    cacheRecord.rememberCurrentReaders();
+    cacheRecord.remember(remembered);
     summary.indexedAlbumCount = static_cast<std::int64_t>(albums.size());
     return summary;
 }

@@ -15,8 +15,9 @@ namespace vellora {
 /// Builds library.json for a library folder: one album per folder whose first track carries a
 /// MusicBrainz release identifier, reusing the previous entry of every folder whose files have
 /// not changed (when the current readers wrote it), and writing the file only when its bytes
-/// change. Blocking; a failed or stopped
-/// run writes nothing.
+/// change. Folders it skipped, or took only some files of, are remembered in the cache folder
+/// and not read again while their files stay the same. Blocking; a failed or stopped run
+/// writes nothing.
 class LocalLibraryManifestGenerator {
 public:
     using FileReader = std::function<ScannedAudioFile(const LocalAudioFileCandidate&, std::stop_token)>;

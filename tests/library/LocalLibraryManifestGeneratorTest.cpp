@@ -127,10 +127,8 @@ TEST_F(GeneratorTest, FirstRunIndexesEachIdentifiedFolderAndASecondRunOpensNothi
     struct stat before { };
     ::stat(index.c_str(), &before);
     const auto summary = generate();
-    // The mixed and skipped folders are read again: not every file of theirs is in the index.
-    EXPECT_THAT(probe.opened,
-        ::testing::UnorderedElementsAre("Rock/Band/Album/01.flac", "Rock/Band/Album/02.flac", "Rock/Band/Album/03.flac",
-            "Rock/Band/Album/04.flac", "Unidentified/01.flac", "Unidentified/02.flac"));
+    // The mixed and the skipped folder are remembered in the cache, not read again.
+    EXPECT_THAT(probe.opened, ::testing::IsEmpty());
     EXPECT_EQ(summary, (LocalLibraryManifestGenerationSummary{2, 4, 1, false}));
     struct stat after { };
     ::stat(index.c_str(), &after);
@@ -229,7 +227,7 @@ TEST_P(PreviousIndexTest, IsReusedOnlyWhenItMatchesFileByFile)
             text.replace(at, std::string(name).size(), value);
     }
     writeFile(index, text);
-    IndexCacheRecord(cache, library).rememberCurrentReaders(); // as if these readers had written it
+    IndexCacheRecord(cache, library).remember({}); // as if these readers had written it
 
     const auto summary = generate();
     EXPECT_EQ(summary.indexedAlbumCount, 1);
@@ -308,6 +306,85 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderRevisionTest,
             [](const fs::path& cache) {
                 writeFile(recordIn(cache), R"({"library":"/elsewhere","readerRevision":2})");
             }}),
+    RowName());
+
+struct RememberedFolderCase {
+    const char* name;
+    /// Done to the library, its index or the cache after a first run.
+    std::function<void(GeneratorTest&)> change;
+    /// What the second run opens.
+    std::vector<std::string> opened;
+
+    friend void PrintTo(const RememberedFolderCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class RememberedFolderTest : public GeneratorTest, public ::testing::WithParamInterface<RememberedFolderCase> { };
+
+// A folder the index skipped or took only part of is read again only when its files change, and
+// the record never changes what library.json says.
+TEST_P(RememberedFolderTest, IsReadAgainOnlyWhenItChanged)
+{
+    track("Mixed/01.flac", {"MUSICBRAINZ_ALBUMID=a"});
+    track("Mixed/02.flac", {"MUSICBRAINZ_ALBUMID=b"});
+    track("Untagged/01.flac", {"TITLE=Demo"});
+    track("Untagged/02.flac", {"TITLE=Demo 2"});
+    track("Tagged/01.flac", {"MUSICBRAINZ_ALBUMID=t"});
+    generate();
+    GetParam().change(*this);
+
+    const auto summary = generate();
+    EXPECT_THAT(probe.opened, ::testing::UnorderedElementsAreArray(GetParam().opened));
+    const std::string bytes = readFile(index);
+    generate();
+    EXPECT_THAT(probe.opened, ::testing::IsEmpty()) << "remembered again";
+
+    fs::remove_all(cache);
+    EXPECT_EQ(generate(),
+        (LocalLibraryManifestGenerationSummary{
+            summary.indexedAlbumCount, summary.indexedTrackCount, summary.skippedFolderCount, false}))
+        << "reading every folder gives the same";
+    EXPECT_EQ(readFile(index), bytes);
+}
+
+void rewriteRecord(const fs::path& cache, const std::string& from, const std::string& to)
+{
+    std::string text = readFile(recordIn(cache));
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    writeFile(recordIn(cache), text.replace(at, from.size(), to));
+}
+
+void touch(const fs::path& file)
+{
+    const timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
+    ::utimensat(AT_FDCWD, file.c_str(), later, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RememberedFolderTest,
+    ::testing::Values(RememberedFolderCase{"unchanged", [](GeneratorTest&) {}, {}},
+        RememberedFolderCase{"changedFile",
+            [](GeneratorTest& run) { run.track("Untagged/02.flac", {"TITLE=Demo 2, longer"}); },
+            {"Untagged/01.flac", "Untagged/02.flac"}},
+        RememberedFolderCase{"touchedFile", [](GeneratorTest& run) { touch(run.library / "Mixed/02.flac"); },
+            {"Mixed/01.flac", "Mixed/02.flac"}},
+        RememberedFolderCase{"addedFile", [](GeneratorTest& run) { run.track("Untagged/03.flac", {"TITLE=Demo 3"}); },
+            {"Untagged/01.flac", "Untagged/02.flac", "Untagged/03.flac"}},
+        RememberedFolderCase{"removedFile", [](GeneratorTest& run) { fs::remove(run.library / "Untagged/02.flac"); },
+            {"Untagged/01.flac"}},
+        RememberedFolderCase{"taggedSince",
+            [](GeneratorTest& run) { run.track("Untagged/01.flac", {"MUSICBRAINZ_ALBUMID=u"}); },
+            {"Untagged/01.flac", "Untagged/02.flac"}},
+        RememberedFolderCase{"indexRemoved", [](GeneratorTest& run) { fs::remove(run.index); },
+            {"Mixed/01.flac", "Mixed/02.flac", "Tagged/01.flac"}},
+        RememberedFolderCase{"damagedRecord",
+            [](GeneratorTest& run) { rewriteRecord(run.cache, "\"files\":[[", "\"files\":[7,["); },
+            {"Mixed/01.flac", "Mixed/02.flac"}},
+        RememberedFolderCase{"foreignRecord",
+            [](GeneratorTest& run) { rewriteRecord(run.cache, "\"library\":\"", "\"library\":\"/elsewhere"); },
+            {"Mixed/01.flac", "Mixed/02.flac", "Untagged/01.flac", "Untagged/02.flac", "Tagged/01.flac"}},
+        RememberedFolderCase{"otherReaders",
+            [](GeneratorTest& run) { rewriteRecord(run.cache, "\"readerRevision\":2", "\"readerRevision\":1"); },
+            {"Mixed/01.flac", "Mixed/02.flac", "Untagged/01.flac", "Untagged/02.flac", "Tagged/01.flac"}}),
     RowName());
 
 // A cache that cannot be written costs a second reading, never the run.
