@@ -11,6 +11,7 @@
 #include "config/SSHInvocation.h"
 #include "config/SyncConfigurationValidator.h"
 #include "platform/ApplicationBundle.h"
+#include "platform/FileContents.h"
 #include "platform/Text.h"
 
 #include <csignal>
@@ -237,6 +238,19 @@ void SyncEngine::setStoredIndex(const std::string& contents)
 {
     if (StoredNameView* view = storedNameView())
         view->writeIndex(contents);
+}
+
+bool SyncEngine::destinationHoldsPublishedIndex()
+{
+    if (m_configuration.destination.kind != DestinationKind::local)
+        return false;
+    const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
+    const std::filesystem::path destination = configuration.destination.path;
+    if (const StoredNameView* view = storedNameView())
+        return haveSameContents(view->publishedIndex(), destination / RsyncInvocation::libraryIndexFileName)
+            && haveSameContents(view->namesFile(), destination / RsyncInvocation::storedNamesFileName);
+    return haveSameContents(std::filesystem::path(configuration.sourcePath) / RsyncInvocation::libraryIndexFileName,
+        destination / RsyncInvocation::libraryIndexFileName);
 }
 
 std::optional<std::string> SyncEngine::sharedControlPath()

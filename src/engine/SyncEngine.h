@@ -72,6 +72,10 @@ public:
     /// (written into the view); the source's own is published otherwise.
     void setStoredIndex(const std::string& contents);
 
+    /// Whether a local destination already holds, byte for byte, what the index publication
+    /// copies; false for a remote destination and whenever that cannot be read.
+    bool destinationHoldsPublishedIndex();
+
     /// The packaged rsync's version, not yet judged. Cannot be stopped.
     RsyncVersionInfo localRsyncVersion() const;
 

@@ -18,6 +18,8 @@ struct LibraryIndexSyncSummary {
     std::optional<std::int64_t> totalAlbumCount;
     /// The files no reader could read, by their path in the library; mirrored as they are.
     std::vector<std::string> unreadableFiles;
+    /// The destination already held the index this run made, so it was neither removed nor copied.
+    bool indexUnchangedAtDestination = false;
 
     friend bool operator==(const LibraryIndexSyncSummary&, const LibraryIndexSyncSummary&) = default;
 };

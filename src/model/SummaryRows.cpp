@@ -10,6 +10,12 @@ std::string doneOrNot(bool done)
 {
     return done ? "Done" : "Not completed";
 }
+
+/// An index step, which an index already at the destination makes needless.
+std::string indexStep(const LibraryIndexSyncSummary& index, bool done)
+{
+    return index.indexUnchangedAtDestination ? "Not needed" : doneOrNot(done);
+}
 } // namespace
 
 std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optional<LibraryIndexSyncSummary>& index,
@@ -25,7 +31,7 @@ std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optio
                 formatCount(*index->musicBrainzReadyAlbumCount) + " / " + formatCount(*index->totalAlbumCount)});
         if (!index->unreadableFiles.empty())
             rows.push_back({"Unreadable files", SyncViewModelTexts::unreadableFilesDetail(index->unreadableFiles)});
-        rows.push_back({"Previous index removed", doneOrNot(index->previousIndexRemoved)});
+        rows.push_back({"Previous index removed", indexStep(*index, index->previousIndexRemoved)});
     }
     // What a file's earlier copy becomes: kept for a time, or where it was kept.
     const auto keptCount = [&](std::int64_t count) {
@@ -40,7 +46,7 @@ std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optio
     if (bytesToWrite)
         rows.push_back({"To write", formatByteCount(*bytesToWrite)});
     if (index)
-        rows.push_back({"New index published", doneOrNot(index->newIndexPublished)});
+        rows.push_back({"New index published", indexStep(*index, index->newIndexPublished)});
     return rows;
 }
 

@@ -129,6 +129,13 @@ QCoro::Task<> SyncViewModel::runSynchronization(
             co_await inBackground(self, std::move(storeIndex));
         }
 
+        // An index that neither this run nor the mirror changes needs neither removing nor copying.
+        bool indexInPlace = false;
+        if (!summary.indexWasUpdated) {
+            auto askIndexInPlace = [engine] { return engine->destinationHoldsPublishedIndex(); };
+            indexInPlace = co_await inBackground(self, std::move(askIndexInPlace));
+        }
+
         // Just before the destination changes, with nothing slow left between: the deletions are
         // still the confirmed ones, or nothing is deleted at all.
         const auto confirmed = std::make_shared<const ConfirmedDeletions>(m_preview);
@@ -138,14 +145,20 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         if (auto unconfirmed = confirmed->notConfirmedIn(current); !unconfirmed.empty())
             throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{std::move(unconfirmed)});
 
-        setSyncPhase(SyncOperationPhase::invalidatingIndex);
-        setProgressTitle("Invalidating previous library index\u2026");
-        appendProgressLine("\u2014 Invalidating previous library index \u2014");
-        co_await runStep(self, engine, buffer, false, true, false);
-        takeBuffer(*buffer, false);
-        indexSummary.previousIndexRemoved = true;
-        assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
-        appendProgressLine("Previous destination index removed");
+        if (indexInPlace) {
+            indexSummary.indexUnchangedAtDestination = true;
+            assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
+            appendProgressLine("Library index unchanged at the destination");
+        } else {
+            setSyncPhase(SyncOperationPhase::invalidatingIndex);
+            setProgressTitle("Invalidating previous library index\u2026");
+            appendProgressLine("\u2014 Invalidating previous library index \u2014");
+            co_await runStep(self, engine, buffer, false, true, false);
+            takeBuffer(*buffer, false);
+            indexSummary.previousIndexRemoved = true;
+            assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
+            appendProgressLine("Previous destination index removed");
+        }
 
         setSyncPhase(SyncOperationPhase::synchronizing);
         setProgressTitle("Synchronizing\u2026");
@@ -154,14 +167,16 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         takeBuffer(*buffer, true);
         co_await noteKeptVersions(engine);
 
-        setSyncPhase(SyncOperationPhase::publishingIndex);
-        setProgressTitle("Publishing library index\u2026");
-        appendProgressLine("\u2014 Publishing library index \u2014");
-        co_await runStep(self, engine, buffer, false, false, true);
-        takeBuffer(*buffer, false);
-        indexSummary.newIndexPublished = true;
-        assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
-        appendProgressLine("New destination index published");
+        if (!indexInPlace) {
+            setSyncPhase(SyncOperationPhase::publishingIndex);
+            setProgressTitle("Publishing library index\u2026");
+            appendProgressLine("\u2014 Publishing library index \u2014");
+            co_await runStep(self, engine, buffer, false, false, true);
+            takeBuffer(*buffer, false);
+            indexSummary.newIndexPublished = true;
+            assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
+            appendProgressLine("New destination index published");
+        }
     } catch (const ViewModelGone&) {
         co_return;
     } catch (...) {

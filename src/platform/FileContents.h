@@ -14,4 +14,8 @@ namespace vellora {
 std::optional<std::string> readFileContents(
     const std::filesystem::path& path, std::size_t sizeLimit = std::numeric_limits<std::size_t>::max());
 
+/// Whether two regular files hold the same bytes, read a piece at a time; false when either is
+/// missing, not a regular file or cannot be read.
+bool haveSameContents(const std::filesystem::path& first, const std::filesystem::path& second);
+
 } // namespace vellora

@@ -118,6 +118,50 @@ private slots:
         QVERIFY(!model.preview().hasChanges());
     }
 
+    void anIndexAlreadyAtTheDestinationIsNeitherRemovedNorCopied_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("indexSteps");
+        QTest::newRow("nothing changed") << "" << false;
+        QTest::newRow("an album added") << "add" << true;
+        QTest::newRow("destination index edited") << "edit" << true;
+        QTest::newRow("destination index removed") << "remove" << true;
+    }
+
+    // Two runs, the second after `change`: its index steps run only when they have work to do.
+    void anIndexAlreadyAtTheDestinationIsNeitherRemovedNorCopied()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, indexSteps);
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path source = makeLibrary(folder.path() / "Music");
+        const fs::path destination = folder.makeFolder("Mirror");
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readyToCheck(model, source.string(), destination));
+        for (int run = 0; run < 2; ++run) {
+            if (run == 1 && change == "add")
+                fs::copy(source / "Artist/Album B", source / "Artist/Album C");
+            else if (run == 1 && change == "edit")
+                writeFile(destination / "library.json", "an index edited by hand");
+            else if (run == 1 && change == "remove")
+                fs::remove(destination / "library.json");
+            model.startCheck();
+            QVERIFY(waitUntilIdle(model));
+            model.startSynchronization();
+            QVERIFY(waitUntilIdle(model));
+            QCOMPARE(model.syncPhase(), SyncOperationPhase::completed);
+        }
+        const auto logged = [&](const char* line) { return LineReader(model.progressLines()).next(equalTo(line)); };
+        QCOMPARE(logged("Library index unchanged at the destination"), !indexSteps);
+        QCOMPARE(logged("\u2014 Invalidating previous library index \u2014"), indexSteps);
+        QCOMPARE(logged("\u2014 Publishing library index \u2014"), indexSteps);
+        const LibraryIndexSyncSummary steps = model.libraryIndexSyncSummary();
+        QCOMPARE(steps.indexUnchangedAtDestination, !indexSteps);
+        QCOMPARE(steps.previousIndexRemoved && steps.newIndexPublished, indexSteps);
+        QCOMPARE(readFile(destination / "library.json"), readFile(source / "library.json"));
+    }
+
     void synchronizationWithNothingToCopyStillRunsEveryStep()
     {
         TemporaryFolder folder;
