@@ -89,13 +89,18 @@ void write(const fs::path& path, const std::string& metadata, std::uint64_t audi
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "Usage: make_synthetic_library <folder> <tracks> [<percent untagged or mixed>]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr,
+            "Usage: make_synthetic_library <folder> <tracks> [<percent untagged or mixed> [<audio bytes per "
+            "track>]]\n");
         return 2;
     }
     const fs::path root = argv[1];
     const std::size_t tracks = std::stoul(argv[2]);
-    const std::size_t share = argc == 4 ? std::stoul(argv[3]) : 0;
+    const std::size_t share = argc >= 4 ? std::stoul(argv[3]) : 0;
+    // Real files to copy instead of holes, for the synchronization benchmarks.
+    const std::optional<std::uint64_t> audioBytes
+        = argc == 5 ? std::optional<std::uint64_t>(std::stoull(argv[4])) : std::nullopt;
     for (std::size_t i = 0; i < tracks; ++i) {
         const std::size_t albumNumber = i / 10;
         const std::size_t trackNumber = i % 10 + 1;
@@ -114,15 +119,16 @@ int main(int argc, char** argv)
         const std::string stem = (trackNumber < 10 ? "0" : "") + std::to_string(trackNumber) + " " + title;
         switch (albumNumber % 3) {
         case 0:
-            write(folder / (stem + ".flac"), flac(trackNumber, title, album, artist, albumNumber, release), 25'000'000);
+            write(folder / (stem + ".flac"), flac(trackNumber, title, album, artist, albumNumber, release),
+                audioBytes.value_or(25'000'000));
             break;
         case 1:
             write(folder / (stem + ".m4a"), mp4(true, trackNumber, title, album, artist, albumNumber, release),
-                20'000'000);
+                audioBytes.value_or(20'000'000));
             break;
         default:
             write(folder / (stem + ".m4a"), mp4(false, trackNumber, title, album, artist, albumNumber, release),
-                8'000'000);
+                audioBytes.value_or(8'000'000));
             break;
         }
     }

@@ -29,8 +29,9 @@ int runIndexCommand(const std::string& folder, const IndexCommandFolders& folder
         const auto summary
             = LocalLibraryManifestGenerator(LocalLibraryManifestGenerator::defaultFileReader, folders.cache)
                   .generate(
-                      folder, [&](const std::string& line) { out << line << '\n'
-                                                                 << std::flush; }, stop);
+                      // A terminal shows each line as it comes; a pipe or a file gets them in
+                      // blocks instead of a write for each of thousands of albums.
+                      folder, [&](const std::string& line) { out << line << '\n'; }, stop);
         out << (summary.indexWasUpdated ? "Library index created" : "Library index is already up to date")
             << " \xC2\xB7 " << summary.indexedAlbumCount << " releases \xC2\xB7 " << summary.indexedTrackCount
             << " tracks\n";

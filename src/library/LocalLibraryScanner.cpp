@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vellora::LocalLibraryScanner {
@@ -135,7 +139,14 @@ void listFolder(int root, const std::string& folderPrefix, const std::string& re
         const std::string_view name = entry->d_name;
         if (name.starts_with('.'))
             continue; // hidden, and "." and ".."
-        const bool mayBeFolder = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
+        if (entry->d_type == DT_DIR) {
+            // Its name is all a folder gives; opening it refuses a link swapped in meanwhile.
+            std::string relativePath;
+            relativePath.reserve(relativeFolder.size() + name.size() + 1);
+            pending.push_back(std::move(relativePath.append(relativeFolder).append(name).append(1, '/')));
+            continue;
+        }
+        const bool mayBeFolder = entry->d_type == DT_UNKNOWN;
         const bool mayBeAudio = (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && isSupported(name);
         if (!mayBeFolder && !mayBeAudio)
             continue;
@@ -177,15 +188,53 @@ std::vector<LocalAudioFileCandidate> findAudioFiles(const fs::path& sourceFolder
         ~ClosedAtEnd() { ::close(descriptor); }
     } closeRoot{root};
     const std::string folderPrefix = (sourceFolder / "").string();
-    std::vector<LocalAudioFileCandidate> candidates;
-    // Folders waiting to be listed, one open at a time: no depth of nesting can exhaust the stack
-    // or the descriptors.
+    // Most of the time goes to the kernel's work on each entry, so a few threads list folders at
+    // once. Folders wait in a list, one open per thread at a time: no depth of nesting can
+    // exhaust the stack or the descriptors.
+    std::mutex lock;
+    std::condition_variable changed;
     std::vector<std::string> pending{""};
-    while (!pending.empty()) {
-        const std::string relativeFolder = std::move(pending.back());
-        pending.pop_back();
-        listFolder(root, folderPrefix, relativeFolder, pending, candidates);
+    int listing = 0;
+    std::exception_ptr failure;
+    const auto listFolders = [&](std::vector<LocalAudioFileCandidate>& found) {
+        std::vector<std::string> subfolders;
+        std::unique_lock guard(lock);
+        while (true) {
+            changed.wait(guard, [&] { return !pending.empty() || listing == 0 || failure; });
+            if (failure || pending.empty())
+                return;
+            const std::string relativeFolder = std::move(pending.back());
+            pending.pop_back();
+            ++listing;
+            guard.unlock();
+            std::exception_ptr error;
+            try {
+                listFolder(root, folderPrefix, relativeFolder, subfolders, found);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            guard.lock();
+            --listing;
+            if (error && !failure)
+                failure = error;
+            std::ranges::move(subfolders, std::back_inserter(pending));
+            subfolders.clear();
+            changed.notify_all();
+        }
+    };
+    const std::size_t threadCount = std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+    std::vector<std::vector<LocalAudioFileCandidate>> found(threadCount);
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t helper = 1; helper < threadCount; ++helper)
+            helpers.emplace_back([&, helper] { listFolders(found[helper]); });
+        listFolders(found[0]);
     }
+    if (failure)
+        std::rethrow_exception(failure);
+    std::vector<LocalAudioFileCandidate> candidates = std::move(found[0]);
+    for (std::size_t helper = 1; helper < threadCount; ++helper)
+        std::ranges::move(found[helper], std::back_inserter(candidates));
     std::ranges::sort(candidates, {}, &LocalAudioFileCandidate::relativePath);
     return candidates;
 }

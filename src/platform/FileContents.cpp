@@ -17,7 +17,8 @@ namespace {
 class OpenFile {
 public:
     explicit OpenFile(const std::filesystem::path& path)
-        // Not blocking: a FIFO or device in the file's place must not hang the reader.
+        // Not blocking: a FIFO or device in the file's place must not hang the reader; it is
+        // refused as not a regular file.
         : m_descriptor(retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }))
     {
     }
@@ -81,38 +82,27 @@ bool haveSameContents(const std::filesystem::path& first, const std::filesystem:
 
 std::optional<std::string> readFileContents(const std::filesystem::path& path, std::size_t sizeLimit)
 {
-    const int descriptor = retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
-    // Not blocking: a FIFO or device in the file's place must not hang the reader; it is
-    // refused below as not a regular file.
-    if (descriptor < 0)
+    const OpenFile file(path);
+    const auto size = file.regularFileSize();
+    if (!size || static_cast<std::size_t>(*size) > sizeLimit)
         return std::nullopt;
-    std::optional<std::string> contents;
-    struct stat status { };
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)
-        && static_cast<std::size_t>(status.st_size) <= sizeLimit) {
-        std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-        std::size_t done = 0;
-        // Reads until the end, which may come earlier or later than the size said.
-        while (true) {
-            if (done == bytes.size()) {
-                if (done > sizeLimit)
-                    break;
-                bytes.resize(bytes.size() + 4096);
-            }
-            const ssize_t got
-                = retryOnInterrupt([&] { return ::read(descriptor, bytes.data() + done, bytes.size() - done); });
-            if (got < 0)
-                break;
-            if (got == 0) {
-                bytes.resize(done);
-                contents = std::move(bytes);
-                break;
-            }
-            done += static_cast<std::size_t>(got);
+    // One byte more than the size, so the end shows without growing (and copying) the text. The
+    // end may still come earlier or later than the size said.
+    std::string bytes(static_cast<std::size_t>(*size) + 1, '\0');
+    std::size_t done = 0;
+    while (true) {
+        const auto got = file.read(std::span(bytes).subspan(done));
+        if (!got)
+            return std::nullopt;
+        done += *got;
+        if (done < bytes.size()) {
+            bytes.resize(done);
+            return bytes;
         }
+        if (done > sizeLimit)
+            return std::nullopt;
+        bytes.resize(bytes.size() + 4096);
     }
-    ::close(descriptor);
-    return contents;
 }
 
 } // namespace vellora
