@@ -85,6 +85,8 @@ void addLine(std::string_view line, SyncPreview& preview)
         preview.newFolders.emplace_back(line.substr(kNewFolder.size()));
     else if (line.starts_with(kDeletingMarker))
         addDeletion(line, preview);
+    else if (line.starts_with('.') && line.find('|') != std::string_view::npos)
+        ++preview.attributeUpdates;
 }
 
 } // namespace

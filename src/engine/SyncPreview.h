@@ -30,12 +30,18 @@ struct SyncPreview {
     std::vector<std::string> deletedFiles;
     std::vector<std::string> deletedFolders;
     std::vector<std::string> systemCleanup;
+    /// Items that stay but whose times or permissions change (".d..t......"), which no count
+    /// shows.
+    std::int64_t attributeUpdates = 0;
 
     bool hasChanges() const
     {
         return !newFiles.empty() || !modifiedFiles.empty() || !newFolders.empty() || !deletedFiles.empty()
             || !deletedFolders.empty() || !systemCleanup.empty();
     }
+
+    /// Whether a mirror would leave the destination exactly as it is.
+    bool changesNothing() const { return !hasChanges() && attributeUpdates == 0; }
 
     SyncSummary summary() const
     {

@@ -137,13 +137,17 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         }
 
         // Just before the destination changes, with nothing slow left between: the deletions are
-        // still the confirmed ones, or nothing is deleted at all.
+        // still the confirmed ones, or nothing is deleted at all. Without any, the mirror's own
+        // limit of none already holds.
         const auto confirmed = std::make_shared<const ConfirmedDeletions>(m_preview);
-        auto checkAgain
-            = [engine] { return RsyncPreviewParser::parse(engine->runRsync(true, false, false, [](const auto&) {})); };
-        const SyncPreview current = co_await inBackground(self, std::move(checkAgain));
-        if (auto unconfirmed = confirmed->notConfirmedIn(current); !unconfirmed.empty())
-            throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{std::move(unconfirmed)});
+        if (deletionCount(m_preview) > 0) {
+            auto checkAgain = [engine] {
+                return RsyncPreviewParser::parse(engine->runRsync(true, false, false, [](const auto&) {}));
+            };
+            const SyncPreview current = co_await inBackground(self, std::move(checkAgain));
+            if (auto unconfirmed = confirmed->notConfirmedIn(current); !unconfirmed.empty())
+                throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{std::move(unconfirmed)});
+        }
 
         if (indexInPlace) {
             indexSummary.indexUnchangedAtDestination = true;
@@ -160,12 +164,18 @@ QCoro::Task<> SyncViewModel::runSynchronization(
             appendProgressLine("Previous destination index removed");
         }
 
-        setSyncPhase(SyncOperationPhase::synchronizing);
-        setProgressTitle("Synchronizing\u2026");
-        m_mirrorStart = std::chrono::steady_clock::now();
-        co_await runStep(self, engine, buffer, false, false, false, deletionCount(m_preview), confirmed);
-        takeBuffer(*buffer, true);
-        co_await noteKeptVersions(engine);
+        // A check that found nothing to change leaves the mirror nothing to do; the verification
+        // still compares both sides.
+        if (m_preview.changesNothing()) {
+            appendProgressLine("Nothing to copy or delete");
+        } else {
+            setSyncPhase(SyncOperationPhase::synchronizing);
+            setProgressTitle("Synchronizing\u2026");
+            m_mirrorStart = std::chrono::steady_clock::now();
+            co_await runStep(self, engine, buffer, false, false, false, deletionCount(m_preview), confirmed);
+            takeBuffer(*buffer, true);
+            co_await noteKeptVersions(engine);
+        }
 
         if (!indexInPlace) {
             setSyncPhase(SyncOperationPhase::publishingIndex);

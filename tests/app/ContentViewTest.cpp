@@ -512,7 +512,9 @@ private slots:
         const auto script = makeFailingRsync(scripts.path(), " --no-inc-recursive ", 11);
         Window window(script);
         QTRY_VERIFY(window.model().localRsyncStatus().status == LocalRsyncStatus::Case::available);
-        window.model().chooseSource(window.folder.makeFolder("Music").string());
+        // Something to copy, so that the mirror runs.
+        writeFile(window.folder.makeFolder("Music") / "notes.txt", "liner notes");
+        window.model().chooseSource((window.folder.path() / "Music").string());
         window.model().chooseLocalDestination(window.folder.makeFolder("Mirror").string());
         window.model().startCheck();
         QVERIFY(waitUntilIdle(window.model()));

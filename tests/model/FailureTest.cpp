@@ -50,14 +50,14 @@ private slots:
         TemporaryFolder folder;
         KeepAwakeProbe keepAwake;
         const std::string source = makeLibrary(folder.path() / "Music");
-        // The check's dry run and the synchronization's confirmation of its deletions work; the
-        // third, the verification, fails.
+        // The check's dry run works; the second, the verification, fails (with nothing to delete,
+        // no dry run confirms the deletions before the mirror).
         const std::string count = (folder.path() / "dry-runs").string();
         SyncViewModel model(servicesIn(folder, keepAwake,
             makeStandInRsync(folder.path(),
                 "case \" $* \" in *' --dry-run '*) runs=$(( $(cat '" + count
                     + "' 2>/dev/null || echo 0) + 1 )); echo $runs > '" + count
-                    + "'; if [ $runs -ge 3 ]; then echo 'connection lost' >&2; exit 12; fi ;; esac")));
+                    + "'; if [ $runs -ge 2 ]; then echo 'connection lost' >&2; exit 12; fi ;; esac")));
         QVERIFY(readyToCheck(model, source, folder.makeFolder("Mirror")));
         model.startCheck();
         QVERIFY(waitUntilIdle(model));

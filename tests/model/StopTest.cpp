@@ -33,8 +33,12 @@ class StopTest : public QObject {
             fs::create_directories(destination / "Artist/Album A");
             fs::copy_file(
                 fs::path(source) / "Artist/Album A/01 First.flac", destination / "Artist/Album A/01 First.flac");
+            fs::copy_file(
+                fs::path(source) / "Artist/Album A/02 Second.flac", destination / "Artist/Album A/02 Second.flac");
             keptTrack = readFile(destination / "Artist/Album A/01 First.flac");
             writeFile(destination / "library.json", "previous index");
+            // One deletion to confirm again just before the mirror.
+            writeFile(folder.makeFolder("Mirror/Old Album") / "01 Gone.flac", "no longer in the library");
         }
 
         fs::path pidFile() const { return folder.path() / "slow.pid"; }

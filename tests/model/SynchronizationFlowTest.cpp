@@ -162,7 +162,9 @@ private slots:
         QCOMPARE(readFile(destination / "library.json"), readFile(source / "library.json"));
     }
 
-    void synchronizationWithNothingToCopyStillRunsEveryStep()
+    // A check that found nothing leaves the mirror nothing to do: the index is still published
+    // and both sides still compared.
+    void synchronizationWithNothingToCopyPublishesTheIndexAndVerifies()
     {
         TemporaryFolder folder;
         KeepAwakeProbe keepAwake;
@@ -180,6 +182,32 @@ private slots:
         QCOMPARE(model.syncProgress(), std::optional<double>());
         QVERIFY(model.libraryIndexSyncSummary().newIndexPublished);
         QVERIFY(fs::exists(folder.path() / "Mirror/library.json"));
+        LineReader log(model.progressLines());
+        QVERIFY(log.next(equalTo("Nothing to copy or delete")));
+        QVERIFY(log.next(equalTo("\u2014 Publishing library index \u2014")));
+        QVERIFY(log.next(equalTo("\u2014 Verification \u2014")));
+    }
+
+    // What changed after a check that found nothing is not copied unasked: the verification
+    // reports it instead of a verified synchronization.
+    void aChangeAfterACheckThatFoundNothingIsReportedNotCopied()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path source = makeLibrary(folder.path() / "Music");
+        const fs::path destination = folder.makeFolder("Mirror");
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readyToCheck(model, source.string(), destination));
+        QVERIFY(checkAndSynchronize(model));
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        QVERIFY(!model.preview().hasChanges());
+
+        writeFile(source / "Artist/late notes.txt", "written after the check");
+        model.startSynchronization();
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::completedWithRemainingChanges);
+        QVERIFY(!fs::exists(destination / "Artist/late notes.txt"));
     }
 
     // A damaged track must not stop every backup: the new album still reaches the destination,

@@ -154,8 +154,11 @@ private slots:
         QVERIFY(library.synchronize("Artist"));
         const SyncViewModel& model = *library.model;
         const std::size_t mirrored = regularFileCount(library.destination / "Artist");
+        // Something to copy, so that the mirror runs.
+        writeFile(library.source / "Artist/more notes.txt", "more liner notes");
 
         QVERIFY(library.check());
+        QCOMPARE(model.preview().newFiles.size(), std::size_t(1));
         QCOMPARE(model.preview().deletedFiles.size(), std::size_t(0));
         QVERIFY(library.synchronizeChecked(true));
 
