@@ -35,6 +35,22 @@ TEST(RsyncPreviewParserTest, SortsEachShapeIntoItsKind)
     EXPECT_TRUE(preview.hasChanges());
 }
 
+// Times and permissions that change on items which stay show in no count, but a mirror still has
+// work to do for them.
+TEST(RsyncPreviewParserTest, AttributeUpdatesLeaveTheCountsButAreWorkForAMirror)
+{
+    const SyncPreview preview = RsyncPreviewParser::parse("sending incremental file list\n"
+                                                          ".d..t......|./\n"
+                                                          ".f...p.....|Artist/Album/01.flac\n"
+                                                          "\n"
+                                                          "sent 1,234 bytes  received 56 bytes  2,580.00 bytes/sec\n"
+                                                          "total size is 10  speedup is 1.00 (DRY RUN)\n");
+    EXPECT_FALSE(preview.hasChanges());
+    EXPECT_EQ(preview.attributeUpdates, 2);
+    EXPECT_FALSE(preview.changesNothing());
+    EXPECT_TRUE(RsyncPreviewParser::parse("sending incremental file list\n\nsent 1 bytes\n").changesNothing());
+}
+
 // Links, devices and specials count as files, as the source's listing counts them; a drive's
 // Spotlight index and trash are clutter with everything in them.
 TEST(RsyncPreviewParserTest, ReadsRemoteCodesAndCountsEveryItemThatIsNotAFolderAsAFile)

@@ -199,9 +199,12 @@ private slots:
         SyncViewModel model(servicesIn(folder, keepAwake));
         QVERIFY(readyToCheck(model, source.string(), destination));
         QVERIFY(checkAndSynchronize(model));
+        // The first publication touched the destination's top folder; the second run sets its time
+        // back and publishes nothing.
+        QVERIFY(checkAndSynchronize(model));
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
-        QVERIFY(!model.preview().hasChanges());
+        QVERIFY(model.preview().changesNothing());
 
         writeFile(source / "Artist/late notes.txt", "written after the check");
         model.startSynchronization();
