@@ -2,6 +2,7 @@
 
 #include "EngineFolders.h"
 #include "FreeSpace.h"
+#include "RememberedRsyncVersion.h"
 #include "RsyncCompletedItemParser.h"
 #include "RsyncInvocation.h"
 #include "RsyncRequirements.h"
@@ -306,14 +307,16 @@ std::optional<std::string> SyncEngine::askServer(const std::vector<std::string>&
 RsyncVersionInfo SyncEngine::localRsyncVersion() const
 {
     const auto& rsync = requireRsync();
-    ChildProcess child = ChildProcess::start(rsync.string(), {"--version"});
-    const std::string output = decodedOutput(child.readOutputToEnd());
-    if (child.reap() != 0)
-        throw SyncEngineError(SyncEngineError::RsyncNotFound{});
-    const auto info = RsyncVersionParser::parse(output);
-    if (!info)
-        throw SyncEngineError(SyncEngineError::InvalidRsyncVersion{"local"});
-    return *info;
+    return rememberedRsyncVersion(rsync, [&] {
+        ChildProcess child = ChildProcess::start(rsync.string(), {"--version"});
+        const std::string output = decodedOutput(child.readOutputToEnd());
+        if (child.reap() != 0)
+            throw SyncEngineError(SyncEngineError::RsyncNotFound{});
+        const auto info = RsyncVersionParser::parse(output);
+        if (!info)
+            throw SyncEngineError(SyncEngineError::InvalidRsyncVersion{"local"});
+        return *info;
+    });
 }
 
 void SyncEngine::cancel()

@@ -76,7 +76,8 @@ public:
     /// copies; false for a remote destination and whenever that cannot be read.
     bool destinationHoldsPublishedIndex();
 
-    /// The packaged rsync's version, not yet judged. Cannot be stopped.
+    /// The packaged rsync's version, not yet judged; read once while the executable stays the
+    /// same file. Cannot be stopped.
     RsyncVersionInfo localRsyncVersion() const;
 
     const SyncConfiguration& configuration() const { return m_configuration; }

@@ -102,8 +102,9 @@ private slots:
         QTest::addColumn<LibraryIndexSyncSummary>("indexSteps");
 
         // The packaged rsync's version read cannot be stopped: the scan still runs after it,
-        // and the first run that would touch the destination refuses.
-        QTest::newRow("rsync checks") << "version" << 3 << SyncOperationPhase::preparing
+        // and the first run that would touch the destination refuses. (The version is read
+        // once per file: the stand-in is changed after the check, as an upgrade would.)
+        QTest::newRow("rsync checks") << "version" << 2 << SyncOperationPhase::preparing
                                       << SyncOperationPhase::synchronizationStopped
                                       << LibraryIndexSyncSummary{true, false, false, 2, 3};
         QTest::newRow("invalidation") << "invalidation" << 1 << SyncOperationPhase::invalidatingIndex
@@ -132,12 +133,14 @@ private slots:
         QFETCH(LibraryIndexSyncSummary, indexSteps);
         Setup setup;
         const int seconds = slowRun == "version" ? 2 : 60;
-        SyncViewModel model(servicesIn(setup.folder, setup.keepAwake,
-            makeSlowRsync(setup.folder.path(), slowRun.toStdString(), occurrence, seconds)));
+        const fs::path rsync = makeSlowRsync(setup.folder.path(), slowRun.toStdString(), occurrence, seconds);
+        SyncViewModel model(servicesIn(setup.folder, setup.keepAwake, rsync));
         QVERIFY(readyToCheck(model, setup.source, setup.destination));
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
         QVERIFY(model.hasChecked());
+        if (slowRun == "version")
+            fs::last_write_time(rsync, fs::last_write_time(rsync) + std::chrono::seconds(1));
 
         model.startSynchronization();
         QVERIFY(stopWhenSlowRunStarts(model, setup.pidFile()));
