@@ -1,8 +1,8 @@
 #include "IndexCommand.h"
 
+#include "config/RunLocks.h"
 #include "library/IndexCancelled.h"
 #include "library/LocalLibraryManifestGenerator.h"
-#include "model/RunLocks.h"
 
 #include <chrono>
 #include <filesystem>

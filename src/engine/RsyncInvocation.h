@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+// The arguments of every rsync and ssh run. Every run to a remote destination goes through the
+// shared SSH connection whose socket is at `sharedControlPath` when one is given
+// (SharedSshConnection). Every run copies only what the destination's file system
+// (`destination`) can hold, and compares times as finely as it keeps them.
 namespace vellora::RsyncInvocation {
 
 /// The index file that travels with the library; only the two index runs touch it at the
@@ -26,10 +30,6 @@ inline constexpr int partialTransferExitStatus = 23;
 /// Checks user, host and key path of a remote destination; a local one always passes.
 /// Throws SyncEngineError(InvalidRemoteConfiguration).
 void validateRemoteConfiguration(const SyncConfiguration& configuration);
-
-// Every run to a remote destination goes through the shared SSH connection whose socket is at
-// `sharedControlPath` when one is given (SharedSshConnection). Every run copies only what the
-// destination's file system (`destination`) can hold, and compares times as finely as it keeps them.
 
 /// The mirror of the source into the destination, as a dry run (preview, verification) or a
 /// real one, which deletes at most `maximumDeletions` files and folders when given, and moves

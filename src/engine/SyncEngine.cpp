@@ -57,7 +57,7 @@ private:
 
 /// Passes the lines on, and ends the run at the first deletion the check did not show.
 OutputLinesHandler stoppingAtUnconfirmedDeletions(const ConfirmedDeletions& confirmed, UnconfirmedDeletion& unconfirmed,
-    RsyncProcessState& process, const OutputLinesHandler& onOutput)
+    EngineProcessState& process, const OutputLinesHandler& onOutput)
 {
     return [&confirmed, &unconfirmed, &process, &onOutput](const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {

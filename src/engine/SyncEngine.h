@@ -2,10 +2,10 @@
 
 #include "BundledRsync.h"
 #include "ConfirmedDeletions.h"
+#include "EngineProcessState.h"
 #include "KeptVersions.h"
 #include "RsyncOutputReader.h"
 #include "RsyncOutputState.h"
-#include "RsyncProcessState.h"
 #include "RsyncVersionInfo.h"
 #include "SharedSshConnection.h"
 #include "StoredNameTable.h"
@@ -152,7 +152,7 @@ private:
 
     const SyncConfiguration m_configuration;
     const std::optional<std::filesystem::path> m_rsyncExecutableURL;
-    RsyncProcessState m_processState;
+    EngineProcessState m_processState;
     std::mutex m_sharingLock;
     bool m_sharingStarted = false;
     bool m_sharesConnection = false;

@@ -62,7 +62,7 @@ constexpr std::size_t kMaximumGroups = 256;
 }
 
 /// The application's end of the socket; -1 when no watchdog could be started.
-int commandPipe()
+int watchdogSocket()
 {
     static const int descriptor = [] {
         // A socket rather than a pipe: a send to a watchdog that is gone must not raise SIGPIPE.
@@ -96,7 +96,7 @@ int commandPipe()
 
 void send(pid_t command)
 {
-    const int descriptor = commandPipe();
+    const int descriptor = watchdogSocket();
     if (descriptor >= 0)
         retryOnInterrupt([&] { return ::send(descriptor, &command, sizeof command, MSG_NOSIGNAL); });
 }
@@ -105,7 +105,7 @@ void send(pid_t command)
 
 void start()
 {
-    commandPipe();
+    watchdogSocket();
 }
 
 void watch(pid_t processGroup)

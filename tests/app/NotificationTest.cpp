@@ -2,7 +2,7 @@
 #include "ModelFixture.h"
 #include "PrivateBus.h"
 #include "app/ContentView.h"
-#include "model/RunLocks.h"
+#include "config/RunLocks.h"
 
 #include <QDBusConnection>
 #include <QTest>

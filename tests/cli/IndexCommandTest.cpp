@@ -2,7 +2,7 @@
 
 #include "AudioBuilders.h"
 #include "TemporaryFolder.h"
-#include "model/RunLocks.h"
+#include "config/RunLocks.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

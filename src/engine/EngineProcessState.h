@@ -9,13 +9,13 @@
 
 namespace vellora {
 
-class RsyncProcessState;
+class EngineProcessState;
 
 /// A child known to the process state, so a stop can reach it. It is forgotten before it is
 /// reaped on every path, so a stop never signals a process identifier that was reused.
 class RegisteredChild {
 public:
-    RegisteredChild(ChildProcess child, RsyncProcessState& state);
+    RegisteredChild(ChildProcess child, EngineProcessState& state);
     ~RegisteredChild();
     RegisteredChild(const RegisteredChild&) = delete;
     RegisteredChild& operator=(const RegisteredChild&) = delete;
@@ -27,12 +27,12 @@ public:
 
 private:
     ChildProcess m_child;
-    RsyncProcessState& m_state;
+    EngineProcessState& m_state;
 };
 
-/// The child an engine is running now and whether a stop was asked for; shared between the
+/// The child (rsync or ssh) an engine is running now and whether a stop was asked for; shared between the
 /// thread that runs and the thread that stops. The lock is only held briefly.
-class RsyncProcessState {
+class EngineProcessState {
 public:
     /// Starts and registers a child, unless a stop was requested: then throws
     /// SyncEngineError(Cancelled) and starts nothing.

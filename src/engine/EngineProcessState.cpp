@@ -1,4 +1,4 @@
-#include "RsyncProcessState.h"
+#include "EngineProcessState.h"
 
 #include "SyncEngineError.h"
 
@@ -6,7 +6,7 @@
 
 namespace vellora {
 
-RegisteredChild::RegisteredChild(ChildProcess child, RsyncProcessState& state)
+RegisteredChild::RegisteredChild(ChildProcess child, EngineProcessState& state)
     : m_child(std::move(child))
     , m_state(state)
 {
@@ -25,7 +25,7 @@ int RegisteredChild::awaitExit()
     return m_child.reap();
 }
 
-RegisteredChild RsyncProcessState::launch(const std::string& executable, const std::vector<std::string>& arguments)
+RegisteredChild EngineProcessState::launch(const std::string& executable, const std::vector<std::string>& arguments)
 {
     const std::lock_guard guard(m_lock);
     if (m_cancellationRequested)
@@ -35,13 +35,13 @@ RegisteredChild RsyncProcessState::launch(const std::string& executable, const s
     return RegisteredChild(std::move(child), *this);
 }
 
-void RsyncProcessState::clear()
+void EngineProcessState::clear()
 {
     const std::lock_guard guard(m_lock);
     m_process.reset();
 }
 
-void RsyncProcessState::cancel()
+void EngineProcessState::cancel()
 {
     const std::lock_guard guard(m_lock);
     m_cancellationRequested = true;
@@ -51,14 +51,14 @@ void RsyncProcessState::cancel()
         ChildProcess::signalGroup(*m_process, SIGTERM);
 }
 
-void RsyncProcessState::terminateRunning()
+void EngineProcessState::terminateRunning()
 {
     const std::lock_guard guard(m_lock);
     if (m_process)
         ChildProcess::signalGroup(*m_process, SIGTERM);
 }
 
-bool RsyncProcessState::cancellationRequested()
+bool EngineProcessState::cancellationRequested()
 {
     const std::lock_guard guard(m_lock);
     return m_cancellationRequested;
