@@ -82,7 +82,7 @@ bool SyncViewModel::canCheck() const
 
 bool SyncViewModel::canStartSynchronization() const
 {
-    return !isBusy() && m_localRsyncStatus.status == LocalRsyncStatus::Case::available && m_hasChecked
+    return !isBusy() && m_localRsyncStatus.status == LocalRsyncStatus::Case::available && hasChecked()
         && m_syncPhase == SyncOperationPhase::idle;
 }
 
@@ -122,7 +122,7 @@ std::string SyncViewModel::remoteRsyncStatusHelp() const
 std::optional<std::string> SyncViewModel::syncProgressText() const
 {
     return SyncViewModelTexts::syncProgressText(m_syncPhase,
-        {m_syncCompletedFileCount, m_syncTotalFileCount, syncBytesSoFar(), m_transferSize.bytesToWrite,
+        {m_syncCompletedFileCount, m_syncTotalFileCount, syncBytesSoFar(), transferSize().bytesToWrite,
             m_syncSecondsLeft});
 }
 
@@ -143,7 +143,7 @@ std::optional<LibraryIndexSyncSummary> SyncViewModel::completedLibraryIndexSumma
 std::string SyncViewModel::syncConfirmationQuestion() const
 {
     const auto fileSystem = destinationFileSystemText();
-    return SyncViewModelTexts::syncConfirmationQuestion(m_preview.summary(), m_transferSize.bytesToWrite,
+    return SyncViewModelTexts::syncConfirmationQuestion(preview().summary(), transferSize().bytesToWrite,
         destinationTitle(m_configuration.destination) + (fileSystem ? " \u00B7 " + *fileSystem : ""));
 }
 
@@ -154,17 +154,50 @@ std::string SyncViewModel::syncConfirmationMessage() const
         const auto until = static_cast<std::time_t>(secondsSinceEpoch() + days * 24 * 60 * 60);
         keptUntil = KeptVersions::runName(until).substr(0, 10);
     }
-    return SyncViewModelTexts::syncConfirmationMessage(m_preview, m_massDeletion, keptUntil);
+    return SyncViewModelTexts::syncConfirmationMessage(preview(), massDeletion(), keptUntil);
+}
+
+const SyncPreview& SyncViewModel::preview() const
+{
+    static const SyncPreview none;
+    return m_check ? m_check->preview : none;
+}
+
+const std::optional<MassDeletion>& SyncViewModel::massDeletion() const
+{
+    static const std::optional<MassDeletion> none;
+    return m_check ? m_check->massDeletion : none;
+}
+
+const TransferSize& SyncViewModel::transferSize() const
+{
+    static const TransferSize none;
+    return m_check ? m_check->transferSize : none;
+}
+
+const std::optional<LookAlikeNames>& SyncViewModel::lookAlikeNames() const
+{
+    static const std::optional<LookAlikeNames> none;
+    return m_check ? m_check->lookAlikeNames : none;
+}
+
+void SyncViewModel::setCheckResult(std::shared_ptr<const CheckResult> result)
+{
+    const bool hadChecked = hasChecked();
+    const std::int64_t previousOnlineOnlyCount = onlineOnlyModifiedFileCount();
+    m_check = std::move(result);
+    if (hadChecked || hasChecked())
+        emit fieldChanged(Field::preview);
+    if (onlineOnlyModifiedFileCount() != previousOnlineOnlyCount)
+        emit fieldChanged(Field::onlineOnlyModifiedFileCount);
+    if (hasChecked() != hadChecked)
+        emit fieldChanged(Field::hasChecked);
 }
 
 void SyncViewModel::resetCheckResults()
 {
-    assign(m_preview, SyncPreview{}, Field::preview);
-    m_massDeletion.reset();
+    setCheckResult(nullptr);
     m_massDeletionAllowed = false;
-    assign(m_onlineOnlyModifiedFileCount, std::int64_t{0}, Field::onlineOnlyModifiedFileCount);
-    m_lookAlikeNames.reset();
-    assign(m_hasChecked, false, Field::hasChecked);
     setErrorMessage(std::nullopt);
     // It was about the destination or source shown before.
     setRowFailure(&RowFailures::synchronization, std::nullopt);
@@ -241,14 +274,14 @@ void SyncViewModel::appendProgressLines(std::vector<std::string> lines, bool tra
             }
             return transferred.has_value();
         });
+        const TransferSize& sizes = transferSize();
         for (std::string& line : lines) {
             auto record = RsyncCompletedItemParser::parse(line);
             if (!record)
                 continue;
             if (m_progressTracker.record(record->path)) {
                 counted = true;
-                if (const auto size = m_transferSize.fileBytes.find(record->path);
-                    size != m_transferSize.fileBytes.end())
+                if (const auto size = sizes.fileBytes.find(record->path); size != sizes.fileBytes.end())
                     m_syncCompletedBytes += size->second;
             }
             const SyncSummary deletionsBefore = m_mirrorDeletions;
@@ -280,7 +313,7 @@ void SyncViewModel::publishTrackerProgress()
 std::int64_t SyncViewModel::syncBytesSoFar() const
 {
     const std::int64_t bytes = std::max(m_syncCompletedBytes, m_syncTransferredBytes);
-    return m_transferSize.bytesToWrite > 0 ? std::min(bytes, m_transferSize.bytesToWrite) : bytes;
+    return transferSize().bytesToWrite > 0 ? std::min(bytes, transferSize().bytesToWrite) : bytes;
 }
 
 double SyncViewModel::secondsIntoMirror() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CheckResult.h"
 #include "DriveRelocation.h"
 #include "FlowOutcome.h"
 #include "LibraryIndexSyncSummary.h"
@@ -88,23 +89,24 @@ public:
     // Observed fields.
     const SyncConfiguration& configuration() const { return m_configuration; }
     const std::vector<DestinationProfile>& remoteDestinations() const { return m_remoteDestinations; }
-    const SyncPreview& preview() const { return m_preview; }
+    /// The last successful check's preview; empty when there is none.
+    const SyncPreview& preview() const;
     /// Set with the preview when the checked synchronization deletes most of the destination.
-    const std::optional<MassDeletion>& massDeletion() const { return m_massDeletion; }
+    const std::optional<MassDeletion>& massDeletion() const;
     /// What is known of the synchronizations of the current destination.
     DestinationHistory destinationHistory() const;
     /// Whether the destination can be reached now; for a local one, whether the file system it
     /// was chosen on is mounted again.
     bool isDestinationAvailable() const;
     /// Set with the preview: the bytes its files write and its deletions free.
-    const TransferSize& transferSize() const { return m_transferSize; }
-    std::int64_t onlineOnlyModifiedFileCount() const { return m_onlineOnlyModifiedFileCount; }
+    const TransferSize& transferSize() const;
+    std::int64_t onlineOnlyModifiedFileCount() const { return m_check ? m_check->onlineOnlyModifiedFileCount : 0; }
     /// Set with the preview for a drive that stores some names under look-alikes.
-    const std::optional<LookAlikeNames>& lookAlikeNames() const { return m_lookAlikeNames; }
+    const std::optional<LookAlikeNames>& lookAlikeNames() const;
     bool isChecking() const { return m_isChecking; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
     const RowFailures& rowFailures() const { return m_rowFailures; }
-    bool hasChecked() const { return m_hasChecked; }
+    bool hasChecked() const { return m_check != nullptr; }
     bool showSyncConfirmation() const { return m_showSyncConfirmation; }
     bool isSyncing() const { return m_isSyncing; }
     bool isIndexingSource() const { return m_isIndexingSource; }
@@ -219,6 +221,8 @@ public:
     QCoro::Task<> refreshRemoteRsyncStatus();
 
     // Shared by the flows.
+    /// Keeps a check's result, or drops it, whole.
+    void setCheckResult(std::shared_ptr<const CheckResult> result);
     void resetCheckResults();
     void resetSyncProgress();
     std::shared_ptr<SyncEngine> makeEngine(const SyncConfiguration& configuration) const;
@@ -272,7 +276,8 @@ private:
     SettingsSave updateStored(const Store& store, Value& value, Field field, const std::function<void(Value&)>& change);
     /// Remembers how a synchronization of the destination with that historyKey ended: verified, with the bytes the
     /// verification saw, or with differences left.
-    void recordSyncOutcome(const std::string& destination, bool verified, std::int64_t mirroredBytes);
+    void recordSyncOutcome(
+        const std::string& destination, const CheckResult& check, bool verified, std::int64_t mirroredBytes);
     /// Applies `change` to the destination, with what every change of destination entails: a
     /// new remote status and no check results; whether it was saved.
     bool changeDestination(const std::function<void(SyncConfiguration&)>& change);
@@ -285,14 +290,7 @@ private:
     /// Validates the configuration and the source; a refusal becomes the error message and
     /// nothing starts. Folders chosen before volumes were remembered get their volume now.
     bool refusesConfiguration();
-    /// Where the source and a local destination are mounted now: a mount that changes none of
-    /// it leaves a check's results standing.
-    struct FolderPlaces {
-        std::optional<VolumeIdentity> source;
-        std::optional<VolumeIdentity> destination;
-        bool destinationAvailable = false;
-        friend bool operator==(const FolderPlaces&, const FolderPlaces&) = default;
-    };
+    /// Where the source and a local destination are mounted now.
     FolderPlaces folderPlaces() const;
 
     /// Takes the run's locks for its whole length; when another process holds one, its refusal
@@ -313,7 +311,8 @@ private:
     void takeBuffer(RsyncLineBuffer& buffer, bool tracksCompletedItems);
 
     QCoro::Task<> runCheck(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
-    QCoro::Task<> runSynchronization(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
+    QCoro::Task<> runSynchronization(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer,
+        std::shared_ptr<const CheckResult> check);
     void endSynchronizationWithError(const std::exception_ptr& error, bool duringVerification, RsyncLineBuffer& buffer);
     void finishSynchronization(RsyncLineBuffer& buffer);
     /// What the finished phase says to the front ends.
@@ -335,7 +334,7 @@ private:
     /// destination keeps nothing.
     QCoro::Task<std::optional<std::int64_t>> prepareKeptVersions(std::shared_ptr<SyncEngine> engine);
     /// After the mirror: drops the system clean-up from what it kept, and says what it kept.
-    QCoro::Task<> noteKeptVersions(std::shared_ptr<SyncEngine> engine);
+    QCoro::Task<> noteKeptVersions(std::shared_ptr<SyncEngine> engine, std::shared_ptr<const CheckResult> check);
     /// The server's rsync checked with the pairing's own engine, which Stop reaches.
     QCoro::Task<> checkServerForPairing(SyncConfiguration candidate, std::stop_token stop);
     bool isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const;
@@ -347,16 +346,11 @@ private:
     SyncConfiguration m_configuration;
     std::vector<DestinationProfile> m_remoteDestinations;
     SyncHistory m_syncHistory;
-    SyncPreview m_preview;
-    std::optional<MassDeletion> m_massDeletion;
-    TransferSize m_transferSize;
-    /// The files the source held at the last check, which a verified synchronization mirrors.
-    std::int64_t m_checkedSourceFileCount = 0;
+    /// The last successful check's; a synchronization holds on to the one it started from.
+    std::shared_ptr<const CheckResult> m_check;
     bool m_massDeletionAllowed = false;
     /// What the mirror really deleted, from its own lines.
     SyncSummary m_mirrorDeletions;
-    std::int64_t m_onlineOnlyModifiedFileCount = 0;
-    std::optional<LookAlikeNames> m_lookAlikeNames;
     /// Where the last synchronization kept what it deleted or replaced.
     std::optional<std::string> m_keptVersionsFolder;
     bool m_isChecking = false;
@@ -364,7 +358,6 @@ private:
     /// The releases and tracks of the source's library.json, read when the source is set.
     std::optional<LocalLibraryManifestGenerationSummary> m_sourceIndexOnDisk;
     RowFailures m_rowFailures;
-    bool m_hasChecked = false;
     bool m_showSyncConfirmation = false;
     bool m_isSyncing = false;
     bool m_isIndexingSource = false;
@@ -407,8 +400,6 @@ private:
         std::optional<std::string> text;
     };
     mutable std::optional<LocalFileSystemLookup> m_localFileSystem;
-    /// Where the folders were when the last check succeeded.
-    std::optional<FolderPlaces> m_checkedPlaces;
     Uuid m_remoteStatusRequestID = Uuid::generate();
     std::shared_ptr<SyncEngine> m_remoteRefreshEngine;
 

@@ -8,7 +8,9 @@
 #include "engine/SourceContents.h"
 #include "engine/SyncEngineError.h"
 
+#include <memory>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace vellora {
@@ -22,12 +24,7 @@ void SyncViewModel::startCheck()
     }
     assign(m_isChecking, true, Field::isChecking);
     setErrorMessage(std::nullopt);
-    assign(m_hasChecked, false, Field::hasChecked);
-    m_transferSize = TransferSize{};
-    assign(m_preview, SyncPreview{}, Field::preview);
-    m_massDeletion.reset();
-    assign(m_onlineOnlyModifiedFileCount, std::int64_t{0}, Field::onlineOnlyModifiedFileCount);
-    m_lookAlikeNames.reset();
+    setCheckResult(nullptr);
     resetSyncProgress();
     setSyncPhase(SyncOperationPhase::idle);
     auto [engine, buffer] = beginRsyncOperation(false);
@@ -78,30 +75,37 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         std::optional<std::filesystem::path> localDestination;
         if (checked.destination.kind == DestinationKind::local)
             localDestination = checked.destination.path;
-        // One trip to a background thread for what the changed files are: online-only, and how large.
-        // The preview names what is stored; the view of the source under those names reads the same files.
-        auto lookAtChangedFiles = [&preview, mirrored = engine->mirroredSourceFolder(), localDestination] {
-            return std::pair{OnlineOnlyFileDetector().countOnlineOnlyFiles(preview.modifiedFiles, mirrored),
-                TransferSize::measure(preview, mirrored, localDestination)};
+        // One trip to a background thread for what the changed files are (online-only, and how
+        // large) and for the deletions the user will confirm. The preview names what is stored;
+        // the view of the source under those names reads the same files.
+        auto lookAtChanges = [&preview, mirrored = engine->mirroredSourceFolder(), localDestination] {
+            return std::tuple{OnlineOnlyFileDetector().countOnlineOnlyFiles(preview.modifiedFiles, mirrored),
+                TransferSize::measure(preview, mirrored, localDestination),
+                std::make_shared<const ConfirmedDeletions>(preview)};
         };
-        auto [onlineOnlyCount, transferSize] = co_await inBackground(self, std::move(lookAtChangedFiles));
+        auto [onlineOnlyCount, transferSize, deletions] = co_await inBackground(self, std::move(lookAtChanges));
         // A stop that came after rsync had ended still wins: offered anyway, the check would
         // let "sync" go on to synchronize after the user stopped it.
         if (engine->isCancelled())
             throw SyncEngineError(SyncEngineError::Cancelled{});
-        m_transferSize = std::move(transferSize);
-        m_massDeletion = massDeletion;
-        m_checkedSourceFileCount = source.mirroredFileCount;
-        assign(m_preview, std::move(preview), Field::preview);
-        assign(m_onlineOnlyModifiedFileCount, onlineOnlyCount, Field::onlineOnlyModifiedFileCount);
+        std::optional<LookAlikeNames> lookAlikeNames;
         if (storedNamePlan && !storedNamePlan->mappedNames.empty())
-            m_lookAlikeNames = LookAlikeNames{static_cast<std::int64_t>(storedNamePlan->mappedNames.size()),
+            lookAlikeNames = LookAlikeNames{static_cast<std::int64_t>(storedNamePlan->mappedNames.size()),
                 storedNamePlan->fileSystem.displayName()};
-        m_checkedPlaces = folderPlaces();
-        assign(m_hasChecked, true, Field::hasChecked);
+        setCheckResult(std::make_shared<const CheckResult>(CheckResult{
+            .configuration = checked,
+            .places = folderPlaces(),
+            .preview = std::move(preview),
+            .transferSize = std::move(transferSize),
+            .sourceFileCount = source.mirroredFileCount,
+            .massDeletion = std::move(massDeletion),
+            .deletions = std::move(deletions),
+            .onlineOnlyModifiedFileCount = onlineOnlyCount,
+            .lookAlikeNames = std::move(lookAlikeNames),
+        }));
         setProgressTitle("Check completed");
         m_outcome = FlowOutcome{FlowOutcome::Kind::completed, "Check completed",
-            SyncViewModelTexts::previewNotice(m_preview, m_transferSize)};
+            SyncViewModelTexts::previewNotice(m_check->preview, m_check->transferSize)};
     } catch (const ViewModelGone&) {
         co_return;
     } catch (...) {

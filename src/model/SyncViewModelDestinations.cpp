@@ -180,7 +180,7 @@ bool SyncViewModel::isDestinationAvailable() const
     return m_services.configurationValidator.isDestinationAvailable(m_configuration.destination);
 }
 
-SyncViewModel::FolderPlaces SyncViewModel::folderPlaces() const
+FolderPlaces SyncViewModel::folderPlaces() const
 {
     const DestinationProfile& destination = m_configuration.destination;
     return FolderPlaces{
@@ -210,7 +210,7 @@ void SyncViewModel::localVolumesDidChange()
         return;
     // Snaps, loop devices and containers mount all the time; only the folders' own file
     // systems matter.
-    if (m_hasChecked && m_checkedPlaces == folderPlaces())
+    if (m_check && m_check->places == folderPlaces())
         return;
     resetCheckResults();
     // The placeholder has no folder to miss; a message for it would greet every first start.

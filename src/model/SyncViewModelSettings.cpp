@@ -97,7 +97,7 @@ void SyncViewModel::settingsDidChange()
         return;
     }
     const auto afterRun = [this] {
-        if (m_hasChecked && m_syncPhase == SyncOperationPhase::idle)
+        if (hasChecked() && m_syncPhase == SyncOperationPhase::idle)
             resetCheckResults();
     };
     connect(this, &SyncViewModel::operationFinished, this, afterRun, Qt::SingleShotConnection);

@@ -15,16 +15,19 @@ namespace vellora {
 namespace {
 constexpr const char* kKeepAwakeReason = "Vellora Sync is synchronizing the music library.";
 
+/// The rsync runs a synchronization is made of.
+enum class RunKind { dryRun, indexInvalidation, mirror, indexPublication };
+
 /// One rsync run of the synchronization, its lines going to the buffer.
 QCoro::Task<std::string> runStep(const QPointer<QObject>& self, const std::shared_ptr<SyncEngine>& engine,
-    const std::shared_ptr<RsyncLineBuffer>& buffer, bool dryRun, bool invalidatesIndex, bool publishesIndex,
+    const std::shared_ptr<RsyncLineBuffer>& buffer, RunKind kind,
     std::optional<std::int64_t> maximumDeletions = std::nullopt,
     std::shared_ptr<const ConfirmedDeletions> confirmedDeletions = nullptr)
 {
     return inBackground(self, [=] {
         return engine->runRsync(
-            dryRun, invalidatesIndex, publishesIndex, [&buffer](const auto& lines) { buffer->append(lines); },
-            maximumDeletions, confirmedDeletions.get());
+            kind == RunKind::dryRun, kind == RunKind::indexInvalidation, kind == RunKind::indexPublication,
+            [&buffer](const auto& lines) { buffer->append(lines); }, maximumDeletions, confirmedDeletions.get());
     });
 }
 
@@ -43,8 +46,15 @@ void SyncViewModel::startSynchronization()
         refuseToStart("Synchronization");
         return;
     }
-    if (m_massDeletion && !m_massDeletionAllowed) {
-        setErrorMessage(m_massDeletion->warning() + " It needs your explicit confirmation.");
+    // The settings watchers drop a check whose folders changed; this holds even when they
+    // have not heard of the change yet.
+    if (!m_check->describes(m_configuration)) {
+        setErrorMessage("The source or the destination changed since the check. Check again.");
+        refuseToStart("Synchronization");
+        return;
+    }
+    if (m_check->massDeletion && !m_massDeletionAllowed) {
+        setErrorMessage(m_check->massDeletion->warning() + " It needs your explicit confirmation.");
         refuseToStart("Synchronization");
         return;
     }
@@ -56,8 +66,8 @@ void SyncViewModel::startSynchronization()
     setRowFailure(&RowFailures::synchronization, std::nullopt);
     m_mirrorDeletions = SyncSummary{};
     m_keptVersionsFolder.reset();
-    m_progressTracker = RsyncProgressTracker(m_preview);
-    m_timeLeft = TimeLeftEstimator(m_progressTracker.expectedFileCount(), m_transferSize.bytesToWrite);
+    m_progressTracker = RsyncProgressTracker(m_check->preview);
+    m_timeLeft = TimeLeftEstimator(m_progressTracker.expectedFileCount(), m_check->transferSize.bytesToWrite);
     m_syncCompletedBytes = 0;
     m_syncTransferredBytes = 0;
     m_syncSecondsLeft.reset();
@@ -71,11 +81,11 @@ void SyncViewModel::startSynchronization()
     if (!m_sleepActivity && m_services.beginKeepAwake)
         m_sleepActivity = m_services.beginKeepAwake(kKeepAwakeReason);
     auto [engine, buffer] = beginRsyncOperation(true);
-    runSynchronization(std::move(engine), std::move(buffer));
+    runSynchronization(std::move(engine), std::move(buffer), m_check);
 }
 
-QCoro::Task<> SyncViewModel::runSynchronization(
-    std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer)
+QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engine,
+    std::shared_ptr<RsyncLineBuffer> buffer, std::shared_ptr<const CheckResult> check)
 {
     const QPointer<QObject> self(this);
     try {
@@ -91,7 +101,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         // Before anything changes at the destination, so a run that cannot fit leaves it as it was.
         auto askFreeSpace = [engine] { return engine->destinationFreeBytes(); };
         const std::optional<std::int64_t> freeBytes = co_await inBackground(self, std::move(askFreeSpace));
-        if (const auto note = m_transferSize.ensureFits(
+        if (const auto note = check->transferSize.ensureFits(
                 freeBytes, spaceOwnerName(engine->configuration().destination), keptVersionBytes))
             appendProgressLine(*note);
 
@@ -139,13 +149,12 @@ QCoro::Task<> SyncViewModel::runSynchronization(
         // Just before the destination changes, with nothing slow left between: the deletions are
         // still the confirmed ones, or nothing is deleted at all. Without any, the mirror's own
         // limit of none already holds.
-        const auto confirmed = std::make_shared<const ConfirmedDeletions>(m_preview);
-        if (deletionCount(m_preview) > 0) {
+        if (deletionCount(check->preview) > 0) {
             auto checkAgain = [engine] {
                 return RsyncPreviewParser::parse(engine->runRsync(true, false, false, [](const auto&) {}));
             };
             const SyncPreview current = co_await inBackground(self, std::move(checkAgain));
-            if (auto unconfirmed = confirmed->notConfirmedIn(current); !unconfirmed.empty())
+            if (auto unconfirmed = check->deletions->notConfirmedIn(current); !unconfirmed.empty())
                 throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{std::move(unconfirmed)});
         }
 
@@ -157,7 +166,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(
             setSyncPhase(SyncOperationPhase::invalidatingIndex);
             setProgressTitle("Invalidating previous library index\u2026");
             appendProgressLine("\u2014 Invalidating previous library index \u2014");
-            co_await runStep(self, engine, buffer, false, true, false);
+            co_await runStep(self, engine, buffer, RunKind::indexInvalidation);
             takeBuffer(*buffer, false);
             indexSummary.previousIndexRemoved = true;
             assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
@@ -166,22 +175,22 @@ QCoro::Task<> SyncViewModel::runSynchronization(
 
         // A check that found nothing to change leaves the mirror nothing to do; the verification
         // still compares both sides.
-        if (m_preview.changesNothing()) {
+        if (check->preview.changesNothing()) {
             appendProgressLine("Nothing to copy or delete");
         } else {
             setSyncPhase(SyncOperationPhase::synchronizing);
             setProgressTitle("Synchronizing\u2026");
             m_mirrorStart = std::chrono::steady_clock::now();
-            co_await runStep(self, engine, buffer, false, false, false, deletionCount(m_preview), confirmed);
+            co_await runStep(self, engine, buffer, RunKind::mirror, deletionCount(check->preview), check->deletions);
             takeBuffer(*buffer, true);
-            co_await noteKeptVersions(engine);
+            co_await noteKeptVersions(engine, check);
         }
 
         if (!indexInPlace) {
             setSyncPhase(SyncOperationPhase::publishingIndex);
             setProgressTitle("Publishing library index\u2026");
             appendProgressLine("\u2014 Publishing library index \u2014");
-            co_await runStep(self, engine, buffer, false, false, true);
+            co_await runStep(self, engine, buffer, RunKind::indexPublication);
             takeBuffer(*buffer, false);
             indexSummary.newIndexPublished = true;
             assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
@@ -202,11 +211,10 @@ QCoro::Task<> SyncViewModel::runSynchronization(
     setProgressTitle("Verifying\u2026");
     appendProgressLine("\u2014 Verification \u2014");
     try {
-        const std::string output = co_await runStep(self, engine, buffer, true, false, false);
+        const std::string output = co_await runStep(self, engine, buffer, RunKind::dryRun);
         takeBuffer(*buffer, false);
         const SyncPreview remaining = RsyncPreviewParser::parse(output);
-        assign(m_hasChecked, true, Field::hasChecked);
-        recordSyncOutcome(historyKey(engine->configuration().destination), !remaining.hasChanges(),
+        recordSyncOutcome(historyKey(engine->configuration().destination), *check, !remaining.hasChanges(),
             RsyncPreviewParser::totalSize(output).value_or(0));
         if (!m_libraryIndexSyncSummary.unreadableFiles.empty()) {
             setSyncPhase(SyncOperationPhase::completedWithUnreadableFiles);
@@ -231,7 +239,8 @@ QCoro::Task<> SyncViewModel::runSynchronization(
     finishSynchronization(*buffer);
 }
 
-void SyncViewModel::recordSyncOutcome(const std::string& destination, bool verified, std::int64_t mirroredBytes)
+void SyncViewModel::recordSyncOutcome(
+    const std::string& destination, const CheckResult& check, bool verified, std::int64_t mirroredBytes)
 {
     const std::int64_t now = secondsSinceEpoch();
     reportSave(updateSyncHistory([&](SyncHistory& history) {
@@ -240,8 +249,8 @@ void SyncViewModel::recordSyncOutcome(const std::string& destination, bool verif
             // Only the user's explicit word lowers what the destination is expected to keep.
             const std::int64_t expected = entry.expectedFileCount().value_or(0);
             entry.referenceFileCount
-                = m_massDeletionAllowed ? m_checkedSourceFileCount : std::max(expected, m_checkedSourceFileCount);
-            entry.lastVerified = VerifiedSync{now, m_checkedSourceFileCount, mirroredBytes};
+                = m_massDeletionAllowed ? check.sourceFileCount : std::max(expected, check.sourceFileCount);
+            entry.lastVerified = VerifiedSync{now, check.sourceFileCount, mirroredBytes};
             entry.unverifiedSince.reset();
         } else {
             entry.unverifiedSince = now;

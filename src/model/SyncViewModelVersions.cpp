@@ -83,13 +83,15 @@ QCoro::Task<std::optional<std::int64_t>> SyncViewModel::prepareKeptVersions(std:
         [](std::int64_t total, const KeptVersions::Run& run) { return total + run.bytes; });
 }
 
-QCoro::Task<> SyncViewModel::noteKeptVersions(std::shared_ptr<SyncEngine> engine)
+QCoro::Task<> SyncViewModel::noteKeptVersions(
+    std::shared_ptr<SyncEngine> engine, std::shared_ptr<const CheckResult> check)
 {
     const auto& run = engine->keptVersionsRun();
     if (!run)
         co_return;
-    const auto kept = static_cast<std::int64_t>(m_preview.deletedFiles.size() + m_preview.modifiedFiles.size());
-    auto tidyRun = [engine, run = *run, clutter = m_preview.systemCleanup, kept] {
+    const SyncPreview& confirmed = check->preview;
+    const auto kept = static_cast<std::int64_t>(confirmed.deletedFiles.size() + confirmed.modifiedFiles.size());
+    auto tidyRun = [engine, run = *run, clutter = confirmed.systemCleanup, kept] {
         engine->forgetKeptPaths(run, clutter);
         if (kept > 0)
             engine->keepStoredNames();

@@ -336,6 +336,40 @@ private slots:
         QCOMPARE(configurationStore().load().destination, DestinationProfile::defaultDestination());
     }
 
+    // A synchronization carries out a check's preview only for the folders that check looked at.
+    void aCheckDescribesOnlyTheFoldersItLookedAt()
+    {
+        SyncConfiguration checked{.sourcePath = "/music/", .destination = remoteProfile(), .sshKeyPath = "/k/id"};
+        checked.destination.port = 22;
+        const CheckResult check{.configuration = checked};
+        struct Row {
+            const char* change;
+            std::function<void(SyncConfiguration&)> apply;
+            bool stillDescribed;
+        };
+        const std::vector<Row> rows{
+            {"nothing", [](SyncConfiguration&) {}, true},
+            {"name", [](SyncConfiguration& c) { c.destination.name = "Other"; }, true},
+            {"kept days", [](SyncConfiguration& c) { c.destination.keptVersionDays = 60; }, true},
+            {"volume record", [](SyncConfiguration& c) { c.sourceVolume = VolumeIdentity{.mountPoint = "/music"}; },
+                true},
+            {"default port", [](SyncConfiguration& c) { c.destination.port.reset(); }, true},
+            {"source", [](SyncConfiguration& c) { c.sourcePath = "/music2/"; }, false},
+            {"destination", [](SyncConfiguration& c) { c.destination.id = Uuid::generate(); }, false},
+            {"folder", [](SyncConfiguration& c) { c.destination.path = "/srv/other/"; }, false},
+            {"host", [](SyncConfiguration& c) { c.destination.host = "backup.local"; }, false},
+            {"user", [](SyncConfiguration& c) { c.destination.user = "bob"; }, false},
+            {"port", [](SyncConfiguration& c) { c.destination.port = 2222; }, false},
+            {"kind", [](SyncConfiguration& c) { c.destination.kind = DestinationKind::local; }, false},
+            {"key", [](SyncConfiguration& c) { c.sshKeyPath = "/k/other"; }, false},
+        };
+        for (const Row& row : rows) {
+            SyncConfiguration current = checked;
+            row.apply(current);
+            QVERIFY2(check.describes(current) == row.stillDescribed, row.change);
+        }
+    }
+
     void volumeChangesInvalidateALocalCheck()
     {
         SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
