@@ -1,11 +1,14 @@
 #include "BuiltCommand.h"
 #include "ExitStatus.h"
 #include "ModelFixture.h"
+#include "config/SyncConfigurationStore.h"
 #include "platform/ChildProcess.h"
+#include "platform/FileLock.h"
 
 #include <QTest>
 #include <csignal>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace vellora {
 
@@ -56,6 +59,25 @@ struct SlowInstallation {
     }
 };
 
+/// Whether `process` has ended (not yet reaped) or waits for a file lock, as /proc/locks lists
+/// its waiters ("->").
+bool hasEndedOrWaitsForALock(pid_t process)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(process) + "/stat");
+    if (stat.substr(stat.rfind(')') + 2, 1) == "Z")
+        return true;
+    std::istringstream locks(readFile("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, arrow, kind, advisory, mode;
+        pid_t holder = 0;
+        fields >> number >> arrow >> kind >> advisory >> mode >> holder;
+        if (arrow == "->" && holder == process)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 /// Real commands at the same time on the same settings, as a script or a timer runs them beside
@@ -92,6 +114,34 @@ private slots:
             QCOMPARE(saved["sourcePath"].get<std::string>(), source.string() + "/");
             QCOMPARE(saved["destination"]["path"].get<std::string>(), destination.string() + "/");
         }
+    }
+
+    // Each change reads the settings again under their lock. Here the test is the other writer,
+    // paused between its read and its write: the command waits for it, and neither change is lost.
+    // Without the lock the command writes in between, and the test's write drops its change.
+    void aChangeWaitsForAWriterBetweenItsReadAndItsWrite()
+    {
+        const fs::path settings = m_folder.path() / "config/vellora-sync";
+        const fs::path source = m_folder.makeFolder("Music paused");
+        const fs::path destination = m_folder.makeFolder("Mirror paused");
+        ChildProcess first = start({"source", m_folder.makeFolder("Music before").string()});
+        first.readOutputToEnd();
+        QCOMPARE(first.reap(), int(cli::completed));
+
+        const SyncConfigurationStore store{SettingsStore(settings)};
+        auto lock = std::optional(FileLock::acquire(settings / ".lock"));
+        SyncConfiguration read = store.load();
+        ChildProcess command = start({"source", source.string()});
+        QVERIFY(QTest::qWaitFor([&] { return hasEndedOrWaitsForALock(command.pid()); }, 30000));
+        read.destination.path = destination.string() + "/";
+        QVERIFY(store.save(read).saved);
+        lock.reset();
+
+        command.readOutputToEnd();
+        QCOMPARE(command.reap(), int(cli::completed));
+        const auto saved = nlohmann::json::parse(readFile(settings / "VelloraSync.Configuration"));
+        QCOMPARE(saved["sourcePath"].get<std::string>(), source.string() + "/");
+        QCOMPARE(saved["destination"]["path"].get<std::string>(), destination.string() + "/");
     }
 
     // Both ran, and one ended in raw rsync errors ("file has vanished").

@@ -225,7 +225,8 @@ TEST(LocalLibraryManifestTest, ScanningRefusesAnyOtherLayout)
              edited("\"channels\": 2", "\"channels\": -0"),
              edited("Björk/Homogenic", "Björk\\/Homogenic"),
              edited("\"Hunter\"", "\"\\u0048unter\""),
-             edited("\"label\": \"One Little Indian\",\n", ""),
+             edited("\"label\": \"One Little Indian\",",
+                 "\"label\": \"One Little Indian\",\n    \"label\": \"One Little Indian\","),
              edited("\"library_album_count\": 3,\n    ", ""),
              edited("\"country\": \"GB\",\n    \"label\": \"One Little Indian\"",
                  "\"label\": \"One Little Indian\",\n    \"country\": \"GB\""),
@@ -243,6 +244,12 @@ TEST(LocalLibraryManifestTest, ScanningRefusesAnyOtherLayout)
         EXPECT_TRUE(LocalLibraryManifest::decode(text)) << text;
         EXPECT_FALSE(LocalLibraryManifest::scanEncoded(text)) << text;
     }
+    // Without its label, the album is in the encoder's layout: that of an album that has none.
+    auto unlabelled = album;
+    unlabelled.label.reset();
+    const std::string withoutLabel = edited("\"label\": \"One Little Indian\",\n    ", "");
+    EXPECT_EQ(withoutLabel, LocalLibraryManifest::encode({unlabelled}));
+    EXPECT_TRUE(LocalLibraryManifest::scanEncoded(withoutLabel));
     // Bytes that are not UTF-8 are not JSON at all.
     EXPECT_FALSE(LocalLibraryManifest::scanEncoded(edited("GB", "G\xC0")));
 }

@@ -163,24 +163,27 @@ private slots:
         QCOMPARE(sync.reap(), int(cli::stoppedOrUsage));
     }
 
-    // `sync --yes | head -n 1`: the closed pipe stops the run as Ctrl-C does, at the next line
-    // the mirror reports. (A mirror that never reported would leave the command nothing to
-    // write, and so nothing to learn the pipe closed from, however late head read its line.)
+    // `sync --yes | grep -m 1 …`: the closed pipe stops the run as Ctrl-C does, at the next line
+    // the mirror reports. The reader leaves only once the mirror runs, so the mirror's whole group
+    // must end with the command. (A mirror that never reported would leave the command nothing
+    // to write, and so nothing to learn the pipe closed from.)
     void aClosedOutputPipeStopsTheRun()
     {
-        Installation installation("(while :; do echo '>f.st...... |Artist/notes.txt|1'; sleep 0.2; done) &");
+        Installation installation(
+            "echo $$ > \"$(dirname \"$0\")/mirror.pid\"; (while :; do echo '>f.st...... |Artist/mirroring.txt|1'; "
+            "sleep 0.2; done) &");
         const fs::path statusFile = installation.folder.path() / "status";
         ChildProcess pipeline = ChildProcess::start("/bin/bash",
             {"-c",
-                "'" + installation.program.string() + "' sync --yes | head -n 1; echo ${PIPESTATUS[0]} > '"
-                    + statusFile.string() + "'"},
+                "'" + installation.program.string()
+                    + "' sync --yes | grep -m 1 mirroring.txt; echo ${PIPESTATUS[0]} > '" + statusFile.string() + "'"},
             installation.options());
-        pipeline.readOutputToEnd();
+        const std::string output = pipeline.readOutputToEnd();
         QCOMPARE(pipeline.reap(), 0);
+        QVERIFY2(output.find("Artist/mirroring.txt") != std::string::npos, output.c_str());
         QCOMPARE(readFile(statusFile), std::to_string(cli::stoppedOrUsage) + "\n");
-        if (fs::exists(installation.pidFile))
-            QVERIFY(livingMembersOf(std::stoi(readFile(installation.pidFile))).empty());
-        QVERIFY(!fs::exists(installation.folder.path() / "Mirror/Artist"));
+        const pid_t group = std::stoi(readFile(installation.pidFile));
+        QVERIFY(QTest::qWaitFor([&] { return livingMembersOf(group).empty(); }, 1000));
     }
 };
 
