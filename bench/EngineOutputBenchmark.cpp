@@ -4,7 +4,7 @@
 #include "engine/RsyncOutputState.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/RsyncProgressTracker.h"
-#include "platform/Utf8Decoder.h"
+#include "platform/text/Utf8Decoder.h"
 
 #include <benchmark/benchmark.h>
 #include <optional>

@@ -5,7 +5,7 @@
 // the main thread was busy elsewhere, and medians of timings.
 #include "engine/BundledRsync.h"
 #include "model/SyncViewModel.h"
-#include "platform/ChildProcess.h"
+#include "platform/processes/ChildProcess.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

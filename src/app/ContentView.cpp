@@ -5,7 +5,7 @@
 #include "config/SyncSchedule.h"
 #include "model/PreviewFolders.h"
 #include "model/SyncHistoryText.h"
-#include "platform/DesktopNotifier.h"
+#include "platform/desktop/DesktopNotifier.h"
 #include "views/ActivityIndicator.h"
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"

@@ -2,8 +2,8 @@
 #include "BuildSettings.h"
 #include "ContentView.h"
 #include "WindowPlacement.h"
-#include "platform/ChildProcessWatchdog.h"
-#include "platform/ColorSchemeMonitor.h"
+#include "platform/desktop/ColorSchemeMonitor.h"
+#include "platform/processes/ChildProcessWatchdog.h"
 #include "views/AppDesign.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ExitStatus.h"
-#include "platform/UserDirectories.h"
+#include "platform/desktop/UserDirectories.h"
 
 #include <filesystem>
 #include <iosfwd>

@@ -4,8 +4,8 @@
 #include "model/FlowError.h"
 #include "model/SummaryRows.h"
 #include "model/SyncHistoryText.h"
-#include "platform/ByteCount.h"
-#include "platform/DesktopNotifier.h"
+#include "platform/desktop/DesktopNotifier.h"
+#include "platform/text/ByteCount.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,10 +1,10 @@
 #include "ScheduleCommand.h"
 
 #include "ExitStatus.h"
-#include "platform/ApplicationBundle.h"
-#include "platform/ChildProcess.h"
-#include "platform/Text.h"
-#include "platform/UserDirectories.h"
+#include "platform/desktop/ApplicationBundle.h"
+#include "platform/desktop/UserDirectories.h"
+#include "platform/processes/ChildProcess.h"
+#include "platform/text/Text.h"
 
 #include <ostream>
 #include <stdexcept>

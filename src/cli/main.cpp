@@ -3,7 +3,7 @@
 #include "Interrupts.h"
 #include "ModelCommands.h"
 #include "TerminalPrompt.h"
-#include "platform/ChildProcessWatchdog.h"
+#include "platform/processes/ChildProcessWatchdog.h"
 
 #include <QCoreApplication>
 #include <QTimer>

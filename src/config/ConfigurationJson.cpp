@@ -1,6 +1,6 @@
 #include "ConfigurationJson.h"
 
-#include "platform/JsonFields.h"
+#include "platform/settings/JsonFields.h"
 
 namespace vellora::ConfigurationJson {
 

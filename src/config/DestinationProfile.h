@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DestinationKind.h"
-#include "platform/Uuid.h"
-#include "platform/VolumeIdentity.h"
+#include "platform/drives/VolumeIdentity.h"
+#include "platform/text/Uuid.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "PathComponents.h"
 
-#include "platform/UnicodeText.h"
+#include "platform/text/UnicodeText.h"
 
 #include <algorithm>
 #include <filesystem>

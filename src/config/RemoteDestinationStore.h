@@ -2,7 +2,7 @@
 
 #include "DestinationProfile.h"
 #include "SettingsSave.h"
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <string>
 #include <vector>

@@ -2,12 +2,12 @@
 
 #include "SSHInvocation.h"
 #include "SyncConfigurationValidator.h"
-#include "platform/AtomicFile.h"
-#include "platform/ChildProcess.h"
-#include "platform/Folders.h"
 #include "platform/SystemCall.h"
-#include "platform/Text.h"
-#include "platform/UserDirectories.h"
+#include "platform/desktop/UserDirectories.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/Folders.h"
+#include "platform/processes/ChildProcess.h"
+#include "platform/text/Text.h"
 
 #include <csignal>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "RunLocks.h"
 
-#include "platform/FolderIdentity.h"
-#include "platform/NameHash.h"
+#include "platform/drives/FolderIdentity.h"
+#include "platform/text/NameHash.h"
 
 namespace vellora {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/SyncConfiguration.h"
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "SyncConfiguration.h"
 
-#include "platform/UserDirectories.h"
+#include "platform/desktop/UserDirectories.h"
 
 namespace vellora {
 

@@ -2,7 +2,7 @@
 
 #include "SettingsSave.h"
 #include "SyncConfiguration.h"
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <string>
 

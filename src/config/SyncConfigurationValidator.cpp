@@ -2,8 +2,8 @@
 
 #include "PathComponents.h"
 #include "SSHInvocation.h"
-#include "platform/FolderIdentity.h"
-#include "platform/Text.h"
+#include "platform/drives/FolderIdentity.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <sys/stat.h>

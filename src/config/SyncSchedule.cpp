@@ -1,8 +1,8 @@
 #include "SyncSchedule.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/FileContents.h"
-#include "platform/UserDirectories.h"
+#include "platform/desktop/UserDirectories.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileContents.h"
 
 #include <algorithm>
 #include <array>

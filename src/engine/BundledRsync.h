@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ApplicationBundle.h"
+#include "platform/desktop/ApplicationBundle.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "EngineFolders.h"
 
-#include "platform/FolderIdentity.h"
-#include "platform/UserDirectories.h"
-#include "platform/Uuid.h"
+#include "platform/desktop/UserDirectories.h"
+#include "platform/drives/FolderIdentity.h"
+#include "platform/text/Uuid.h"
 
 namespace vellora {
 

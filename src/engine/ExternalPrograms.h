@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LocalCharset.h"
+#include "platform/text/LocalCharset.h"
 
 #include <string>
 

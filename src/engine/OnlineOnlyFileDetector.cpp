@@ -1,6 +1,6 @@
 #include "OnlineOnlyFileDetector.h"
 
-#include "platform/FileFlags.h"
+#include "platform/files/FileFlags.h"
 
 namespace vellora {
 

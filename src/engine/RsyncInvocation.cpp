@@ -5,7 +5,7 @@
 #include "StoredNames.h"
 #include "SyncEngineError.h"
 #include "config/SSHInvocation.h"
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include <filesystem>
 #include <fnmatch.h>

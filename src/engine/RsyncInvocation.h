@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/SyncConfiguration.h"
-#include "platform/FileSystemType.h"
+#include "platform/drives/FileSystemType.h"
 
 #include <cstdint>
 #include <optional>

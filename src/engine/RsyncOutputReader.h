@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RsyncOutputState.h"
-#include "platform/Utf8Decoder.h"
+#include "platform/text/Utf8Decoder.h"
 
 #include <chrono>
 #include <condition_variable>

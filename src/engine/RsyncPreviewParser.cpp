@@ -1,7 +1,7 @@
 #include "RsyncPreviewParser.h"
 
 #include "RsyncInvocation.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <limits>

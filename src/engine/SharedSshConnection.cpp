@@ -2,7 +2,7 @@
 
 #include "RsyncInvocation.h"
 #include "config/SSHInvocation.h"
-#include "platform/UserDirectories.h"
+#include "platform/desktop/UserDirectories.h"
 
 #include <algorithm>
 #include <cerrno>

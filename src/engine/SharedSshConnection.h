@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/SyncConfiguration.h"
-#include "platform/ChildProcess.h"
+#include "platform/processes/ChildProcess.h"
 
 #include <filesystem>
 #include <functional>

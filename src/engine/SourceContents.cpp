@@ -1,8 +1,8 @@
 #include "SourceContents.h"
 
 #include "RsyncInvocation.h"
-#include "platform/Text.h"
-#include "platform/UnicodeText.h"
+#include "platform/text/Text.h"
+#include "platform/text/UnicodeText.h"
 
 namespace vellora {
 

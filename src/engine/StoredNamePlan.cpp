@@ -2,8 +2,8 @@
 
 #include "RsyncInvocation.h"
 #include "StoredNames.h"
-#include "platform/ByteCount.h"
-#include "platform/UnicodeForms.h"
+#include "platform/text/ByteCount.h"
+#include "platform/text/UnicodeForms.h"
 
 #include <algorithm>
 #include <dirent.h>

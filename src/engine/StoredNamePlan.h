@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileSystemType.h"
+#include "platform/drives/FileSystemType.h"
 
 #include <filesystem>
 #include <stdexcept>

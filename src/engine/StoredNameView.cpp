@@ -3,8 +3,8 @@
 #include "RsyncInvocation.h"
 #include "StoredNameTable.h"
 #include "StoredNames.h"
-#include "platform/AtomicFile.h"
-#include "platform/UserDirectories.h"
+#include "platform/desktop/UserDirectories.h"
+#include "platform/files/AtomicFile.h"
 
 #include <fcntl.h>
 #include <set>

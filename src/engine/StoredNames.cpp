@@ -1,6 +1,6 @@
 #include "StoredNames.h"
 
-#include "platform/UnicodeText.h"
+#include "platform/text/UnicodeText.h"
 
 #include <algorithm>
 #include <array>

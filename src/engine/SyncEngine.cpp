@@ -11,9 +11,9 @@
 #include "SyncEngineError.h"
 #include "config/SSHInvocation.h"
 #include "config/SyncConfigurationValidator.h"
-#include "platform/ApplicationBundle.h"
-#include "platform/FileContents.h"
-#include "platform/Text.h"
+#include "platform/desktop/ApplicationBundle.h"
+#include "platform/files/FileContents.h"
+#include "platform/text/Text.h"
 
 #include <csignal>
 

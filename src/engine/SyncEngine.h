@@ -11,7 +11,7 @@
 #include "StoredNameTable.h"
 #include "StoredNameView.h"
 #include "config/SyncConfiguration.h"
-#include "platform/FileSystemType.h"
+#include "platform/drives/FileSystemType.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "SyncEngineError.h"
 
 #include "RsyncFailureText.h"
-#include "platform/ByteCount.h"
+#include "platform/text/ByteCount.h"
 
 namespace vellora {
 

@@ -4,9 +4,9 @@
 #include "RsyncInvocation.h"
 #include "SyncEngine.h"
 #include "SyncEngineError.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileContents.h"
-#include "platform/Text.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileContents.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <sstream>

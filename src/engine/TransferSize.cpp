@@ -1,7 +1,7 @@
 #include "TransferSize.h"
 
 #include "SyncEngineError.h"
-#include "platform/ByteCount.h"
+#include "platform/text/ByteCount.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #include "EncodedManifest.h"
 
-#include "platform/UnicodeText.h"
+#include "platform/text/UnicodeText.h"
 
 #include <array>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include "FileExtension.h"
 #include "MusicLibraryIndexError.h"
-#include "platform/UnicodeText.h"
+#include "platform/text/UnicodeText.h"
 
 namespace vellora::FastAudioMetadataReader {
 

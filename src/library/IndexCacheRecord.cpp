@@ -1,10 +1,10 @@
 #include "IndexCacheRecord.h"
 
 #include "ScannedAudioFile.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileContents.h"
-#include "platform/FolderIdentity.h"
-#include "platform/NameHash.h"
+#include "platform/drives/FolderIdentity.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileContents.h"
+#include "platform/text/NameHash.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "LocalLibraryManifest.h"
 
-#include "platform/Text.h"
-#include "platform/UnicodeText.h"
+#include "platform/text/Text.h"
+#include "platform/text/UnicodeText.h"
 
 #include <algorithm>
 #include <array>

@@ -5,8 +5,8 @@
 #include "LocalLibraryScanner.h"
 #include "ParallelFolderReader.h"
 #include "PreviousManifest.h"
-#include "platform/AtomicFile.h"
-#include "platform/UnicodeText.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/UnicodeText.h"
 
 #include <algorithm>
 #include <future>

@@ -3,7 +3,7 @@
 #include "LocalLibraryManifest.h"
 #include "LocalLibraryManifestGenerationSummary.h"
 #include "ScannedAudioFile.h"
-#include "platform/UserDirectories.h"
+#include "platform/desktop/UserDirectories.h"
 
 #include <filesystem>
 #include <functional>

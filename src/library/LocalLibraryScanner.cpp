@@ -5,7 +5,7 @@
 #include "IndexCancelled.h"
 #include "MusicLibraryIndexError.h"
 #include "platform/SystemCall.h"
-#include "platform/UnicodeText.h"
+#include "platform/text/UnicodeText.h"
 
 #include <algorithm>
 #include <array>

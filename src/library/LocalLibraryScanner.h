@@ -2,7 +2,7 @@
 
 #include "ParsedMetadata.h"
 #include "ScannedAudioFile.h"
-#include "platform/MediaFallbackReader.h"
+#include "platform/media/MediaFallbackReader.h"
 
 #include <chrono>
 #include <filesystem>

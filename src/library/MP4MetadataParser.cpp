@@ -2,7 +2,7 @@
 // description and the item list that holds its tags.
 #include "FastAudioMetadataReader.h"
 #include "MusicLibraryIndexError.h"
-#include "platform/UnicodeText.h"
+#include "platform/text/UnicodeText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "PreviousManifest.h"
 
 #include "LocalLibraryManifest.h"
-#include "platform/FileContents.h"
+#include "platform/files/FileContents.h"
 
 namespace vellora {
 

@@ -6,7 +6,7 @@
 #include "engine/MassDeletion.h"
 #include "engine/SyncPreview.h"
 #include "engine/TransferSize.h"
-#include "platform/VolumeIdentity.h"
+#include "platform/drives/VolumeIdentity.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/VolumeIdentity.h"
+#include "platform/drives/VolumeIdentity.h"
 
 #include <optional>
 #include <string>

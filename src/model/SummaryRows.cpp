@@ -1,7 +1,7 @@
 #include "SummaryRows.h"
 
 #include "SyncViewModelTexts.h"
-#include "platform/ByteCount.h"
+#include "platform/text/ByteCount.h"
 
 namespace vellora {
 

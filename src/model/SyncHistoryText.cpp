@@ -1,6 +1,6 @@
 #include "SyncHistoryText.h"
 
-#include "platform/ByteCount.h"
+#include "platform/text/ByteCount.h"
 
 #include <array>
 #include <ctime>

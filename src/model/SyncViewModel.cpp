@@ -6,7 +6,7 @@
 #include "engine/RsyncCompletedItemParser.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/RsyncTransferProgress.h"
-#include "platform/MountTableMonitor.h"
+#include "platform/drives/MountTableMonitor.h"
 
 #include <algorithm>
 #include <chrono>

@@ -17,7 +17,7 @@
 #include "engine/TimeLeftEstimator.h"
 #include "engine/TransferSize.h"
 #include "library/LocalLibraryManifestGenerationSummary.h"
-#include "platform/Uuid.h"
+#include "platform/text/Uuid.h"
 
 #include <QObject>
 #include <QTimer>

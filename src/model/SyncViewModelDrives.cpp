@@ -1,7 +1,7 @@
 #include "BackgroundWork.h"
 #include "SyncViewModel.h"
 #include "SyncViewModelTexts.h"
-#include "platform/FolderIdentity.h"
+#include "platform/drives/FolderIdentity.h"
 
 namespace vellora {
 

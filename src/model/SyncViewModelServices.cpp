@@ -1,7 +1,7 @@
 #include "SyncViewModelServices.h"
 
 #include "engine/BundledRsync.h"
-#include "platform/SleepInhibitor.h"
+#include "platform/desktop/SleepInhibitor.h"
 
 namespace vellora {
 

@@ -1,7 +1,7 @@
 // Settings shared with the other processes of the application: every change is a read-modify-
 // write under the settings folder's lock, and changes made elsewhere reach the model.
 #include "SyncViewModel.h"
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 
 #include <QFileSystemWatcher>
 

@@ -8,7 +8,7 @@
 #include "engine/RsyncInvocation.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/SyncEngineError.h"
-#include "platform/FileContents.h"
+#include "platform/files/FileContents.h"
 
 namespace vellora {
 

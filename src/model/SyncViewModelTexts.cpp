@@ -1,7 +1,7 @@
 #include "SyncViewModelTexts.h"
 
 #include "engine/RsyncRequirements.h"
-#include "platform/ByteCount.h"
+#include "platform/text/ByteCount.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "engine/SyncPreview.h"
 #include "engine/TransferSize.h"
 #include "library/LocalLibraryManifestGenerationSummary.h"
-#include "platform/FileSystemType.h"
+#include "platform/drives/FileSystemType.h"
 
 #include <cstdint>
 #include <optional>

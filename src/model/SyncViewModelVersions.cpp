@@ -2,7 +2,7 @@
 // the pruning before a run and the runs kept.
 #include "BackgroundWork.h"
 #include "SyncViewModel.h"
-#include "platform/ByteCount.h"
+#include "platform/text/ByteCount.h"
 
 #include <algorithm>
 #include <numeric>

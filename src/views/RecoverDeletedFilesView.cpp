@@ -5,7 +5,7 @@
 #include "ConfirmationBox.h"
 #include "PlainText.h"
 #include "model/FlowError.h"
-#include "platform/ByteCount.h"
+#include "platform/text/ByteCount.h"
 
 #include <QBoxLayout>
 #include <QDateTime>

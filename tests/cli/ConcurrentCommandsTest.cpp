@@ -2,8 +2,8 @@
 #include "ExitStatus.h"
 #include "ModelFixture.h"
 #include "config/SyncConfigurationStore.h"
-#include "platform/ChildProcess.h"
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
+#include "platform/processes/ChildProcess.h"
 
 #include <QTest>
 #include <csignal>

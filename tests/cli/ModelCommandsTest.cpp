@@ -1,8 +1,8 @@
 #include "BuiltCommand.h"
 #include "CommandSession.h"
 #include "Profiles.h"
-#include "platform/ByteCount.h"
-#include "platform/ChildProcess.h"
+#include "platform/processes/ChildProcess.h"
+#include "platform/text/ByteCount.h"
 
 #include <QTest>
 #include <csignal>

@@ -1,7 +1,7 @@
 #include "BuiltCommand.h"
 #include "CommandSession.h"
 #include "Profiles.h"
-#include "platform/ChildProcess.h"
+#include "platform/processes/ChildProcess.h"
 
 #include <QTest>
 

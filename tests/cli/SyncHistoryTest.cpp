@@ -1,6 +1,6 @@
 #include "CommandSession.h"
 #include "model/SyncHistoryText.h"
-#include "platform/ByteCount.h"
+#include "platform/text/ByteCount.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "config/SSHInvocation.h"
 
-#include "platform/ChildProcess.h"
+#include "platform/processes/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "engine/RsyncOutputState.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/RsyncVersionParser.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "ModelFixture.h"
 #include "engine/RsyncTransferProgress.h"
 #include "library/LocalLibraryManifest.h"
-#include "platform/ByteCount.h"
+#include "platform/text/ByteCount.h"
 
 #include <QSignalSpy>
 #include <QTest>

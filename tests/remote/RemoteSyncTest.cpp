@@ -7,7 +7,7 @@
 #include "engine/RsyncPreviewParser.h"
 #include "engine/SyncEngine.h"
 #include "engine/SyncEngineError.h"
-#include "platform/ChildProcess.h"
+#include "platform/processes/ChildProcess.h"
 
 #include <chrono>
 #include <csignal>

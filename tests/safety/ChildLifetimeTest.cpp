@@ -1,7 +1,7 @@
 #include "BuiltCommand.h"
 #include "ExitStatus.h"
 #include "ModelFixture.h"
-#include "platform/ChildProcess.h"
+#include "platform/processes/ChildProcess.h"
 
 #include <QTest>
 #include <csignal>

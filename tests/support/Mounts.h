@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TemporaryFolder.h"
-#include "platform/ChildProcess.h"
+#include "platform/processes/ChildProcess.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "MountTable.h"
 
-#include "FileContents.h"
+#include "platform/files/FileContents.h"
 
 #include <filesystem>
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "MountTableMonitor.h"
 
-#include "SystemCall.h"
+#include "platform/SystemCall.h"
 
 #include <QSocketNotifier>
 #include <array>

@@ -1,7 +1,7 @@
 #include "ChildProcess.h"
 
 #include "ChildProcessWatchdog.h"
-#include "SystemCall.h"
+#include "platform/SystemCall.h"
 
 #include <algorithm>
 #include <array>

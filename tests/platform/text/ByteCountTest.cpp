@@ -1,4 +1,4 @@
-#include "platform/ByteCount.h"
+#include "platform/text/ByteCount.h"
 
 #include <gtest/gtest.h>
 

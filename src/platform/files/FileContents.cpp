@@ -1,6 +1,6 @@
 #include "FileContents.h"
 
-#include "SystemCall.h"
+#include "platform/SystemCall.h"
 
 #include <array>
 #include <cstring>

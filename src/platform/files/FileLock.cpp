@@ -1,7 +1,7 @@
 #include "FileLock.h"
 
 #include "Folders.h"
-#include "SystemCall.h"
+#include "platform/SystemCall.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "platform/FileSystemType.h"
+#include "platform/drives/FileSystemType.h"
 
 #include "RowName.h"
 

@@ -1,6 +1,6 @@
 #include "AtomicFile.h"
 
-#include "SystemCall.h"
+#include "platform/SystemCall.h"
 
 #include <cstdlib>
 #include <fcntl.h>

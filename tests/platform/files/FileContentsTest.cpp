@@ -1,4 +1,4 @@
-#include "platform/FileContents.h"
+#include "platform/files/FileContents.h"
 
 #include "RowName.h"
 #include "TemporaryFolder.h"

@@ -1,9 +1,9 @@
 #include "SettingsStore.h"
 
-#include "AtomicFile.h"
-#include "FileContents.h"
-#include "Folders.h"
-#include "UserDirectories.h"
+#include "platform/desktop/UserDirectories.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileContents.h"
+#include "platform/files/Folders.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "platform/ColorSchemeMonitor.h"
+#include "platform/desktop/ColorSchemeMonitor.h"
 
 #include "PrivateBus.h"
 

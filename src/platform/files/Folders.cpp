@@ -1,6 +1,6 @@
 #include "Folders.h"
 
-#include "SystemCall.h"
+#include "platform/SystemCall.h"
 
 #include <sys/stat.h>
 

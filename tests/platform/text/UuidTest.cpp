@@ -1,4 +1,4 @@
-#include "platform/Uuid.h"
+#include "platform/text/Uuid.h"
 
 #include <gtest/gtest.h>
 #include <set>

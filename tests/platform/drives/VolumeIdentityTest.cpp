@@ -1,4 +1,4 @@
-#include "platform/VolumeIdentity.h"
+#include "platform/drives/VolumeIdentity.h"
 
 #include "RowName.h"
 

@@ -1,6 +1,6 @@
 #include "ChildProcessWatchdog.h"
 
-#include "SystemCall.h"
+#include "platform/SystemCall.h"
 
 #include <algorithm>
 #include <array>

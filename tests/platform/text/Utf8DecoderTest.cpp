@@ -1,6 +1,6 @@
-#include "platform/Utf8Decoder.h"
+#include "platform/text/Utf8Decoder.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <gtest/gtest.h>
 
