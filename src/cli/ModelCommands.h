@@ -15,7 +15,8 @@ namespace vellora::cli {
 
 /// The headless commands over the application's own view model: the same flows, settings and
 /// messages as the window, written as plain lines. Runs on the main thread of a
-/// QCoreApplication; Ctrl-C reaches the running flow through the model's stop().
+/// QCoreApplication; Ctrl-C reaches the running flow through the model's stop(). The commands
+/// are listed in CommandTable; each is defined in a file of its own.
 class ModelCommands {
 public:
     /// Asks the user a question and returns the line typed; `secret` hides the typing.
@@ -27,19 +28,34 @@ public:
     /// Runs one command line (without the program name) and returns its exit status.
     QCoro::Task<int> run(std::vector<std::string> arguments);
 
-    static const char* const usage;
+    // Each command, given the words after its name.
+    QCoro::Task<int> runStatus(std::vector<std::string> arguments);
+    QCoro::Task<int> runSource(std::vector<std::string> arguments);
+    QCoro::Task<int> runDestination(std::vector<std::string> arguments);
+    QCoro::Task<int> runRemote(std::vector<std::string> arguments);
+    QCoro::Task<int> runCheck(std::vector<std::string> arguments);
+    QCoro::Task<int> runSync(std::vector<std::string> arguments);
+    QCoro::Task<int> runSchedule(std::vector<std::string> arguments);
+    QCoro::Task<int> runWatch(std::vector<std::string> arguments);
+    QCoro::Task<int> runVersions(std::vector<std::string> arguments);
+    QCoro::Task<int> runRestore(std::vector<std::string> arguments);
+    QCoro::Task<int> runIndex(std::vector<std::string> arguments);
 
 private:
-    QCoro::Task<int> status();
-    int source(const std::string& folder);
-    int destination(const std::string& folder);
+    // Folders.
     int followDrive();
+    /// Chooses the folder as the source (`asSource`) or as a local destination.
+    int chooseFolder(const std::string& folder, bool asSource);
+
+    // Remote locations.
     int chooseRemote(const std::string& name);
     int listRemotes();
     int removeRemote(const std::string& name, bool confirmed);
     /// The one saved remote location named `name`; none, after saying why, otherwise.
     std::optional<DestinationProfile> remoteNamed(const std::string& name);
     QCoro::Task<int> addRemote(std::vector<std::string> options);
+
+    // Check and synchronization.
     /// Checks and prints what a synchronization would change.
     QCoro::Task<FlowOutcome> check();
     /// Checks, asks unless `confirmed`, synchronizes and prints the summary.
@@ -47,7 +63,13 @@ private:
     /// Asks for the word "delete" before a mass deletion; with --yes alone, refuses it. What
     /// refused it, or none.
     std::optional<FlowOutcome> refusesMassDeletion(bool confirmed);
-    QCoro::Task<int> index();
+    /// Why no check can start, printed; none when one can.
+    std::optional<FlowOutcome> refusesCheck();
+    /// Follows the mount table and synchronizes when the destination's drive appears, at most
+    /// once per `interval`, telling each outcome on the desktop; ends only when stopped.
+    QCoro::Task<int> watch(SyncSchedule::Interval interval);
+
+    // Kept versions.
     /// The runs whose files the destination keeps.
     QCoro::Task<int> listKeptVersions();
     /// Sets how long the destination keeps them: "off", or a number of days.
@@ -55,18 +77,11 @@ private:
     /// The run the destination keeps under `name`; none, after saying why, otherwise.
     QCoro::Task<std::optional<KeptVersions::Run>> keptRun(const std::string& name);
     QCoro::Task<int> showKeptVersions(const std::string& name);
-    /// "restore RUN [PATH...] [--to FOLDER] [--overwrite] [--yes]": a dry run first, then, once
-    /// confirmed, the copy.
-    QCoro::Task<int> restore(std::vector<std::string> options);
-    /// Follows the mount table and synchronizes when the destination's drive appears, at most
-    /// once per `interval`, telling each outcome on the desktop; ends only when stopped.
-    QCoro::Task<int> watch(SyncSchedule::Interval interval);
 
+    // Shared by the commands.
     /// Starts a flow and waits for its end, printing the log as it grows; then its outcome,
     /// which says why when it did not start (the reason is printed too).
     QCoro::Task<FlowOutcome> runFlow(void (SyncViewModel::*start)());
-    /// Why no check can start, printed; none when one can.
-    std::optional<FlowOutcome> refusesCheck();
     /// 0 completed, 3 completed with something left, 2 stopped or declined, 1 otherwise.
     static int exitStatusOf(const FlowOutcome& outcome);
     /// Tells the outcome on the desktop.
@@ -76,6 +91,10 @@ private:
     int usageError(const std::string& problem);
     /// A change the model could not save: its message, and the failed status.
     int failedToSave();
+    /// The destination's name, and where it is.
+    static std::string describe(const DestinationProfile& destination);
+    static std::string absoluteFolder(const std::string& folder);
+    static std::string plainCount(std::int64_t count);
 
     SyncViewModel& m_model;
     std::ostream& m_out;

@@ -1,8 +1,10 @@
 // vellora-sync-cli: the headless front end over the application's own view model.
+#include "CommandTable.h"
 #include "IndexCommand.h"
 #include "Interrupts.h"
 #include "ModelCommands.h"
 #include "TerminalPrompt.h"
+#include "config/RemoteDestinationStore.h"
 #include "platform/processes/ChildProcessWatchdog.h"
 
 #include <QCoreApplication>
@@ -24,6 +26,20 @@ int indexFolder(const std::string& folder)
     return runIndexCommand(folder, IndexCommandFolders{}, std::cout, std::cerr, stop.get_token());
 }
 
+/// For the shell's completion: the words that may follow `typed`, one a line.
+int printCompletions(const std::vector<std::string>& typed)
+{
+    const auto savedRemotes = [] {
+        std::vector<std::string> names;
+        for (const DestinationProfile& profile : RemoteDestinationStore().load())
+            names.push_back(profile.name);
+        return names;
+    };
+    for (const std::string& word : completionsAfter(typed, savedRemotes))
+        std::cout << word << '\n';
+    return completed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -32,8 +48,10 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 2 && arguments[0] == "index")
         return indexFolder(arguments[1]);
+    if (!arguments.empty() && arguments[0] == "--complete")
+        return printCompletions(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "help")) {
-        std::cout << ModelCommands::usage;
+        std::cout << usageText();
         return completed;
     }
     if (arguments.size() == 1 && arguments[0] == "--version") {
@@ -41,7 +59,7 @@ int main(int argc, char** argv)
         return completed;
     }
     if (arguments.empty()) {
-        std::cerr << ModelCommands::usage;
+        std::cerr << usageText();
         return stoppedOrUsage;
     }
 

@@ -1,0 +1,145 @@
+// "versions" and "restore": what the destination keeps of earlier synchronizations, and getting
+// it back.
+#include "ModelCommands.h"
+#include "model/FlowError.h"
+#include "platform/text/ByteCount.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+
+namespace vellora::cli {
+
+QCoro::Task<int> ModelCommands::runVersions(std::vector<std::string> arguments)
+{
+    if (arguments.empty()) {
+        auto listing = listKeptVersions();
+        co_return co_await std::move(listing);
+    }
+    if (arguments.size() == 2 && arguments[0] == "keep")
+        co_return keepVersions(arguments[1]);
+    if (arguments.size() == 2 && arguments[0] == "show") {
+        auto showing = showKeptVersions(arguments[1]);
+        co_return co_await std::move(showing);
+    }
+    co_return usageError("");
+}
+
+QCoro::Task<int> ModelCommands::listKeptVersions()
+{
+    if (m_model.configuration().destination == DestinationProfile::defaultDestination()) {
+        m_err << "Choose a destination first: vellora-sync-cli destination <folder>\n";
+        co_return failed;
+    }
+    std::vector<KeptVersions::Run> runs;
+    try {
+        runs = co_await m_model.readKeptVersions();
+    } catch (const std::exception& error) {
+        m_err << FlowError::from(std::current_exception()).message << '\n';
+        co_return failed;
+    }
+    m_out << m_model.keptVersionsPolicy() << '\n';
+    if (runs.empty())
+        m_out << "The destination keeps no files of earlier synchronizations.\n";
+    for (const KeptVersions::Run& run : runs)
+        m_out << run.name << " \u00B7 " << run.fileCount << (run.fileCount == 1 ? " file" : " files") << " \u00B7 "
+              << formatByteCount(run.bytes) << '\n';
+    co_return completed;
+}
+
+int ModelCommands::keepVersions(const std::string& days)
+{
+    std::int64_t value = 0;
+    const bool off = days == "off";
+    if (!off
+        && (days.empty() || days.size() > 5 || days.find_first_not_of("0123456789") != std::string::npos
+            || (value = std::stoll(days)) < KeptVersions::fewestDays))
+        return usageError("Keep them for " + std::to_string(KeptVersions::fewestDays) + " days or more, or off.");
+    if (!m_model.setKeptVersionDays(value))
+        return failedToSave();
+    m_out << m_model.keptVersionsPolicy() << '\n';
+    return completed;
+}
+
+QCoro::Task<std::optional<KeptVersions::Run>> ModelCommands::keptRun(const std::string& name)
+{
+    std::vector<KeptVersions::Run> runs;
+    try {
+        runs = co_await m_model.readKeptVersions();
+    } catch (const std::exception&) {
+        m_err << FlowError::from(std::current_exception()).message << '\n';
+        co_return std::nullopt;
+    }
+    const auto found = std::ranges::find(runs, name, &KeptVersions::Run::name);
+    if (found == runs.end()) {
+        m_err << "The destination keeps nothing of a synchronization named " << name
+              << ". See: vellora-sync-cli versions\n";
+        co_return std::nullopt;
+    }
+    co_return *found;
+}
+
+QCoro::Task<int> ModelCommands::showKeptVersions(const std::string& name)
+{
+    const auto run = co_await keptRun(name);
+    if (!run)
+        co_return failed;
+    for (const std::string& file : run->files)
+        m_out << file << '\n';
+    co_return completed;
+}
+
+// "restore RUN [PATH...] [--to FOLDER] [--overwrite] [--yes]": a dry run first, then, once
+// confirmed, the copy.
+QCoro::Task<int> ModelCommands::runRestore(std::vector<std::string> options)
+{
+    if (options.empty())
+        co_return usageError("");
+    const std::string name = options.front();
+    std::vector<std::string> paths;
+    std::string toFolder = m_model.configuration().sourcePath;
+    bool overwrite = false;
+    bool confirmed = false;
+    for (std::size_t index = 1; index < options.size(); ++index) {
+        if (options[index] == "--overwrite")
+            overwrite = true;
+        else if (options[index] == "--yes")
+            confirmed = true;
+        else if (options[index] == "--to" && index + 1 < options.size())
+            toFolder = absoluteFolder(options[++index]);
+        else if (options[index].starts_with("--"))
+            co_return usageError("Unknown or incomplete option: " + options[index]);
+        else
+            paths.push_back(options[index]);
+    }
+    if (toFolder.empty() || !std::filesystem::is_directory(toFolder))
+        co_return usageError(toFolder.empty() ? "Choose a source folder first, or give --to <folder>."
+                                              : "No such folder: " + toFolder + ".");
+    const auto run = co_await keptRun(name);
+    if (!run)
+        co_return failed;
+    try {
+        const auto planned = co_await m_model.restoreKeptVersions(name, paths, toFolder, overwrite, true);
+        for (const std::string& file : planned)
+            m_out << file << '\n';
+        if (planned.empty()) {
+            m_out << "Nothing to restore: " << (overwrite ? "" : "every file is already in ") << toFolder << '\n';
+            co_return completed;
+        }
+        const std::string question = "Restore " + std::to_string(planned.size())
+            + (planned.size() == 1 ? " file" : " files") + " into " + toFolder + "? [y/N] ";
+        if (!confirmed && m_ask(question, false) != "y") {
+            m_out << "Nothing restored.\n";
+            co_return stoppedOrUsage;
+        }
+        const auto restored = co_await m_model.restoreKeptVersions(name, paths, toFolder, overwrite, false);
+        m_out << "Restored " << restored.size() << (restored.size() == 1 ? " file" : " files") << " into " << toFolder
+              << '\n';
+        co_return completed;
+    } catch (const std::exception&) {
+        m_err << FlowError::from(std::current_exception()).message << '\n';
+        co_return failed;
+    }
+}
+
+} // namespace vellora::cli

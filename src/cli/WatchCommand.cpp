@@ -1,0 +1,60 @@
+// "watch": waits for the destination's drive and synchronizes it when it comes.
+#include "ModelCommands.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+#include <qcoro/qcorotimer.h>
+
+namespace vellora::cli {
+
+QCoro::Task<int> ModelCommands::runWatch(std::vector<std::string> arguments)
+{
+    if (arguments.size() == 2 && arguments[0] == "--at-most")
+        if (const auto interval = SyncSchedule::intervalNamed(arguments[1])) {
+            auto watching = watch(*interval);
+            co_return co_await std::move(watching);
+        }
+    co_return usageError("");
+}
+
+QCoro::Task<int> ModelCommands::watch(SyncSchedule::Interval interval)
+{
+    const DestinationProfile& destination = m_model.configuration().destination;
+    if (destination.kind != DestinationKind::local || destination.path.empty()) {
+        m_err << "Only a local destination has a drive to wait for: vellora-sync-cli destination <folder>\n";
+        co_return failed;
+    }
+    m_out << "Waiting for the drive of " << destination.path << " to be connected.\n";
+    bool wasAvailable = false;
+    std::optional<std::int64_t> seenRevision;
+    for (;; co_await QCoro::sleepFor(std::chrono::milliseconds(500))) {
+        // The model follows the mount table; each change of it is looked at once.
+        if (seenRevision == m_model.localVolumeRevision())
+            continue;
+        seenRevision = m_model.localVolumeRevision();
+        // The drive is known by its identity, so it is followed to wherever it is mounted.
+        if (const auto relocation = m_model.driveRelocation(); relocation && m_model.followDrive())
+            m_out << "Drive " << relocation->volume.driveName() << " is now at " << relocation->volume.mountPoint
+                  << "; following it.\n";
+        // The remembered file system, not the path: another drive mounted there is not it.
+        const bool available = m_model.isDestinationAvailable();
+        if (available && !wasAvailable) {
+            const DestinationHistory history = m_model.destinationHistory();
+            const std::int64_t last
+                = std::max(history.lastVerified ? history.lastVerified->time : 0, history.unverifiedSince.value_or(0));
+            if (secondsSinceEpoch() - last >= SyncSchedule::secondsOf(interval)) {
+                const FlowOutcome outcome = co_await synchronize(true);
+                notify(outcome);
+            } else {
+                m_out << "The drive is connected; it was synchronized less than " << SyncSchedule::periodOf(interval)
+                      << " ago.\n";
+            }
+        }
+        // The journal shows each line as it comes.
+        m_out.flush();
+        wasAvailable = available;
+    }
+}
+
+} // namespace vellora::cli
