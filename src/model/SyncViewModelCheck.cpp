@@ -15,6 +15,54 @@
 
 namespace vellora {
 
+const SyncPreview& SyncViewModel::preview() const
+{
+    static const SyncPreview none;
+    return m_check ? m_check->preview : none;
+}
+
+const std::optional<MassDeletion>& SyncViewModel::massDeletion() const
+{
+    static const std::optional<MassDeletion> none;
+    return m_check ? m_check->massDeletion : none;
+}
+
+const TransferSize& SyncViewModel::transferSize() const
+{
+    static const TransferSize none;
+    return m_check ? m_check->transferSize : none;
+}
+
+const std::optional<LookAlikeNames>& SyncViewModel::lookAlikeNames() const
+{
+    static const std::optional<LookAlikeNames> none;
+    return m_check ? m_check->lookAlikeNames : none;
+}
+
+void SyncViewModel::setCheckResult(std::shared_ptr<const CheckResult> result)
+{
+    const bool hadChecked = hasChecked();
+    const std::int64_t previousOnlineOnlyCount = onlineOnlyModifiedFileCount();
+    m_check = std::move(result);
+    if (hadChecked || hasChecked())
+        emit fieldChanged(Field::preview);
+    if (onlineOnlyModifiedFileCount() != previousOnlineOnlyCount)
+        emit fieldChanged(Field::onlineOnlyModifiedFileCount);
+    if (hasChecked() != hadChecked)
+        emit fieldChanged(Field::hasChecked);
+}
+
+void SyncViewModel::resetCheckResults()
+{
+    setCheckResult(nullptr);
+    m_massDeletionAllowed = false;
+    setErrorMessage(std::nullopt);
+    // It was about the destination or source shown before.
+    setRowFailure(&RowFailures::synchronization, std::nullopt);
+    resetSyncProgress();
+    setSyncPhase(SyncOperationPhase::idle);
+}
+
 void SyncViewModel::startCheck()
 {
     m_outcome.reset();
