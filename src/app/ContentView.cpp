@@ -1,30 +1,20 @@
 #include "ContentView.h"
 
 #include "config/DestinationTitle.h"
-#include "config/PathComponents.h"
-#include "config/SyncSchedule.h"
-#include "model/PreviewFolders.h"
-#include "model/SyncHistoryText.h"
-#include "platform/desktop/DesktopNotifier.h"
 #include "views/ActivityIndicator.h"
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"
 #include "views/AppSectionHeader.h"
 #include "views/AppSymbol.h"
 #include "views/AppThinProgressBar.h"
-#include "views/ConfirmationBox.h"
-#include "views/DestinationPopover.h"
 #include "views/ElidedLabel.h"
 #include "views/FocusReturn.h"
 #include "views/LinkLabel.h"
 #include "views/PlainText.h"
 #include "views/ProgressLogModel.h"
-#include "views/RemoteLocationSetupView.h"
 #include "views/SummaryRowsView.h"
 #include "views/SyncProgressView.h"
-#include "views/SyncThirdPartyLicensesView.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QDesktopServices>
 #include <QDialog>
@@ -32,7 +22,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,18 +35,6 @@ namespace {
 
 using AppDesign::TextStyle;
 using Field = SyncViewModel::Field;
-
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
-
-void colourText(QWidget* widget, const QColor& colour)
-{
-    QPalette colours = widget->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    widget->setPalette(colours);
-}
 
 QLabel* styledLabel(const QString& content, TextStyle style, bool semibold = false, bool monospaced = false)
 {
@@ -123,20 +100,6 @@ QLabel* failureLabel(const QString& name)
     label->setObjectName(name);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return label;
-}
-
-QString shownPath(const std::string& path)
-{
-    return text(folderAsWritten(path));
-}
-
-/// Opens a sheet over the window, deleted once closed.
-void openSheet(QDialog* sheet)
-{
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    returnFocusWhenClosed(sheet);
-    sheet->open();
 }
 
 /// Where the desktop mounts drives, so a destination is a click away; the home folder otherwise.
@@ -488,335 +451,6 @@ void ContentView::showEvent(QShowEvent* event)
     m_model->refreshLocalRsyncStatus();
     m_model->refreshRemoteRsyncStatus();
     m_model->refreshSourceIndexOnDisk();
-}
-
-void ContentView::render(SyncViewModel::Field field)
-{
-    if (field == Field::progressLines) {
-        renderProgressSheet();
-        return;
-    }
-    if (field == Field::configuration && m_model->configuration().destination.id != m_refreshedDestination) {
-        // A new destination: its status is asked for again, and the last request is dropped.
-        // Asked once the change is complete: the model resets the status after announcing the
-        // destination, which would make an answer to a request started here stale.
-        m_refreshedDestination = m_model->configuration().destination.id;
-        if (m_hasAppeared)
-            QMetaObject::invokeMethod(
-                this, [this] { m_model->refreshRemoteRsyncStatus(); }, Qt::QueuedConnection);
-    }
-    if (field == Field::configuration && m_model->configuration().sourcePath != m_indexedSource) {
-        m_indexedSource = m_model->configuration().sourcePath;
-        if (m_hasAppeared)
-            m_model->refreshSourceIndexOnDisk();
-    }
-    if (field == Field::localVolumeRevision && m_popover) {
-        m_popover->close();
-        showDestinationPicker();
-    }
-    if (field == Field::showSyncConfirmation)
-        presentSyncConfirmation();
-    if (field == Field::isChecking || field == Field::isSyncing || field == Field::isIndexingSource
-        || field == Field::hasChecked)
-        renderProgressContent();
-    renderRails();
-    renderColumns();
-    renderPreview();
-    renderSync();
-    renderStatusLines();
-    renderProgressSheet();
-}
-
-// Set from the terminal, so read again every minute rather than watched.
-void ContentView::renderSchedule()
-{
-    const auto description = SyncScheduleUnits::standard().read().description();
-    m_scheduleNote->setVisible(description.has_value());
-    if (description)
-        m_scheduleNote->setText(text(*description + " \u00B7 change it with vellora-sync-cli schedule"));
-}
-
-// Someone who turned to another window while a run went on learns how it ended.
-void ContentView::notifyOutcomeWhenAway()
-{
-    const auto& outcome = m_model->outcome();
-    const QWidget* active = QApplication::activeWindow();
-    // A run the user stopped needs no word.
-    if (!outcome || outcome->kind == FlowOutcome::Kind::stopped
-        || (active && (active == window() || active == m_progressSheet)))
-        return;
-    DesktopNotifier::notify(text(outcome->titleNaming(destinationTitle(m_model->configuration().destination))),
-        text(outcome->detail),
-        outcome->kind == FlowOutcome::Kind::completed ? DesktopNotifier::Urgency::normal
-                                                      : DesktopNotifier::Urgency::critical);
-}
-
-void ContentView::renderRails()
-{
-    const SyncViewModel& model = *m_model;
-    m_sourceRail->setEnabled(!model.isBusy());
-    m_indexRail->setEnabled(model.canCreateSourceIndex());
-    m_indexRail->setActive(model.isIndexingSource());
-    m_destinationRail->setEnabled(!model.isBusy());
-    m_recover->setVisible(model.configuration().destination != DestinationProfile::defaultDestination());
-    m_recover->setEnabled(!model.isBusy());
-    m_checkRail->setEnabled(model.canCheck());
-    m_checkRail->setActive(model.isChecking());
-    m_syncRail->setEnabled(model.canStartSynchronization());
-    m_syncRail->setActive(model.isSyncing());
-}
-
-void ContentView::renderColumns()
-{
-    const SyncConfiguration& configuration = m_model->configuration();
-    m_sourcePath->setFullText(shownPath(configuration.sourcePath));
-    m_indexStatus->setFullText(text(m_model->sourceIndexStatusText()));
-    showFailure(m_indexFailure, m_indexFailureText, m_model->rowFailures().libraryIndex);
-    m_destinationTitle->setText(text(destinationTitle(configuration.destination)));
-    const auto fileSystem = m_model->destinationFileSystemText();
-    m_destinationFileSystem->setVisible(fileSystem.has_value());
-    m_destinationFileSystem->setText(fileSystem ? text(*fileSystem) : QString());
-    m_destinationLocation->setFullText(shownPath(configuration.destination.locationDescription()));
-    const auto history
-        = syncHistoryText(m_model->destinationHistory(), secondsSinceEpoch(), SummaryRowsView::localeCount);
-    m_destinationHistory->setVisible(history.has_value());
-    m_destinationHistory->setFullText(history ? text(*history) : QString());
-}
-
-void ContentView::renderPreview()
-{
-    const SyncViewModel& model = *m_model;
-    enum class State { checking, failed, ready, upToDate, summary };
-    State state = State::summary;
-    if (model.isChecking())
-        state = State::checking;
-    // The index's own failure shows under its row instead.
-    else if (model.errorMessage() && model.syncPhase() == SyncOperationPhase::idle
-        && model.errorMessage() != model.rowFailures().libraryIndex)
-        state = State::failed;
-    else if (!model.hasChecked())
-        state = State::ready;
-    else if (!model.preview().hasChanges())
-        state = State::upToDate;
-    m_checking->setVisible(state == State::checking);
-    m_previewError->setVisible(state == State::failed);
-    m_ready->setVisible(state == State::ready);
-    m_upToDate->setVisible(state == State::upToDate);
-    m_previewSummary->setVisible(state == State::summary);
-    m_previewBefore->setVisible(state == State::summary && model.syncPhase() >= SyncOperationPhase::completed);
-    // Offered only while the question is what the row says, not for every later failure.
-    const auto relocation = state == State::failed ? model.driveRelocation() : std::nullopt;
-    m_followDrive->setVisible(relocation && model.errorMessage() == relocation->question());
-    if (state == State::failed) {
-        m_previewErrorText->setText(text(*model.errorMessage()));
-        colourText(m_previewErrorText, AppDesign::failure(palette()));
-    }
-    if (state == State::summary) {
-        std::string notice;
-        // Deleting most of the destination is said where the counts are, not only when asked.
-        if (model.massDeletion())
-            notice = model.massDeletion()->warning();
-        for (const std::string& line :
-            previewNotices(model.lookAlikeNames(), model.onlineOnlyModifiedFileCount(), SummaryRowsView::localeCount))
-            notice += (notice.empty() ? "" : "\n") + line;
-        m_previewSummary->show(
-            summaryRows(model.preview().summary(), std::nullopt, SummaryWording::preview, SummaryRowsView::localeCount,
-                model.transferSize().bytesToWrite, model.keptVersionsNote(SummaryWording::preview)),
-            notice.empty() ? std::nullopt : std::optional(notice));
-    }
-}
-
-void ContentView::renderSync()
-{
-    const SyncViewModel& model = *m_model;
-    const auto counter = model.syncProgressText();
-    m_syncCounter->setText(counter ? text(*counter) : QStringLiteral("\u2014"));
-    colourText(m_syncCounter, counter ? AppDesign::secondary(palette()) : AppDesign::tertiary(palette()));
-    // A failed run never shows as full: nothing was verified.
-    const bool failed = model.syncPhase() == SyncOperationPhase::synchronizationFailed
-        || model.syncPhase() == SyncOperationPhase::verificationFailed;
-    m_syncBar->setFraction(failed ? 0.0 : model.syncProgress().value_or(0.0));
-    showFailure(m_syncFailure, m_syncFailureText, model.rowFailures().synchronization);
-    const auto title = model.syncPhaseTitle();
-    m_phaseTitle->setVisible(title.has_value());
-    m_phaseTitle->setText(title ? text(*title) : QString());
-    const auto completed = model.completedSyncSummary();
-    m_completedSummary->setVisible(completed.has_value());
-    if (completed)
-        m_completedSummary->show(
-            summaryRows(*completed, model.completedLibraryIndexSummary(), SummaryWording::completed,
-                SummaryRowsView::localeCount, std::nullopt, model.keptVersionsNote(SummaryWording::completed)));
-}
-
-void ContentView::showFailure(QWidget* row, QLabel* label, const std::optional<std::string>& failure)
-{
-    row->setVisible(failure.has_value());
-    label->setText(failure ? text(*failure) : QString());
-    colourText(label, AppDesign::failure(palette()));
-}
-
-void ContentView::renderStatusLines()
-{
-    const SyncViewModel& model = *m_model;
-    m_localStatus->setText(text(model.localRsyncStatusText()));
-    colourText(m_localStatus,
-        model.localRsyncStatusIsProblem() ? AppDesign::failure(palette()) : AppDesign::secondary(palette()));
-    const auto remote = model.remoteRsyncStatusText();
-    m_remoteStatus->setVisible(remote.has_value());
-    m_remoteStatus->setText(remote ? text(*remote) : QString());
-    m_remoteStatus->setToolTip(plainToolTip(text(model.remoteRsyncStatusHelp())));
-    colourText(m_remoteStatus,
-        model.remoteRsyncStatusIsFailure() ? AppDesign::failure(palette()) : AppDesign::secondary(palette()));
-}
-
-void ContentView::renderProgressSheet()
-{
-    const SyncViewModel& model = *m_model;
-    const auto label = model.syncProgressText();
-    m_progressView->show(text(model.progressTitle()), model.isBusy(),
-        model.isSyncing() ? model.syncProgress() : std::nullopt, label ? std::optional(text(*label)) : std::nullopt);
-    if (model.showProgress() && !m_progressSheet->isVisible())
-        m_progressSheet->open();
-    else if (!model.showProgress() && m_progressSheet->isVisible())
-        m_progressSheet->hide();
-}
-
-// Rebuilt only when a run starts or a check ends: a preview can list thousands of files.
-void ContentView::renderProgressContent()
-{
-    const SyncViewModel& model = *m_model;
-    if (model.isChecking())
-        m_sheetShowsCheck = true;
-    else if (model.isSyncing() || model.isIndexingSource())
-        m_sheetShowsCheck = false;
-    const bool checkFound = m_sheetShowsCheck && !model.isBusy() && model.hasChecked() && model.preview().hasChanges();
-    m_progressView->showPreview(checkFound ? std::optional(previewFolders(model.preview())) : std::nullopt);
-}
-
-void ContentView::chooseSourceFolder()
-{
-    if (const auto folder = m_chooseFolder(tr("Choose Music Source Folder"), false))
-        m_model->chooseSource(*folder);
-}
-
-void ContentView::chooseDestinationFolder()
-{
-    if (const auto folder = m_chooseFolder(tr("Choose Destination Folder"), true))
-        m_model->chooseLocalDestination(*folder);
-}
-
-void ContentView::showDestinationPicker()
-{
-    DestinationPopover::Actions actions{
-        .select = [this](const DestinationProfile& profile) { m_model->selectDestination(profile); },
-        .addRemoteLocation = [this] { presentRemoteLocationSetup(); },
-        .chooseExternalDrive = [this] { chooseDestinationFolder(); },
-        .removeCurrentRemoteLocation = [this] { presentRemoveConfirmation(); },
-    };
-    m_popover = new DestinationPopover(
-        m_model->destinationMenuProfiles(), m_model->configuration().destination, actions, this);
-    m_popover->adjustSize();
-    m_popover->move(m_destinationRail->mapToGlobal(QPoint(0, m_destinationRail->height())));
-    m_popover->show();
-}
-
-void ContentView::presentSyncConfirmation()
-{
-    if (!m_model->showSyncConfirmation() || m_syncConfirmation)
-        return;
-    // Deleting most of the destination is never what Return does.
-    const bool deletesMost = m_model->massDeletion().has_value();
-    m_syncConfirmation = openConfirmation(this,
-        {.icon = deletesMost ? QMessageBox::Warning : QMessageBox::NoIcon,
-            .title = tr("Start synchronization?"),
-            .text = text(m_model->syncConfirmationQuestion()),
-            .informativeText = text(m_model->syncConfirmationMessage()),
-            .confirmLabel = deletesMost ? tr("Sync and Delete") : tr("Sync"),
-            .confirmRole = deletesMost ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole,
-            .cancelLabel = tr("Cancel"),
-            .confirmIsDefault = !deletesMost},
-        [this, deletesMost](bool confirmed) {
-            m_model->setShowSyncConfirmation(false);
-            if (!confirmed)
-                return;
-            if (deletesMost)
-                m_model->setMassDeletionAllowed(true);
-            m_model->startSynchronization();
-        });
-}
-
-void ContentView::presentStopConfirmation()
-{
-    if (!m_model->isBusy() || m_stopConfirmation)
-        return;
-    const SyncViewModel& model = *m_model;
-    const QString question = model.isSyncing() ? tr("Stop the synchronization?")
-        : model.isChecking()                   ? tr("Stop the check?")
-                                               : tr("Stop creating the index?");
-    const QString consequence = model.isSyncing() ? tr("Files copied so far stay.")
-        : model.isChecking()                      ? tr("Nothing at the destination has changed.")
-                                                  : tr("The library's index stays as it was.");
-    m_stopConfirmation = openConfirmation(m_progressSheet,
-        {.title = question,
-            .text = question + QStringLiteral(" ") + consequence,
-            .confirmLabel = tr("Stop"),
-            .confirmRole = QMessageBox::DestructiveRole,
-            .cancelLabel = tr("Continue"),
-            .confirmIsDefault = false},
-        [this](bool confirmed) {
-            if (confirmed && m_model->isBusy())
-                m_model->stop();
-        });
-}
-
-void ContentView::presentRemoveConfirmation()
-{
-    m_removeConfirmation = openConfirmation(this,
-        {.icon = QMessageBox::Warning,
-            .title = tr("Remove remote location?"),
-            .text = tr("This removes the saved location from Vellora Sync. It does not delete music or SSH keys from "
-                       "the server."),
-            .confirmLabel = tr("Remove"),
-            .confirmRole = QMessageBox::DestructiveRole,
-            .cancelLabel = tr("Cancel"),
-            .confirmIsDefault = false},
-        [this](bool confirmed) {
-            if (confirmed)
-                m_model->removeCurrentRemoteDestination();
-        });
-}
-
-void ContentView::presentRemoteLocationSetup()
-{
-    auto* sheet = new RemoteLocationSetupView(
-        [this](DestinationProfile profile, std::string password) {
-            return m_model->connectRemoteLocation(std::move(profile), std::move(password));
-        },
-        [this] { m_model->stopPairing(); }, this);
-    m_remoteSetup = sheet;
-    openSheet(sheet);
-}
-
-void ContentView::presentRecovery()
-{
-    const std::string library = m_model->configuration().sourcePath;
-    RecoverDeletedFilesView::Actions actions{
-        .readRuns = [this] { return m_model->readKeptVersions(); },
-        .restoreToLibrary =
-            [this, library](std::string run, std::vector<std::string> paths, bool dryRun) {
-                return m_model->restoreKeptVersions(std::move(run), std::move(paths), library, false, dryRun);
-            },
-    };
-    auto* sheet = new RecoverDeletedFilesView(std::move(actions), text(m_model->keptVersionsPolicy()), this);
-    m_recovery = sheet;
-    openSheet(sheet);
-}
-
-void ContentView::presentLicenses()
-{
-    auto* sheet = new SyncThirdPartyLicensesView(QStringLiteral(":/licenses"), this);
-    m_licenses = sheet;
-    openSheet(sheet);
 }
 
 } // namespace vellora

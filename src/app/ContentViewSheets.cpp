@@ -1,0 +1,156 @@
+// The sheets and questions the window opens over itself, and the folder pickers.
+#include "ContentView.h"
+#include "views/AppRailButton.h"
+#include "views/ConfirmationBox.h"
+#include "views/DestinationPopover.h"
+#include "views/FocusReturn.h"
+#include "views/RecoverDeletedFilesView.h"
+#include "views/RemoteLocationSetupView.h"
+#include "views/SyncThirdPartyLicensesView.h"
+
+#include <QDialog>
+#include <QMessageBox>
+
+namespace vellora {
+
+namespace {
+
+/// Opens a sheet over the window, deleted once closed.
+void openSheet(QDialog* sheet)
+{
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    returnFocusWhenClosed(sheet);
+    sheet->open();
+}
+
+} // namespace
+
+void ContentView::chooseSourceFolder()
+{
+    if (const auto folder = m_chooseFolder(tr("Choose Music Source Folder"), false))
+        m_model->chooseSource(*folder);
+}
+
+void ContentView::chooseDestinationFolder()
+{
+    if (const auto folder = m_chooseFolder(tr("Choose Destination Folder"), true))
+        m_model->chooseLocalDestination(*folder);
+}
+
+void ContentView::showDestinationPicker()
+{
+    DestinationPopover::Actions actions{
+        .select = [this](const DestinationProfile& profile) { m_model->selectDestination(profile); },
+        .addRemoteLocation = [this] { presentRemoteLocationSetup(); },
+        .chooseExternalDrive = [this] { chooseDestinationFolder(); },
+        .removeCurrentRemoteLocation = [this] { presentRemoveConfirmation(); },
+    };
+    m_popover = new DestinationPopover(
+        m_model->destinationMenuProfiles(), m_model->configuration().destination, actions, this);
+    m_popover->adjustSize();
+    m_popover->move(m_destinationRail->mapToGlobal(QPoint(0, m_destinationRail->height())));
+    m_popover->show();
+}
+
+void ContentView::presentSyncConfirmation()
+{
+    if (!m_model->showSyncConfirmation() || m_syncConfirmation)
+        return;
+    // Deleting most of the destination is never what Return does.
+    const bool deletesMost = m_model->massDeletion().has_value();
+    m_syncConfirmation = openConfirmation(this,
+        {.icon = deletesMost ? QMessageBox::Warning : QMessageBox::NoIcon,
+            .title = tr("Start synchronization?"),
+            .text = QString::fromStdString(m_model->syncConfirmationQuestion()),
+            .informativeText = QString::fromStdString(m_model->syncConfirmationMessage()),
+            .confirmLabel = deletesMost ? tr("Sync and Delete") : tr("Sync"),
+            .confirmRole = deletesMost ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole,
+            .cancelLabel = tr("Cancel"),
+            .confirmIsDefault = !deletesMost},
+        [this, deletesMost](bool confirmed) {
+            m_model->setShowSyncConfirmation(false);
+            if (!confirmed)
+                return;
+            if (deletesMost)
+                m_model->setMassDeletionAllowed(true);
+            m_model->startSynchronization();
+        });
+}
+
+void ContentView::presentStopConfirmation()
+{
+    if (!m_model->isBusy() || m_stopConfirmation)
+        return;
+    const SyncViewModel& model = *m_model;
+    const QString question = model.isSyncing() ? tr("Stop the synchronization?")
+        : model.isChecking()                   ? tr("Stop the check?")
+                                               : tr("Stop creating the index?");
+    const QString consequence = model.isSyncing() ? tr("Files copied so far stay.")
+        : model.isChecking()                      ? tr("Nothing at the destination has changed.")
+                                                  : tr("The library's index stays as it was.");
+    m_stopConfirmation = openConfirmation(m_progressSheet,
+        {.title = question,
+            .text = question + QStringLiteral(" ") + consequence,
+            .confirmLabel = tr("Stop"),
+            .confirmRole = QMessageBox::DestructiveRole,
+            .cancelLabel = tr("Continue"),
+            .confirmIsDefault = false},
+        [this](bool confirmed) {
+            if (confirmed && m_model->isBusy())
+                m_model->stop();
+        });
+}
+
+void ContentView::presentRemoveConfirmation()
+{
+    m_removeConfirmation = openConfirmation(this,
+        {.icon = QMessageBox::Warning,
+            .title = tr("Remove remote location?"),
+            .text = tr("This removes the saved location from Vellora Sync. It does not delete music or SSH keys from "
+                       "the server."),
+            .confirmLabel = tr("Remove"),
+            .confirmRole = QMessageBox::DestructiveRole,
+            .cancelLabel = tr("Cancel"),
+            .confirmIsDefault = false},
+        [this](bool confirmed) {
+            if (confirmed)
+                m_model->removeCurrentRemoteDestination();
+        });
+}
+
+void ContentView::presentRemoteLocationSetup()
+{
+    auto* sheet = new RemoteLocationSetupView(
+        [this](DestinationProfile profile, std::string password) {
+            return m_model->connectRemoteLocation(std::move(profile), std::move(password));
+        },
+        [this] { m_model->stopPairing(); }, this);
+    m_remoteSetup = sheet;
+    openSheet(sheet);
+}
+
+void ContentView::presentRecovery()
+{
+    const std::string library = m_model->configuration().sourcePath;
+    RecoverDeletedFilesView::Actions actions{
+        .readRuns = [this] { return m_model->readKeptVersions(); },
+        .restoreToLibrary =
+            [this, library](std::string run, std::vector<std::string> paths, bool dryRun) {
+                return m_model->restoreKeptVersions(std::move(run), std::move(paths), library, false, dryRun);
+            },
+    };
+    auto* sheet
+        = new RecoverDeletedFilesView(std::move(actions), QString::fromStdString(m_model->keptVersionsPolicy()), this);
+    m_recovery = sheet;
+    openSheet(sheet);
+}
+
+void ContentView::presentLicenses()
+{
+    auto* sheet = new SyncThirdPartyLicensesView(QStringLiteral(":/licenses"), this);
+    m_licenses = sheet;
+    openSheet(sheet);
+}
+
+} // namespace vellora
