@@ -1,0 +1,92 @@
+#include "platform/media/AudioIntegrity.h"
+
+#include "RealAudio.h"
+#include "RowName.h"
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace vellora {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+using Verdict = AudioIntegrity::Verdict;
+
+/// Five seconds of noise, so that the frames are the bulk of the file.
+fs::path makeFlac(const fs::path& path)
+{
+    makeAudio(
+        path, {"-ac", "2", "-ar", "44100", "-c:a", "flac"}, {"TITLE=Hunter"}, "anoisesrc=duration=5:color=pink:seed=7");
+    return path;
+}
+
+void changeByteAt(const fs::path& path, std::size_t offset)
+{
+    std::string bytes = readFile(path);
+    bytes.at(offset) = static_cast<char>(bytes.at(offset) ^ 0x10);
+    writeFile(path, bytes);
+}
+
+/// The checksum is the last 16 bytes of STREAMINFO, the first block after "fLaC".
+void removeStoredChecksum(const fs::path& path)
+{
+    std::string bytes = readFile(path);
+    ASSERT_EQ(bytes.substr(0, 4), "fLaC");
+    bytes.replace(4 + 4 + 18, 16, std::string(16, '\0'));
+    writeFile(path, bytes);
+}
+
+struct IntegrityCase {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    AudioIntegrity expected;
+
+    friend void PrintTo(const IntegrityCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class AudioIntegrityTest : public ::testing::TestWithParam<IntegrityCase> { };
+
+TEST_P(AudioIntegrityTest, JudgesTheDecodedAudio)
+{
+    TemporaryFolder folder;
+    const fs::path file = makeFlac(folder.path() / "Hunter.flac");
+    GetParam().damage(file);
+    EXPECT_EQ(AudioIntegrity::of(file), GetParam().expected) << AudioIntegrity::of(file).reason;
+}
+
+const auto inTheAudio = [](const fs::path& file) { changeByteAt(file, fs::file_size(file) * 3 / 5); };
+
+INSTANTIATE_TEST_SUITE_P(Cases, AudioIntegrityTest,
+    ::testing::Values(IntegrityCase{"whole", [](const fs::path&) {}, {Verdict::whole, ""}},
+        IntegrityCase{"oneByteChanged", inTheAudio, {Verdict::damaged, "audio checksum does not match"}},
+        IntegrityCase{"truncated", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) * 2 / 5); },
+            {Verdict::damaged, "stream ends early at 0:01"}},
+        IntegrityCase{"noChecksumWhole", removeStoredChecksum, {Verdict::whole, ""}},
+        IntegrityCase{"noChecksumChanged",
+            [](const fs::path& file) {
+                removeStoredChecksum(file);
+                inTheAudio(file);
+            },
+            {Verdict::damaged, "stream damaged at 0:02"}},
+        IntegrityCase{"notFlac", [](const fs::path& file) { writeFile(file, "ID3 not a FLAC at all"); },
+            {Verdict::damaged, "not decodable"}},
+        IntegrityCase{"empty", [](const fs::path& file) { writeFile(file, ""); }, {Verdict::damaged, "not decodable"}}),
+    RowName());
+
+TEST(AudioIntegrityTest, CannotTellWhatItDoesNotDecodeOrWasStoppedFrom)
+{
+    TemporaryFolder folder;
+    const fs::path aac = folder.path() / "Track.m4a";
+    makeAudio(aac, {"-c:a", "aac"});
+    EXPECT_EQ(AudioIntegrity::of(aac).verdict, Verdict::cannotTell);
+    EXPECT_EQ(AudioIntegrity::of(folder.path() / "Missing.flac").verdict, Verdict::cannotTell);
+
+    const fs::path flac = makeFlac(folder.path() / "Hunter.flac");
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(AudioIntegrity::of(flac, stop.get_token()).verdict, Verdict::cannotTell);
+}
+
+} // namespace
+} // namespace vellora
