@@ -57,10 +57,12 @@ void metadataRead(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metada
     decoding.hasChecksum = std::ranges::any_of(info.md5sum, [](FLAC__byte byte) { return byte != 0; });
 }
 
+// Bytes after the last frame (an ID3v1 tag some taggers append) are no damage to the audio.
 void decodingFailed(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client)
 {
     auto& decoding = *static_cast<FlacDecoding*>(client);
-    if (!decoding.firstDamage)
+    const bool beforeTheEnd = decoding.totalSamples == 0 || decoding.decodedSamples < decoding.totalSamples;
+    if (!decoding.firstDamage && beforeTheEnd)
         decoding.firstDamage = decoding.decodedSamples;
 }
 
@@ -91,8 +93,9 @@ AudioIntegrity judgeFlac(const std::filesystem::path& path, std::stop_token stop
         return damaged("not decodable");
     if (decoding.totalSamples > 0 && decoding.decodedSamples < decoding.totalSamples)
         return damaged("stream ends early at " + playingTime(decoding.decodedSamples, decoding.sampleRate));
-    if (decoding.hasChecksum && !checksumMatches)
-        return damaged("audio checksum does not match");
+    if (decoding.hasChecksum)
+        return checksumMatches ? AudioIntegrity{AudioIntegrity::Verdict::whole, ""}
+                               : damaged("audio checksum does not match");
     if (decoding.firstDamage)
         return damaged("stream damaged at " + playingTime(*decoding.firstDamage, decoding.sampleRate));
     return {AudioIntegrity::Verdict::whole, ""};

@@ -62,7 +62,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, AudioIntegrityTest,
         IntegrityCase{"oneByteChanged", inTheAudio, {Verdict::damaged, "audio checksum does not match"}},
         IntegrityCase{"truncated", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) * 2 / 5); },
             {Verdict::damaged, "stream ends early at 0:01"}},
+        IntegrityCase{"tagAppended",
+            [](const fs::path& file) { writeFile(file, readFile(file) + "TAG" + std::string(125, 'x')); },
+            {Verdict::whole, ""}},
         IntegrityCase{"noChecksumWhole", removeStoredChecksum, {Verdict::whole, ""}},
+        IntegrityCase{"noChecksumTagAppended",
+            [](const fs::path& file) {
+                removeStoredChecksum(file);
+                writeFile(file, readFile(file) + "TAG" + std::string(125, 'x'));
+            },
+            {Verdict::whole, ""}},
         IntegrityCase{"noChecksumChanged",
             [](const fs::path& file) {
                 removeStoredChecksum(file);
