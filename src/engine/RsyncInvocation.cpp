@@ -130,9 +130,23 @@ void validateRemoteConfiguration(const SyncConfiguration& configuration)
     }
 }
 
+std::string exactPathPattern(const std::string& relative)
+{
+    // rsync reads a backslash as an escape only in a pattern that holds a wildcard character.
+    const bool hasWildcards = relative.find_first_of("*?[") != std::string::npos;
+    std::string pattern = "/";
+    for (const char character : relative) {
+        if (hasWildcards && std::string_view("*?[\\").find(character) != std::string_view::npos)
+            pattern += '\\';
+        pattern += character;
+    }
+    return pattern;
+}
+
 std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, bool dryRun,
     std::optional<std::int64_t> maximumDeletions, const std::optional<std::string>& sharedControlPath,
-    FileSystemFamily destination, const std::optional<std::string>& keptVersionsRun)
+    FileSystemFamily destination, const std::optional<std::string>& keptVersionsRun,
+    const std::vector<std::string>& leftOut)
 {
     std::vector<std::string> arguments = attributeArguments(destination, "v");
     arguments.insert(arguments.end(),
@@ -142,6 +156,13 @@ std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration,
             "--delete-excluded",
             ExternalPrograms::iconvArgument(),
             "--secluded-args",
+        });
+    // Protected as well as excluded: the mirror deletes what it excludes.
+    for (const std::string& path : leftOut)
+        arguments.insert(
+            arguments.end(), {"--filter=P " + exactPathPattern(path), "--exclude=" + exactPathPattern(path)});
+    arguments.insert(arguments.end(),
+        {
             "--exclude=.DS_Store",
             "--exclude=._*",
             "--exclude=.Spotlight-V100",

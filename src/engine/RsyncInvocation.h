@@ -32,8 +32,9 @@ inline constexpr int partialTransferExitStatus = 23;
 void validateRemoteConfiguration(const SyncConfiguration& configuration);
 
 /// The mirror of the source into the destination, as a dry run (preview, verification) or a
-/// real one, which deletes at most `maximumDeletions` files and folders when given, and moves
-/// what it deletes or replaces into the versions folder of `keptVersionsRun` when given. For a
+/// real one, which deletes at most `maximumDeletions` files and folders when given, moves
+/// what it deletes or replaces into the versions folder of `keptVersionsRun` when given, and
+/// leaves the paths `leftOut` (relative to the source) as they are at the destination. For a
 /// drive that stores names under look-alikes, the source given is a view of it under the
 /// stored names whose links into the source are copied as what they point at. Throws
 /// SSHInvocation::ValidationError when a remote target cannot be built.
@@ -41,7 +42,11 @@ std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration,
     std::optional<std::int64_t> maximumDeletions = std::nullopt,
     const std::optional<std::string>& sharedControlPath = std::nullopt,
     FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes,
-    const std::optional<std::string>& keptVersionsRun = std::nullopt);
+    const std::optional<std::string>& keptVersionsRun = std::nullopt, const std::vector<std::string>& leftOut = {});
+
+/// The filter pattern that matches the path `relative` (below the top of a transfer) and nothing
+/// else, whatever wildcard characters its names hold.
+std::string exactPathPattern(const std::string& relative);
 
 /// Lists every file kept in the destination's versions folder ("rsync --list-only").
 std::vector<std::string> keptVersionsListArguments(

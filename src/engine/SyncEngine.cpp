@@ -116,8 +116,8 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
     } else {
         if (view)
             configuration.sourcePath = view->folder();
-        arguments = RsyncInvocation::mirrorArguments(
-            configuration, dryRun, maximumDeletions, shared, destination, m_keptVersionsRun);
+        arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, maximumDeletions, shared, destination,
+            m_keptVersionsRun, dryRun ? std::vector<std::string>{} : m_leftOutOfMirror);
     }
 
     RsyncOutputState output(dryRun);

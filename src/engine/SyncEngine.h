@@ -96,6 +96,10 @@ public:
     void keepVersionsAs(std::string run) { m_keptVersionsRun = std::move(run); }
     const std::optional<std::string>& keptVersionsRun() const { return m_keptVersionsRun; }
 
+    /// Has the real mirror leave these paths (relative, as the preview names them) as they are
+    /// at the destination: neither copied nor deleted.
+    void leaveOutOfMirror(std::vector<std::string> paths) { m_leftOutOfMirror = std::move(paths); }
+
     /// The runs kept at the destination, oldest first; none when it keeps none.
     std::vector<KeptVersions::Run> keptVersions();
 
@@ -163,6 +167,7 @@ private:
     std::shared_ptr<const StoredNamePlan> m_storedNamePlan;
     std::unique_ptr<StoredNameView> m_storedNameView;
     std::optional<std::string> m_keptVersionsRun;
+    std::vector<std::string> m_leftOutOfMirror;
 };
 
 } // namespace vellora

@@ -4,6 +4,7 @@
 #include "config/SSHInvocation.h"
 #include "engine/SyncEngineError.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace vellora {
@@ -257,6 +258,19 @@ TEST(RsyncInvocationTest, LocalDestinationNeedsNoRemoteFields)
     auto configuration = localConfiguration();
     configuration.sshKeyPath = "";
     EXPECT_NO_THROW(RsyncInvocation::validateRemoteConfiguration(configuration));
+}
+
+// rsync reads a backslash as an escape only in a pattern with a wildcard character.
+TEST(RsyncInvocationTest, AnExactPathPatternMatchesOnlyThatPath)
+{
+    EXPECT_EQ(RsyncInvocation::exactPathPattern("A/01 Song.flac"), "/A/01 Song.flac");
+    EXPECT_EQ(RsyncInvocation::exactPathPattern("A/AC\\DC.flac"), "/A/AC\\DC.flac");
+    EXPECT_EQ(RsyncInvocation::exactPathPattern("A/01 [Live] *Take?.flac"), "/A/01 \\[Live] \\*Take\\?.flac");
+    EXPECT_EQ(RsyncInvocation::exactPathPattern("A\\B/[1].flac"), "/A\\\\B/\\[1].flac");
+    const auto arguments = RsyncInvocation::mirrorArguments(SyncConfiguration{.sourcePath = "/m/", .destination = {}},
+        false, std::nullopt, std::nullopt, FileSystemFamily::keepsLinuxAttributes, std::nullopt, {"A/[1].flac"});
+    EXPECT_EQ(std::ranges::count(arguments, "--filter=P /A/\\[1].flac"), 1);
+    EXPECT_EQ(std::ranges::count(arguments, "--exclude=/A/\\[1].flac"), 1);
 }
 
 } // namespace
