@@ -166,8 +166,8 @@ void ContentView::renderPreview()
         // Deleting most of the destination is said where the counts are, not only when asked.
         if (model.massDeletion())
             notice = model.massDeletion()->warning();
-        for (const std::string& line :
-            previewNotices(model.lookAlikeNames(), model.onlineOnlyModifiedFileCount(), SummaryRowsView::localeCount))
+        for (const std::string& line : previewNotices(model.lookAlikeNames(), model.onlineOnlyModifiedFileCount(),
+                 SummaryRowsView::localeCount, static_cast<std::int64_t>(model.damagedSources().size())))
             notice += (notice.empty() ? "" : "\n") + line;
         m_previewSummary->show(
             summaryRows(model.preview().summary(), std::nullopt, SummaryWording::preview, SummaryRowsView::localeCount,

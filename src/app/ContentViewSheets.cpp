@@ -8,6 +8,7 @@
 #include "views/RemoteLocationSetupView.h"
 #include "views/SyncThirdPartyLicensesView.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QMessageBox>
 
@@ -67,13 +68,18 @@ void ContentView::presentSyncConfirmation()
             .confirmLabel = deletesMost ? tr("Sync and Delete") : tr("Sync"),
             .confirmRole = deletesMost ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole,
             .cancelLabel = tr("Cancel"),
-            .confirmIsDefault = !deletesMost},
+            .confirmIsDefault = !deletesMost,
+            // Unticked: a damaged source would replace a good copy.
+            .checkBoxLabel
+            = m_model->damagedSources().empty() ? QString() : tr("Copy the damaged source files anyway")},
         [this, deletesMost](bool confirmed) {
             m_model->setShowSyncConfirmation(false);
             if (!confirmed)
                 return;
             if (deletesMost)
                 m_model->setMassDeletionAllowed(true);
+            const QCheckBox* copyDamaged = m_syncConfirmation ? m_syncConfirmation->checkBox() : nullptr;
+            m_model->setCopiesDamagedSources(copyDamaged && copyDamaged->isChecked());
             m_model->startSynchronization();
         });
 }

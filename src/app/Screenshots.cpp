@@ -155,9 +155,11 @@ fs::path complainingRsync(
     return script;
 }
 
-/// A window that checked, synchronized and closed its log.
+/// A window that checked, synchronized and closed its log. Its tracks are tags without audio,
+/// which decoding takes for damaged: they are copied all the same.
 void checkAndSynchronize(ContentView& view)
 {
+    view.model().setCopiesDamagedSources(true);
     view.model().startCheck();
     waitUntilIdle(view.model());
     view.model().startSynchronization();
@@ -248,6 +250,18 @@ void shoot(Shooter& shooter, const fs::path& work)
     shooter.save(damaged.get(), "main-unreadable-file");
     shootRecovery(shooter, *damaged);
     damaged.reset();
+
+    // A re-tagged track whose source looks damaged: the question names it and offers to copy it.
+    writeFile(source / "Artist/Album 2/01.flac",
+        flacTrack({"TITLE=Track 1 (Remastered)", "ALBUM=Album 2", "MUSICBRAINZ_ALBUMID=release-2"}));
+    auto retagged = window(work / "settings", BundledRsync::executableURL());
+    retagged->model().startCheck();
+    waitUntilIdle(retagged->model());
+    retagged->model().setShowProgress(false);
+    retagged->model().setShowSyncConfirmation(true);
+    shooter.saveInBothSchemes(retagged->syncConfirmation(), "dialog-start-synchronization-damaged-source");
+    retagged->syncConfirmation()->reject();
+    retagged.reset();
 
     // A check whose rsync fails, as a missing or broken destination makes it fail.
     const fs::path failing = complainingRsync(

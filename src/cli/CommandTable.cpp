@@ -167,11 +167,12 @@ const std::vector<Command>& commandTable()
         {"check", {{{word("check"), flag("--allow-mass-delete")}, "show what a synchronization would change"}},
             &ModelCommands::runCheck},
         {"sync",
-            {{{word("sync"), flag("--yes"), flag("--allow-mass-delete"), flag("--notify")},
+            {{{word("sync"), flag("--yes"), flag("--allow-mass-delete"), flag("--notify"), flag("--copy-damaged")},
                 "check, confirm, then synchronize and verify; deleting half or more\n"
                 "of the destination, or emptying it from an empty source, takes\n"
                 "the word \"delete\", or --allow-mass-delete with --yes; --notify\n"
-                "tells the outcome in a desktop notification too"}},
+                "tells the outcome in a desktop notification too; a modified FLAC\n"
+                "whose source looks damaged is not copied unless --copy-damaged"}},
             &ModelCommands::runSync},
         {"schedule",
             {{{word("schedule"), choice({"daily", "weekly", "off"}, true)},

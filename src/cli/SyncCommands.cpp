@@ -29,11 +29,13 @@ QCoro::Task<int> ModelCommands::runSync(std::vector<std::string> arguments)
     const bool yes = given(arguments, "--yes");
     const bool notifies = given(arguments, "--notify");
     const bool allowsMassDeletion = given(arguments, "--allow-mass-delete");
+    const bool copiesDamaged = given(arguments, "--copy-damaged");
     if (arguments.size()
         != static_cast<std::size_t>(yes) + static_cast<std::size_t>(notifies)
-            + static_cast<std::size_t>(allowsMassDeletion))
+            + static_cast<std::size_t>(allowsMassDeletion) + static_cast<std::size_t>(copiesDamaged))
         co_return usageError("");
     m_model.setMassDeletionAllowed(allowsMassDeletion);
+    m_model.setCopiesDamagedSources(copiesDamaged);
     const FlowOutcome outcome = co_await synchronize(yes);
     if (notifies)
         notify(outcome);
@@ -65,8 +67,8 @@ QCoro::Task<FlowOutcome> ModelCommands::check()
         co_return outcome;
     printSummary(summaryRows(m_model.preview().summary(), std::nullopt, SummaryWording::preview, plainCount,
         m_model.transferSize().bytesToWrite, m_model.keptVersionsNote(SummaryWording::preview)));
-    for (const std::string& notice :
-        previewNotices(m_model.lookAlikeNames(), m_model.onlineOnlyModifiedFileCount(), plainCount))
+    for (const std::string& notice : previewNotices(m_model.lookAlikeNames(), m_model.onlineOnlyModifiedFileCount(),
+             plainCount, static_cast<std::int64_t>(m_model.damagedSources().size())))
         m_out << notice << '\n';
     co_return outcome;
 }

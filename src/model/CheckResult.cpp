@@ -1,5 +1,7 @@
 #include "CheckResult.h"
 
+#include <algorithm>
+
 namespace vellora {
 
 bool CheckResult::describes(const SyncConfiguration& current) const
@@ -9,6 +11,17 @@ bool CheckResult::describes(const SyncConfiguration& current) const
     return configuration.sourcePath == current.sourcePath && configuration.sshKeyPath == current.sshKeyPath
         && checked.id == now.id && checked.kind == now.kind && checked.user == now.user && checked.host == now.host
         && checked.effectivePort() == now.effectivePort() && checked.path == now.path;
+}
+
+SyncPreview CheckResult::carriedOut(bool copiesDamagedSources) const
+{
+    SyncPreview carried = preview;
+    if (copiesDamagedSources)
+        return carried;
+    std::erase_if(carried.modifiedFiles, [this](const std::string& path) {
+        return std::ranges::any_of(damagedSources, [&path](const DamagedSource& file) { return file.path == path; });
+    });
+    return carried;
 }
 
 } // namespace vellora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DamagedSources.h"
 #include "SummaryRows.h"
 #include "config/SyncConfiguration.h"
 #include "engine/ConfirmedDeletions.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vellora {
 
@@ -40,10 +42,16 @@ struct CheckResult {
     std::int64_t onlineOnlyModifiedFileCount = 0;
     /// Set for a drive that stores some names under look-alikes.
     std::optional<LookAlikeNames> lookAlikeNames;
+    /// The modified files whose source looks damaged: a synchronization keeps their copies.
+    std::vector<DamagedSource> damagedSources;
 
     /// Whether a synchronization of `current` is the one this check previewed: the same
     /// source, reached the same way into the same destination folder.
     bool describes(const SyncConfiguration& current) const;
+
+    /// What a synchronization carries out: the preview, without the damaged sources unless
+    /// they are copied all the same.
+    SyncPreview carriedOut(bool copiesDamagedSources) const;
 };
 
 } // namespace vellora

@@ -63,9 +63,13 @@ std::optional<std::string> onlineOnlyNotice(std::int64_t count, const CountForma
 }
 
 std::vector<std::string> previewNotices(const std::optional<LookAlikeNames>& lookAlikeNames,
-    std::int64_t onlineOnlyCount, const CountFormatter& formatCount)
+    std::int64_t onlineOnlyCount, const CountFormatter& formatCount, std::int64_t damagedSourceCount)
 {
     std::vector<std::string> notices;
+    if (damagedSourceCount > 0)
+        notices.push_back(formatCount(damagedSourceCount)
+            + (damagedSourceCount == 1 ? " modified source file looks damaged"
+                                       : " modified source files look damaged"));
     if (lookAlikeNames && lookAlikeNames->count > 0)
         notices.push_back(formatCount(lookAlikeNames->count) + (lookAlikeNames->count == 1 ? " name" : " names")
             + " stored with look-alike characters on this " + lookAlikeNames->fileSystem + " drive");

@@ -43,9 +43,10 @@ struct LookAlikeNames {
     friend bool operator==(const LookAlikeNames&, const LookAlikeNames&) = default;
 };
 
-/// The notices under a preview, in the order the window and the command show them: "12 names
-/// stored with look-alike characters on this exFAT drive", then the online-only notice.
+/// The notices under a preview, in the order the window and the command show them: "2 modified
+/// source files look damaged", "12 names stored with look-alike characters on this exFAT
+/// drive", then the online-only notice.
 std::vector<std::string> previewNotices(const std::optional<LookAlikeNames>& lookAlikeNames,
-    std::int64_t onlineOnlyCount, const CountFormatter& formatCount);
+    std::int64_t onlineOnlyCount, const CountFormatter& formatCount, std::int64_t damagedSourceCount = 0);
 
 } // namespace vellora

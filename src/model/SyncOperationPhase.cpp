@@ -30,6 +30,8 @@ std::optional<std::string> titleOf(SyncOperationPhase phase)
         return "Verification found remaining changes";
     case SyncOperationPhase::completedWithUnreadableFiles:
         return "Synchronization completed with unreadable files";
+    case SyncOperationPhase::completedWithDamagedSources:
+        return "Synchronization completed; damaged source files were not copied";
     case SyncOperationPhase::synchronizationStopped:
         return "Synchronization stopped";
     case SyncOperationPhase::verificationStopped:

@@ -17,6 +17,7 @@ enum class SyncOperationPhase {
     completed,
     completedWithRemainingChanges,
     completedWithUnreadableFiles,
+    completedWithDamagedSources,
     synchronizationStopped,
     verificationStopped,
     synchronizationFailed,

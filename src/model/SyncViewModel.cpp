@@ -150,7 +150,8 @@ std::string SyncViewModel::syncConfirmationMessage() const
         const auto until = static_cast<std::time_t>(secondsSinceEpoch() + days * 24 * 60 * 60);
         keptUntil = KeptVersions::runName(until).substr(0, 10);
     }
-    return SyncViewModelTexts::syncConfirmationMessage(preview(), massDeletion(), keptUntil);
+    return SyncViewModelTexts::syncConfirmationMessage(
+        preview(), massDeletion(), keptUntil, damagedSources(), m_copiesDamagedSources);
 }
 
 std::shared_ptr<SyncEngine> SyncViewModel::makeEngine(const SyncConfiguration& configuration) const

@@ -134,6 +134,11 @@ public:
     /// empty it from an empty source; it holds until a synchronization ends or the folders change.
     void setMassDeletionAllowed(bool allowed) { m_massDeletionAllowed = allowed; }
     bool massDeletionAllowed() const { return m_massDeletionAllowed; }
+    /// The user's word that source files which look damaged are copied all the same; it holds
+    /// until a synchronization ends or the check is dropped.
+    void setCopiesDamagedSources(bool copies) { m_copiesDamagedSources = copies; }
+    /// The modified files of the last check whose source looks damaged.
+    const std::vector<DamagedSource>& damagedSources() const;
 
     // Derived values.
     bool isBusy() const { return m_isChecking || m_isSyncing || m_isIndexingSource; }
@@ -349,6 +354,7 @@ private:
     /// The last successful check's; a synchronization holds on to the one it started from.
     std::shared_ptr<const CheckResult> m_check;
     bool m_massDeletionAllowed = false;
+    bool m_copiesDamagedSources = false;
     /// What the mirror really deleted, from its own lines.
     SyncSummary m_mirrorDeletions;
     /// Where the last synchronization kept what it deleted or replaced.

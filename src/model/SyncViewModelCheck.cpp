@@ -33,6 +33,12 @@ const TransferSize& SyncViewModel::transferSize() const
     return m_check ? m_check->transferSize : none;
 }
 
+const std::vector<DamagedSource>& SyncViewModel::damagedSources() const
+{
+    static const std::vector<DamagedSource> none;
+    return m_check ? m_check->damagedSources : none;
+}
+
 const std::optional<LookAlikeNames>& SyncViewModel::lookAlikeNames() const
 {
     static const std::optional<LookAlikeNames> none;
@@ -56,6 +62,7 @@ void SyncViewModel::resetCheckResults()
 {
     setCheckResult(nullptr);
     m_massDeletionAllowed = false;
+    m_copiesDamagedSources = false;
     setErrorMessage(std::nullopt);
     // It was about the destination or source shown before.
     setRowFailure(&RowFailures::synchronization, std::nullopt);
@@ -126,12 +133,15 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         // One trip to a background thread for what the changed files are (online-only, and how
         // large) and for the deletions the user will confirm. The preview names what is stored;
         // the view of the source under those names reads the same files.
-        auto lookAtChanges = [&preview, mirrored = engine->mirroredSourceFolder(), localDestination] {
+        // A modified file whose source is damaged would replace a good copy: its audio is decoded.
+        auto lookAtChanges = [&preview, engine, mirrored = engine->mirroredSourceFolder(), localDestination] {
             return std::tuple{OnlineOnlyFileDetector().countOnlineOnlyFiles(preview.modifiedFiles, mirrored),
                 TransferSize::measure(preview, mirrored, localDestination),
-                std::make_shared<const ConfirmedDeletions>(preview)};
+                std::make_shared<const ConfirmedDeletions>(preview),
+                findDamagedSources(preview.modifiedFiles, mirrored, [&engine] { return engine->isCancelled(); })};
         };
-        auto [onlineOnlyCount, transferSize, deletions] = co_await inBackground(self, std::move(lookAtChanges));
+        auto [onlineOnlyCount, transferSize, deletions, damaged]
+            = co_await inBackground(self, std::move(lookAtChanges));
         // A stop that came after rsync had ended still wins: offered anyway, the check would
         // let "sync" go on to synchronize after the user stopped it.
         if (engine->isCancelled())
@@ -150,6 +160,7 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
             .deletions = std::move(deletions),
             .onlineOnlyModifiedFileCount = onlineOnlyCount,
             .lookAlikeNames = std::move(lookAlikeNames),
+            .damagedSources = std::move(damaged),
         }));
         setProgressTitle("Check completed");
         m_outcome = FlowOutcome{FlowOutcome::Kind::completed, "Check completed",

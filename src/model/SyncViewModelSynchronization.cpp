@@ -66,7 +66,7 @@ void SyncViewModel::startSynchronization()
     setRowFailure(&RowFailures::synchronization, std::nullopt);
     m_mirrorDeletions = SyncSummary{};
     m_keptVersionsFolder.reset();
-    m_progressTracker = RsyncProgressTracker(m_check->preview);
+    m_progressTracker = RsyncProgressTracker(m_check->carriedOut(m_copiesDamagedSources));
     m_timeLeft = TimeLeftEstimator(m_progressTracker.expectedFileCount(), m_check->transferSize.bytesToWrite);
     m_syncCompletedBytes = 0;
     m_syncTransferredBytes = 0;
@@ -173,6 +173,17 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
             appendProgressLine("Previous destination index removed");
         }
 
+        // A damaged source must not replace a good copy, unless the user says so.
+        std::vector<std::string> leftOut;
+        for (const DamagedSource& file : check->damagedSources) {
+            if (!m_copiesDamagedSources)
+                leftOut.push_back(file.path);
+            appendProgressLine((m_copiesDamagedSources ? "Copied although the source looks damaged ("
+                                                       : "Not copied, the source looks damaged (")
+                + file.reason + "): " + file.path);
+        }
+        engine->leaveOutOfMirror(std::move(leftOut));
+
         // A check that found nothing to change leaves the mirror nothing to do; the verification
         // still compares both sides.
         if (check->preview.changesNothing()) {
@@ -216,7 +227,10 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
         const SyncPreview remaining = RsyncPreviewParser::parse(output);
         recordSyncOutcome(historyKey(engine->configuration().destination), *check, !remaining.hasChanges(),
             RsyncPreviewParser::totalSize(output).value_or(0));
-        if (!m_libraryIndexSyncSummary.unreadableFiles.empty()) {
+        if (!check->damagedSources.empty() && !m_copiesDamagedSources) {
+            setSyncPhase(SyncOperationPhase::completedWithDamagedSources);
+            setProgressTitle(SyncViewModelTexts::damagedSourcesTitle(check->damagedSources.size()));
+        } else if (!m_libraryIndexSyncSummary.unreadableFiles.empty()) {
             setSyncPhase(SyncOperationPhase::completedWithUnreadableFiles);
             setProgressTitle(
                 SyncViewModelTexts::unreadableFilesTitle(m_libraryIndexSyncSummary.unreadableFiles.size()));
@@ -298,6 +312,9 @@ FlowOutcome SyncViewModel::synchronizationOutcome() const
     case SyncOperationPhase::completedWithUnreadableFiles:
         return {FlowOutcome::Kind::completedWithSomethingLeft, m_progressTitle,
             SyncViewModelTexts::unreadableFilesDetail(m_libraryIndexSyncSummary.unreadableFiles)};
+    case SyncOperationPhase::completedWithDamagedSources:
+        return {FlowOutcome::Kind::completedWithSomethingLeft, m_progressTitle,
+            SyncViewModelTexts::damagedSourcesDetail(damagedSources())};
     default:
         return {FlowOutcome::Kind::failed, m_progressTitle, m_errorMessage.value_or("")};
     }
@@ -312,6 +329,7 @@ void SyncViewModel::finishSynchronization(RsyncLineBuffer& buffer)
     m_activeEngine.reset();
     m_sleepActivity.reset();
     m_massDeletionAllowed = false;
+    m_copiesDamagedSources = false;
     m_activeSourceIndexTask.reset();
     m_runLocks.reset();
     emit operationFinished();

@@ -25,6 +25,19 @@ std::string counted(std::size_t value, const char* one, const char* many)
 {
     return counted(static_cast<std::int64_t>(value), one, many);
 }
+
+/// "2 source files look damaged: A/01.flac (audio checksum does not match), A/02.flac (…).",
+/// at most three of them named.
+std::string namedDamagedSources(const std::vector<DamagedSource>& damaged)
+{
+    constexpr std::size_t kNamed = 3;
+    std::string named;
+    for (std::size_t index = 0; index < std::min(damaged.size(), kNamed); ++index)
+        named += (index == 0 ? "" : ", ") + damaged[index].path + " (" + damaged[index].reason + ")";
+    if (damaged.size() > kNamed)
+        named += " and " + std::to_string(damaged.size() - kNamed) + " more";
+    return counted(damaged.size(), "source file looks", "source files look") + " damaged: " + named + ".";
+}
 } // namespace
 
 std::string sourceIndexStatusText(bool isIndexingSource, const std::string& progressTitle,
@@ -133,7 +146,7 @@ std::string syncConfirmationQuestion(
 }
 
 std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion,
-    const std::optional<std::string>& keptUntil)
+    const std::optional<std::string>& keptUntil, const std::vector<DamagedSource>& damaged, bool copiesDamaged)
 {
     std::string message = massDeletion ? massDeletion->warning() + "\n\n" : "";
     message += "The destination will be updated to match the source.";
@@ -145,6 +158,12 @@ std::string syncConfirmationMessage(const SyncPreview& preview, const std::optio
     if (!preview.systemCleanup.empty())
         message
             += "\n\n" + counted(preview.systemCleanup.size(), "system file", "system files") + " will be cleaned up.";
+    if (!damaged.empty())
+        message += "\n\n" + namedDamagedSources(damaged)
+            + (copiesDamaged
+                    ? (damaged.size() == 1 ? " It will be copied anyway." : " They will be copied anyway.")
+                    : (damaged.size() == 1 ? " It will not be copied; the copy at the destination is kept."
+                                           : " They will not be copied; the copies at the destination are kept."));
     return message;
 }
 
@@ -161,6 +180,17 @@ std::optional<std::string> fileSystemNote(const FileSystemType& fileSystem)
         break;
     }
     return std::nullopt;
+}
+
+std::string damagedSourcesTitle(std::size_t count)
+{
+    return count == 1 ? "1 source file looks damaged; the copy at the destination was kept"
+                      : std::to_string(count) + " source files look damaged; the copies at the destination were kept";
+}
+
+std::string damagedSourcesDetail(const std::vector<DamagedSource>& damaged)
+{
+    return namedDamagedSources(damaged) + (damaged.size() == 1 ? " It was not copied." : " They were not copied.");
 }
 
 std::string unreadableFilesTitle(std::size_t count)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DamagedSources.h"
 #include "RsyncStatus.h"
 #include "SyncOperationPhase.h"
 #include "engine/MassDeletion.h"
@@ -54,14 +55,23 @@ std::string syncConfirmationQuestion(
 
 /// The message of the "Start synchronization?" dialog.
 /// Led by the mass deletion's warning when there is one; when the destination keeps deleted
-/// and replaced files, it says until when (`keptUntil`, a date).
+/// and replaced files, it says until when (`keptUntil`, a date); it names the source files that
+/// look damaged, and whether they are copied anyway (`copiesDamaged`).
 std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion,
-    const std::optional<std::string>& keptUntil = std::nullopt);
+    const std::optional<std::string>& keptUntil = std::nullopt, const std::vector<DamagedSource>& damaged = {},
+    bool copiesDamaged = false);
 
 /// What the log says of a destination whose file system keeps less than Linux does:
 /// "Destination file system: exFAT · times compared within 2 seconds; owners, permissions and
 /// symbolic links are not copied"; none for one that keeps everything.
 std::optional<std::string> fileSystemNote(const FileSystemType& fileSystem);
+
+/// "2 source files look damaged; the copies at the destination were kept".
+std::string damagedSourcesTitle(std::size_t count);
+
+/// The damaged source files with why, at most three of them named: "Artist/Album/01.flac (audio
+/// checksum does not match) was not copied."
+std::string damagedSourcesDetail(const std::vector<DamagedSource>& damaged);
 
 /// "Synchronization completed with 1 unreadable file".
 std::string unreadableFilesTitle(std::size_t count);

@@ -2,6 +2,7 @@
 
 #include "FocusReturn.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 namespace vellora {
@@ -16,6 +17,8 @@ QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation,
     QPushButton* cancel = box->addButton(confirmation.cancelLabel, QMessageBox::RejectRole);
     box->setDefaultButton(confirmation.confirmIsDefault ? confirm : cancel);
     box->setEscapeButton(cancel);
+    if (!confirmation.checkBoxLabel.isEmpty())
+        box->setCheckBox(new QCheckBox(confirmation.checkBoxLabel));
     QObject::connect(box, &QMessageBox::finished, box,
         [box, confirm, answered = std::move(answered)] { answered(box->clickedButton() == confirm); });
     returnFocusWhenClosed(box);

@@ -17,6 +17,8 @@ struct Confirmation {
     QString cancelLabel;
     /// Whether Return goes ahead; never for what deletes or stops.
     bool confirmIsDefault = true;
+    /// A box under the message, unticked, that the answer may read; none when empty.
+    QString checkBoxLabel = {};
 };
 
 /// Opens `confirmation` over `parent`, deleted once answered; `answered` learns whether the

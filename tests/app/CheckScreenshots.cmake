@@ -9,7 +9,8 @@ foreach(picture main-empty main-checked main-synchronizing main-synchronized mai
                 popover-destination-chosen popover-destination-chosen-dark dialog-start-synchronization sheet-progress
                 sheet-progress-dark sheet-preview sheet-preview-dark
                 sheet-remote-location sheet-licenses sheet-recover-deleted-files sheet-recover-deleted-files-dark
-                dialog-restore-files)
+                dialog-restore-files dialog-start-synchronization-damaged-source
+                dialog-start-synchronization-damaged-source-dark)
   file(SIZE ${FOLDER}/${picture}.png size)
   if(size LESS 2000)
     message(FATAL_ERROR "${picture}.png is missing or empty")

@@ -15,6 +15,7 @@
 #include "views/SummaryRowsView.h"
 #include "views/SyncProgressView.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -344,6 +345,39 @@ private slots:
 
     // A deleted album comes back from the destination through the sheet under the destination:
     // listed by run, chosen in the tree, previewed and confirmed, never over a file already there.
+    // A re-tagged file whose source looks damaged: the question names it, and a box unticked by
+    // default copies it all the same.
+    void theQuestionOffersToCopyDamagedSourcesAnyway()
+    {
+        Window window;
+        const fs::path music = window.folder.makeFolder("Music");
+        makeAudio(music / "01 Hunter.flac", {"-c:a", "flac"}, {}, "anoisesrc=duration=2:seed=5");
+        const fs::path mirror = window.folder.makeFolder("Mirror");
+        QVERIFY(readyToCheck(window.model(), music.string(), mirror));
+        QVERIFY(checkAndSynchronize(window.model()));
+        std::string bytes = readFile(music / "01 Hunter.flac");
+        bytes[bytes.size() * 3 / 5] ^= 0x10;
+        const auto time = fs::last_write_time(music / "01 Hunter.flac");
+        writeFile(music / "01 Hunter.flac", bytes);
+        fs::last_write_time(music / "01 Hunter.flac", time + std::chrono::seconds(10));
+        window.model().startCheck();
+        QVERIFY(waitUntilIdle(window.model()));
+
+        window.rail("Start Synchronization")->click();
+        QMessageBox* confirmation = window.view->syncConfirmation();
+        QVERIFY(confirmation && confirmation->checkBox());
+        QCOMPARE(confirmation->checkBox()->text(), QString("Copy the damaged source files anyway"));
+        QVERIFY(!confirmation->checkBox()->isChecked());
+        QVERIFY2(confirmation->informativeText().contains(
+                     "1 source file looks damaged: 01 Hunter.flac (audio checksum does not match)."),
+            qPrintable(confirmation->informativeText()));
+        confirmation->checkBox()->setChecked(true);
+        button(confirmation, "Sync")->click();
+        QVERIFY(waitUntilIdle(window.model()));
+        QCOMPARE(window.model().syncPhase(), SyncOperationPhase::completed);
+        QCOMPARE(readFile(mirror / "01 Hunter.flac"), bytes);
+    }
+
     void deletedFilesAreRecoveredThroughTheirSheet()
     {
         Window window;

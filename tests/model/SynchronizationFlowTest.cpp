@@ -213,6 +213,67 @@ private slots:
         QVERIFY(!fs::exists(destination / "Artist/late notes.txt"));
     }
 
+    void aDamagedSourceNeverReplacesItsGoodCopy_data()
+    {
+        QTest::addColumn<bool>("copiesAnyway");
+        QTest::newRow("kept") << false;
+        QTest::newRow("copied anyway") << true;
+    }
+
+    // A tagger touched a file whose bytes had rotted: the rot must not reach the backup. Its name
+    // holds rsync's wildcard characters, which must not widen what is left out.
+    void aDamagedSourceNeverReplacesItsGoodCopy()
+    {
+        QFETCH(bool, copiesAnyway);
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path source = makeLibrary(folder.path() / "Music");
+        const std::string rotten = "Artist/Album A/01 [Live] *Take?.flac";
+        const std::string retagged = "Artist/Album A/02 Second.flac";
+        makeAudio(source / rotten, {"-c:a", "flac"}, {"TITLE=Live"}, "anoisesrc=duration=3:color=pink:seed=3");
+        const fs::path destination = folder.makeFolder("Mirror");
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readyToCheck(model, source.string(), destination));
+        QVERIFY(checkAndSynchronize(model));
+        const std::string goodCopy = readFile(destination / rotten);
+
+        std::string bytes = readFile(source / rotten);
+        bytes[bytes.size() * 3 / 5] ^= 0x10;
+        const auto time = fs::last_write_time(source / rotten);
+        writeFile(source / rotten, bytes);
+        fs::last_write_time(source / rotten, time + std::chrono::seconds(10));
+        makeAudio(source / retagged, {"-ac", "1", "-ar", "8000", "-c:a", "flac"}, {"TITLE=Second, tagged again"},
+            "sine=frequency=440:duration=0.1");
+
+        model.setCopiesDamagedSources(copiesAnyway);
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.damagedSources(), (std::vector<DamagedSource>{{rotten, "audio checksum does not match"}}));
+        QVERIFY2(model.syncConfirmationMessage().ends_with("\n\n1 source file looks damaged: " + rotten
+                     + " (audio checksum does not match)."
+                     + (copiesAnyway ? " It will be copied anyway."
+                                     : " It will not be copied; the copy at the destination is kept.")),
+            model.syncConfirmationMessage().c_str());
+        model.startSynchronization();
+        QVERIFY(waitUntilIdle(model));
+
+        QCOMPARE(readFile(destination / retagged), readFile(source / retagged));
+        if (copiesAnyway) {
+            QCOMPARE(model.syncPhase(), SyncOperationPhase::completed);
+            QCOMPARE(readFile(destination / rotten), bytes);
+            return;
+        }
+        QCOMPARE(readFile(destination / rotten), goodCopy);
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::completedWithDamagedSources);
+        QCOMPARE(
+            model.progressTitle(), std::string("1 source file looks damaged; the copy at the destination was kept"));
+        QCOMPARE(model.outcome()->kind, FlowOutcome::Kind::completedWithSomethingLeft);
+        QCOMPARE(model.syncCompletedSummary().modifiedFiles, std::int64_t{1});
+        QVERIFY(
+            LineReader(model.progressLines())
+                .next(startingWith("Not copied, the source looks damaged (audio checksum does not match): " + rotten)));
+    }
+
     // A damaged track must not stop every backup: the new album still reaches the destination,
     // the damaged file is mirrored as it is, and the run says which file, never "verified".
     void anUnreadableFileIsMirroredAndNamedWhileTheRestGoesOn()
@@ -232,6 +293,8 @@ private slots:
         writeFile(fs::path(source) / "Artist/Album C/01 Broken.flac", "not audio at all");
         fs::create_directories(fs::path(source) / "Artist/New");
         fs::copy_file(fs::path(source) / "Artist/Album A/01 First.flac", fs::path(source) / "Artist/New/01 New.flac");
+        // The cut track would otherwise be kept as the good copy it replaces.
+        model.setCopiesDamagedSources(true);
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
         model.startSynchronization();

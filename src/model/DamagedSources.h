@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+/// A source file that looks damaged, which a synchronization does not copy over its copy at
+/// the destination.
+struct DamagedSource {
+    std::string path;
+    /// "audio checksum does not match", "stream ends early at 2:31", …
+    std::string reason;
+    friend bool operator==(const DamagedSource&, const DamagedSource&) = default;
+};
+
+/// The files among `paths` (relative to `folder`) whose audio is damaged, in their order;
+/// decodes a few at a time, and stops starting new ones once `stopped` says so.
+std::vector<DamagedSource> findDamagedSources(
+    const std::vector<std::string>& paths, const std::string& folder, const std::function<bool()>& stopped);
+
+} // namespace vellora
