@@ -90,19 +90,19 @@ public:
     const SyncConfiguration& configuration() const { return m_configuration; }
     const std::vector<DestinationProfile>& remoteDestinations() const { return m_remoteDestinations; }
     /// The last successful check's preview; empty when there is none.
-    const SyncPreview& preview() const;
+    const SyncPreview& preview() const { return checkResult().preview; }
     /// Set with the preview when the checked synchronization deletes most of the destination.
-    const std::optional<MassDeletion>& massDeletion() const;
+    const std::optional<MassDeletion>& massDeletion() const { return checkResult().massDeletion; }
     /// What is known of the synchronizations of the current destination.
     DestinationHistory destinationHistory() const;
     /// Whether the destination can be reached now; for a local one, whether the file system it
     /// was chosen on is mounted again.
     bool isDestinationAvailable() const;
     /// Set with the preview: the bytes its files write and its deletions free.
-    const TransferSize& transferSize() const;
-    std::int64_t onlineOnlyModifiedFileCount() const { return m_check ? m_check->onlineOnlyModifiedFileCount : 0; }
+    const TransferSize& transferSize() const { return checkResult().transferSize; }
+    std::int64_t onlineOnlyModifiedFileCount() const { return checkResult().onlineOnlyModifiedFileCount; }
     /// Set with the preview for a drive that stores some names under look-alikes.
-    const std::optional<LookAlikeNames>& lookAlikeNames() const;
+    const std::optional<LookAlikeNames>& lookAlikeNames() const { return checkResult().lookAlikeNames; }
     bool isChecking() const { return m_isChecking; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
     const RowFailures& rowFailures() const { return m_rowFailures; }
@@ -138,7 +138,7 @@ public:
     /// until a synchronization ends or the check is dropped.
     void setCopiesDamagedSources(bool copies) { m_copiesDamagedSources = copies; }
     /// The modified files of the last check whose source looks damaged.
-    const std::vector<DamagedSource>& damagedSources() const;
+    const std::vector<DamagedSource>& damagedSources() const { return checkResult().damagedSources; }
 
     // Derived values.
     bool isBusy() const { return m_isChecking || m_isSyncing || m_isIndexingSource; }
@@ -228,6 +228,8 @@ public:
     // Shared by the flows.
     /// Keeps a check's result, or drops it, whole.
     void setCheckResult(std::shared_ptr<const CheckResult> result);
+    /// The last successful check's result, or an empty one.
+    const CheckResult& checkResult() const;
     void resetCheckResults();
     void resetSyncProgress();
     std::shared_ptr<SyncEngine> makeEngine(const SyncConfiguration& configuration) const;

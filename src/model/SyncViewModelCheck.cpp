@@ -15,34 +15,10 @@
 
 namespace vellora {
 
-const SyncPreview& SyncViewModel::preview() const
+const CheckResult& SyncViewModel::checkResult() const
 {
-    static const SyncPreview none;
-    return m_check ? m_check->preview : none;
-}
-
-const std::optional<MassDeletion>& SyncViewModel::massDeletion() const
-{
-    static const std::optional<MassDeletion> none;
-    return m_check ? m_check->massDeletion : none;
-}
-
-const TransferSize& SyncViewModel::transferSize() const
-{
-    static const TransferSize none;
-    return m_check ? m_check->transferSize : none;
-}
-
-const std::vector<DamagedSource>& SyncViewModel::damagedSources() const
-{
-    static const std::vector<DamagedSource> none;
-    return m_check ? m_check->damagedSources : none;
-}
-
-const std::optional<LookAlikeNames>& SyncViewModel::lookAlikeNames() const
-{
-    static const std::optional<LookAlikeNames> none;
-    return m_check ? m_check->lookAlikeNames : none;
+    static const CheckResult none;
+    return m_check ? *m_check : none;
 }
 
 void SyncViewModel::setCheckResult(std::shared_ptr<const CheckResult> result)

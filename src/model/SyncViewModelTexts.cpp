@@ -26,17 +26,26 @@ std::string counted(std::size_t value, const char* one, const char* many)
     return counted(static_cast<std::int64_t>(value), one, many);
 }
 
-/// "2 source files look damaged: A/01.flac (audio checksum does not match), A/02.flac (…).",
-/// at most three of them named.
-std::string namedDamagedSources(const std::vector<DamagedSource>& damaged)
+/// "A, B, C and 2 more": at most three of the items named.
+std::string firstThreeNamed(const std::vector<std::string>& items)
 {
     constexpr std::size_t kNamed = 3;
     std::string named;
-    for (std::size_t index = 0; index < std::min(damaged.size(), kNamed); ++index)
-        named += (index == 0 ? "" : ", ") + damaged[index].path + " (" + damaged[index].reason + ")";
-    if (damaged.size() > kNamed)
-        named += " and " + std::to_string(damaged.size() - kNamed) + " more";
-    return counted(damaged.size(), "source file looks", "source files look") + " damaged: " + named + ".";
+    for (std::size_t index = 0; index < std::min(items.size(), kNamed); ++index)
+        named += (index == 0 ? "" : ", ") + items[index];
+    if (items.size() > kNamed)
+        named += " and " + std::to_string(items.size() - kNamed) + " more";
+    return named;
+}
+
+/// "2 source files look damaged: A/01.flac (audio checksum does not match), A/02.flac (…)."
+std::string namedDamagedSources(const std::vector<DamagedSource>& damaged)
+{
+    std::vector<std::string> items;
+    for (const DamagedSource& file : damaged)
+        items.push_back(file.path + " (" + file.reason + ")");
+    return counted(damaged.size(), "source file looks", "source files look") + " damaged: " + firstThreeNamed(items)
+        + ".";
 }
 } // namespace
 
@@ -201,13 +210,7 @@ std::string unreadableFilesTitle(std::size_t count)
 
 std::string unreadableFilesDetail(const std::vector<std::string>& paths)
 {
-    constexpr std::size_t kNamed = 3;
-    std::string named;
-    for (std::size_t index = 0; index < std::min(paths.size(), kNamed); ++index)
-        named += (index == 0 ? "" : ", ") + paths[index];
-    if (paths.size() > kNamed)
-        named += " and " + std::to_string(paths.size() - kNamed) + " more";
-    return named
+    return firstThreeNamed(paths)
         + (paths.size() == 1 ? " could not be read and was copied as it is."
                              : " could not be read and were copied as they are.");
 }

@@ -355,11 +355,7 @@ private slots:
         const fs::path mirror = window.folder.makeFolder("Mirror");
         QVERIFY(readyToCheck(window.model(), music.string(), mirror));
         QVERIFY(checkAndSynchronize(window.model()));
-        std::string bytes = readFile(music / "01 Hunter.flac");
-        bytes[bytes.size() * 3 / 5] ^= 0x10;
-        const auto time = fs::last_write_time(music / "01 Hunter.flac");
-        writeFile(music / "01 Hunter.flac", bytes);
-        fs::last_write_time(music / "01 Hunter.flac", time + std::chrono::seconds(10));
+        const std::string bytes = rotAndTouch(music / "01 Hunter.flac");
         window.model().startCheck();
         QVERIFY(waitUntilIdle(window.model()));
 

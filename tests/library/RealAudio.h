@@ -1,7 +1,9 @@
 #pragma once
 
+#include "TemporaryFolder.h"
 #include "platform/processes/ChildProcess.h"
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -25,6 +27,26 @@ inline void makeAudio(const std::filesystem::path& path, const std::vector<std::
     const std::string output = ffmpeg.readOutputToEnd();
     if (ffmpeg.reap() != 0)
         throw std::runtime_error("ffmpeg failed for " + path.string() + ": " + output);
+}
+
+/// Bit rot: one byte changed three fifths into the file, among the audio frames of any but the
+/// shortest track. Returns the file's new bytes.
+inline std::string rotTheAudio(const std::filesystem::path& path)
+{
+    std::string bytes = readFile(path);
+    bytes.at(bytes.size() * 3 / 5) ^= 0x10;
+    writeFile(path, bytes);
+    return bytes;
+}
+
+/// A tagger that touched a rotted file: the rot, and a later modification time, so that a
+/// mirror takes the file for modified. Returns the file's new bytes.
+inline std::string rotAndTouch(const std::filesystem::path& path)
+{
+    const auto time = std::filesystem::last_write_time(path);
+    std::string bytes = rotTheAudio(path);
+    std::filesystem::last_write_time(path, time + std::chrono::seconds(10));
+    return bytes;
 }
 
 } // namespace vellora::testing

@@ -237,11 +237,7 @@ private slots:
         QVERIFY(checkAndSynchronize(model));
         const std::string goodCopy = readFile(destination / rotten);
 
-        std::string bytes = readFile(source / rotten);
-        bytes[bytes.size() * 3 / 5] ^= 0x10;
-        const auto time = fs::last_write_time(source / rotten);
-        writeFile(source / rotten, bytes);
-        fs::last_write_time(source / rotten, time + std::chrono::seconds(10));
+        const std::string bytes = rotAndTouch(source / rotten);
         makeAudio(source / retagged, {"-ac", "1", "-ar", "8000", "-c:a", "flac"}, {"TITLE=Second, tagged again"},
             "sine=frequency=440:duration=0.1");
 

@@ -21,13 +21,6 @@ fs::path makeFlac(const fs::path& path)
     return path;
 }
 
-void changeByteAt(const fs::path& path, std::size_t offset)
-{
-    std::string bytes = readFile(path);
-    bytes.at(offset) = static_cast<char>(bytes.at(offset) ^ 0x10);
-    writeFile(path, bytes);
-}
-
 /// The checksum is the last 16 bytes of STREAMINFO, the first block after "fLaC".
 void removeStoredChecksum(const fs::path& path)
 {
@@ -55,7 +48,7 @@ TEST_P(AudioIntegrityTest, JudgesTheDecodedAudio)
     EXPECT_EQ(AudioIntegrity::of(file), GetParam().expected) << AudioIntegrity::of(file).reason;
 }
 
-const auto inTheAudio = [](const fs::path& file) { changeByteAt(file, fs::file_size(file) * 3 / 5); };
+const auto inTheAudio = [](const fs::path& file) { rotTheAudio(file); };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AudioIntegrityTest,
     ::testing::Values(IntegrityCase{"whole", [](const fs::path&) {}, {Verdict::whole, ""}},
