@@ -150,8 +150,17 @@ private:
     static std::string attachLoop(const std::filesystem::path& image, const std::string& device = {})
     {
         if (!device.empty()) {
-            run("/usr/sbin/losetup", {device, image.string()});
-            return device;
+            // A device just detached stays busy until the kernel has let its last user go.
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    run("/usr/sbin/losetup", {device, image.string()});
+                    return device;
+                } catch (const std::runtime_error&) {
+                    if (attempt == 50)
+                        throw;
+                    ::usleep(100'000);
+                }
+            }
         }
         std::string found = run("/usr/sbin/losetup", {"--find", "--show", image.string()});
         while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
