@@ -300,6 +300,13 @@ QWidget* ContentView::buildRows()
     m_destinationLocation = detailLine(Qt::ElideMiddle, true);
     m_destinationHistory = detailLine(Qt::ElideRight, false);
     m_destinationHistory->setObjectName(QStringLiteral("destinationHistory"));
+    m_destinationContents = detailLine(Qt::ElideRight, false);
+    m_destinationContents->setObjectName(QStringLiteral("destinationContentsVerified"));
+    m_verifyContents = new LinkLabel(tr("Verify Contents\u2026"), QStringLiteral("verify"));
+    m_verifyContents->setObjectName(QStringLiteral("verifyContents"));
+    m_verifyContents->setFont(AppDesign::font(TextStyle::caption));
+    m_verifyContents->setAccessibleName(tr("Verify Contents"));
+    connect(m_verifyContents, &QLabel::linkActivated, this, &ContentView::presentVerificationConfirmation);
     m_recover = new LinkLabel(tr("Recover Deleted Files\u2026"), QStringLiteral("recover"));
     m_recover->setObjectName(QStringLiteral("recoverDeletedFiles"));
     m_recover->setFont(AppDesign::font(TextStyle::caption));
@@ -310,7 +317,13 @@ QWidget* ContentView::buildRows()
     destination->addLayout(destinationName);
     destination->addWidget(m_destinationLocation);
     destination->addWidget(m_destinationHistory);
-    destination->addWidget(m_recover);
+    destination->addWidget(m_destinationContents);
+    auto* destinationActions = new QHBoxLayout;
+    destinationActions->setSpacing(16);
+    destinationActions->addWidget(m_verifyContents);
+    destinationActions->addWidget(m_recover);
+    destinationActions->addStretch(1);
+    destination->addLayout(destinationActions);
     m_minuteTimer = new QTimer(this);
     m_minuteTimer->start(std::chrono::minutes(1));
     connect(m_minuteTimer, &QTimer::timeout, this, [this] {

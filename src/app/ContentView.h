@@ -57,9 +57,12 @@ public:
     QMessageBox* syncConfirmation() const { return m_syncConfirmation; }
     QMessageBox* removeRemoteConfirmation() const { return m_removeConfirmation; }
     QMessageBox* stopConfirmation() const { return m_stopConfirmation; }
+    QMessageBox* verificationConfirmation() const { return m_verificationConfirmation; }
     SyncThirdPartyLicensesView* licensesSheet() const { return m_licenses; }
     RecoverDeletedFilesView* recoverySheet() const { return m_recovery; }
     void presentRecovery();
+    /// Asks before a contents verification, which reads every file on both sides.
+    void presentVerificationConfirmation();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -112,6 +115,8 @@ private:
     QLabel* m_destinationFileSystem = nullptr;
     ElidedLabel* m_destinationLocation = nullptr;
     ElidedLabel* m_destinationHistory = nullptr;
+    ElidedLabel* m_destinationContents = nullptr;
+    QLabel* m_verifyContents = nullptr;
     QLabel* m_recover = nullptr;
     QLabel* m_scheduleNote = nullptr;
     /// Keeps "3 minutes ago" true while the window stays open.
@@ -142,6 +147,7 @@ private:
     QPointer<QMessageBox> m_syncConfirmation;
     QPointer<QMessageBox> m_removeConfirmation;
     QPointer<QMessageBox> m_stopConfirmation;
+    QPointer<QMessageBox> m_verificationConfirmation;
     QPointer<SyncThirdPartyLicensesView> m_licenses;
     QPointer<RecoverDeletedFilesView> m_recovery;
     std::map<QObject*, AppRailButton*> m_titleRails;

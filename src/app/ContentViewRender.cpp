@@ -65,7 +65,7 @@ void ContentView::render(SyncViewModel::Field field)
     if (field == Field::showSyncConfirmation)
         presentSyncConfirmation();
     if (field == Field::isChecking || field == Field::isSyncing || field == Field::isIndexingSource
-        || field == Field::hasChecked)
+        || field == Field::isVerifyingContents || field == Field::hasChecked)
         renderProgressContent();
     renderRails();
     renderColumns();
@@ -110,6 +110,8 @@ void ContentView::renderRails()
     m_destinationRail->setEnabled(!model.isBusy());
     m_recover->setVisible(model.configuration().destination != DestinationProfile::defaultDestination());
     m_recover->setEnabled(!model.isBusy());
+    m_verifyContents->setVisible(m_recover->isVisibleTo(this));
+    m_verifyContents->setEnabled(model.canCheck());
     m_checkRail->setEnabled(model.canCheck());
     m_checkRail->setActive(model.isChecking());
     m_syncRail->setEnabled(model.canStartSynchronization());
@@ -131,6 +133,10 @@ void ContentView::renderColumns()
         = syncHistoryText(m_model->destinationHistory(), secondsSinceEpoch(), SummaryRowsView::localeCount);
     m_destinationHistory->setVisible(history.has_value());
     m_destinationHistory->setFullText(history ? QString::fromStdString(*history) : QString());
+    const auto contents
+        = contentsVerifiedText(m_model->destinationHistory(), secondsSinceEpoch(), SummaryRowsView::localeCount);
+    m_destinationContents->setVisible(contents.has_value());
+    m_destinationContents->setFullText(contents ? QString::fromStdString(*contents) : QString());
 }
 
 void ContentView::renderPreview()
@@ -238,7 +244,7 @@ void ContentView::renderProgressContent()
     const SyncViewModel& model = *m_model;
     if (model.isChecking())
         m_sheetShowsCheck = true;
-    else if (model.isSyncing() || model.isIndexingSource())
+    else if (model.isSyncing() || model.isIndexingSource() || model.isVerifyingContents())
         m_sheetShowsCheck = false;
     const bool checkFound = m_sheetShowsCheck && !model.isBusy() && model.hasChecked() && model.preview().hasChanges();
     m_progressView->showPreview(checkFound ? std::optional(previewFolders(model.preview())) : std::nullopt);

@@ -91,9 +91,11 @@ void ContentView::presentStopConfirmation()
     const SyncViewModel& model = *m_model;
     const QString question = model.isSyncing() ? tr("Stop the synchronization?")
         : model.isChecking()                   ? tr("Stop the check?")
+        : model.isVerifyingContents()          ? tr("Stop the verification?")
                                                : tr("Stop creating the index?");
     const QString consequence = model.isSyncing() ? tr("Files copied so far stay.")
         : model.isChecking()                      ? tr("Nothing at the destination has changed.")
+        : model.isVerifyingContents()             ? tr("Copies repaired so far stay.")
                                                   : tr("The library's index stays as it was.");
     m_stopConfirmation = openConfirmation(m_progressSheet,
         {.title = question,
@@ -105,6 +107,24 @@ void ContentView::presentStopConfirmation()
         [this](bool confirmed) {
             if (confirmed && m_model->isBusy())
                 m_model->stop();
+        });
+}
+
+void ContentView::presentVerificationConfirmation()
+{
+    if (!m_model->canCheck() || m_verificationConfirmation)
+        return;
+    m_verificationConfirmation = openConfirmation(this,
+        {.title = tr("Verify the contents of the destination?"),
+            .text = tr("Verify the contents of the destination?"),
+            .informativeText = tr("Every file at the destination is read and compared with the source, which takes "
+                                  "as long as reading the whole library. A copy whose audio looks damaged is "
+                                  "repaired from the source; a copy whose source looks damaged is kept."),
+            .confirmLabel = tr("Verify"),
+            .cancelLabel = tr("Cancel")},
+        [this](bool confirmed) {
+            if (confirmed)
+                m_model->startContentsVerification();
         });
 }
 

@@ -194,6 +194,7 @@ void shoot(Shooter& shooter, const fs::path& work)
             writeFile(source / "Artist" / ("Album " + std::to_string(album)) / ("0" + std::to_string(track) + ".flac"),
                 flacTrack({"TITLE=Track " + std::to_string(track), "ALBUM=Album " + std::to_string(album),
                     "MUSICBRAINZ_ALBUMID=release-" + std::to_string(album)}));
+    writeFile(source / "Artist/notes.txt", "liner notes");
     fs::create_directories(work / "Mirror");
     writeFile(work / "Mirror/Old Album/01.flac", "gone from the source");
 
@@ -250,6 +251,23 @@ void shoot(Shooter& shooter, const fs::path& work)
     shooter.save(damaged.get(), "main-unreadable-file");
     shootRecovery(shooter, *damaged);
     damaged.reset();
+
+    // A verification that found a copy differing from the source, with the same size and time.
+    const fs::path notes = work / "Mirror/Artist/notes.txt";
+    const auto notesTime = fs::last_write_time(notes);
+    writeFile(notes, "liner n0tes");
+    fs::last_write_time(notes, notesTime);
+    auto verified = window(work / "settings", BundledRsync::executableURL());
+    verified->presentVerificationConfirmation();
+    shooter.save(verified->verificationConfirmation(), "dialog-verify-contents");
+    for (QAbstractButton* button : verified->verificationConfirmation()->buttons())
+        if (button->text() == QStringLiteral("Verify"))
+            button->click();
+    waitUntilIdle(verified->model());
+    shooter.saveInBothSchemes(verified->progressView()->window(), "sheet-contents-verified");
+    verified->model().setShowProgress(false);
+    shooter.save(verified.get(), "main-contents-verified");
+    verified.reset();
 
     // A re-tagged track whose source looks damaged: the question names it and offers to copy it.
     writeFile(source / "Artist/Album 2/01.flac",

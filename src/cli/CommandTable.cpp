@@ -174,6 +174,20 @@ const std::vector<Command>& commandTable()
                 "tells the outcome in a desktop notification too; a modified FLAC\n"
                 "whose source looks damaged is not copied unless --copy-damaged"}},
             &ModelCommands::runSync},
+        {"verify",
+            {{{word("verify")},
+                "compare every file at the destination with the source by content;\n"
+                "a copy whose audio looks damaged is repaired from the source (the\n"
+                "damaged one kept with the versions), a changed file is copied, and\n"
+                "a copy whose source looks damaged is kept"}},
+            &ModelCommands::runVerify},
+        {"scrub",
+            {{{word("scrub")}, "how much of the destination each synchronization verifies by content"},
+                {{word("scrub"), value("runs | off", Offer::suggestions, {"30", "90", "off"})},
+                    "verify a slice of the destination by content with each\n"
+                    "synchronization, every file once in <runs> of them (30 when\n"
+                    "not set); off verifies none"}},
+            &ModelCommands::runScrub},
         {"schedule",
             {{{word("schedule"), choice({"daily", "weekly", "off"}, true)},
                  "show or set when synchronizations run on their own (a systemd\n"

@@ -45,6 +45,8 @@ QCoro::Task<int> ModelCommands::runStatus(std::vector<std::string> arguments)
     m_out << '\n';
     if (const auto history = syncHistoryText(m_model.destinationHistory(), secondsSinceEpoch(), plainCount))
         m_out << *history << '\n';
+    if (const auto verified = contentsVerifiedText(m_model.destinationHistory(), secondsSinceEpoch(), plainCount))
+        m_out << *verified << '\n';
     if (!m_model.remoteDestinations().empty()) {
         m_out << "Saved remote locations:\n";
         listRemotes();

@@ -35,6 +35,8 @@ public:
     QCoro::Task<int> runRemote(std::vector<std::string> arguments);
     QCoro::Task<int> runCheck(std::vector<std::string> arguments);
     QCoro::Task<int> runSync(std::vector<std::string> arguments);
+    QCoro::Task<int> runVerify(std::vector<std::string> arguments);
+    QCoro::Task<int> runScrub(std::vector<std::string> arguments);
     QCoro::Task<int> runSchedule(std::vector<std::string> arguments);
     QCoro::Task<int> runWatch(std::vector<std::string> arguments);
     QCoro::Task<int> runVersions(std::vector<std::string> arguments);

@@ -60,6 +60,7 @@ Json profileJson(const DestinationProfile& profile)
     json["path"] = profile.path;
     putVolume(json, "volume", profile.volume);
     putOptional(json, "keptVersionDays", profile.keptVersionDays);
+    putOptional(json, "scrubRuns", profile.scrubRuns);
     return json;
 }
 
@@ -89,6 +90,7 @@ DestinationProfile profileFrom(const Json& json)
         .path = requiredString(json, "path"),
         .volume = volumeFrom(json, "volume"),
         .keptVersionDays = optionalInteger(json, "keptVersionDays"),
+        .scrubRuns = optionalInteger(json, "scrubRuns"),
     };
 }
 

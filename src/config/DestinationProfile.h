@@ -25,6 +25,9 @@ struct DestinationProfile {
     /// How many days a synchronization's deleted and replaced files are kept at the
     /// destination: 0 keeps none; none means the default (90).
     std::optional<std::int64_t> keptVersionDays;
+    /// In how many synchronizations every file at the destination is verified by content, a
+    /// slice in each: 0 verifies none; none means the default (30).
+    std::optional<std::int64_t> scrubRuns;
 
     /// The SSH port: `port` when present, otherwise 22.
     std::int64_t effectivePort() const { return port.value_or(22); }

@@ -39,6 +39,19 @@ std::optional<DestinationHistory> decodeEntry(const Json& entry)
             return std::nullopt;
         history.unverifiedSince = since;
     }
+    if (const auto verified = entry.find("contentsVerified"); verified != entry.end()) {
+        const auto time = verified->is_object() ? countAt(*verified, "time") : std::nullopt;
+        const auto files = verified->is_object() ? countAt(*verified, "files") : std::nullopt;
+        if (!time || !files)
+            return std::nullopt;
+        history.lastContentsVerification = ContentsVerification{*time, *files};
+    }
+    if (entry.contains("scrubbedSlices")) {
+        const auto slices = countAt(entry, "scrubbedSlices");
+        if (!slices)
+            return std::nullopt;
+        history.scrubbedSlices = slices;
+    }
     if (entry.contains("referenceFiles")) {
         const auto files = countAt(entry, "referenceFiles");
         if (!files)
@@ -72,6 +85,10 @@ std::string encode(const SyncHistory& history)
             stored["unverifiedSince"] = *entry.unverifiedSince;
         if (entry.referenceFileCount)
             stored["referenceFiles"] = *entry.referenceFileCount;
+        if (entry.scrubbedSlices)
+            stored["scrubbedSlices"] = *entry.scrubbedSlices;
+        if (const auto& verified = entry.lastContentsVerification)
+            stored["contentsVerified"] = {{"time", verified->time}, {"files", verified->fileCount}};
         root[key] = std::move(stored);
     }
     return root.dump(2);

@@ -21,6 +21,14 @@ struct VerifiedSync {
     friend bool operator==(const VerifiedSync&, const VerifiedSync&) = default;
 };
 
+/// A contents verification that ran to its end: when, and how many files it compared.
+struct ContentsVerification {
+    std::int64_t time = 0;
+    std::int64_t fileCount = 0;
+
+    friend bool operator==(const ContentsVerification&, const ContentsVerification&) = default;
+};
+
 /// What is known of one destination's synchronizations: the last verified one, and the time of
 /// a later one that ended with differences left, until a verified one follows.
 struct DestinationHistory {
@@ -30,6 +38,9 @@ struct DestinationHistory {
     /// it with since one that was explicitly allowed to delete most of it. A run that would leave
     /// less than half of it is a mass deletion, however it got there.
     std::optional<std::int64_t> referenceFileCount;
+    std::optional<ContentsVerification> lastContentsVerification;
+    /// How many slices synchronizations have verified by content, which says whose turn is next.
+    std::optional<std::int64_t> scrubbedSlices;
 
     /// referenceFileCount, or for a history written before it, the last verified file count.
     std::optional<std::int64_t> expectedFileCount() const

@@ -73,6 +73,13 @@ std::vector<std::string> attributeArguments(FileSystemFamily destination, const 
     return {"-a" + verbose};
 }
 
+/// How a run reads the view of the source under stored names: its links into the source are
+/// copied as the files they point at.
+void appendStoredNameViewReading(std::vector<std::string>& arguments)
+{
+    arguments.insert(arguments.end(), {"--copy-unsafe-links", "--info=symsafe0"});
+}
+
 /// The destination's versions folder as rsync's last argument.
 std::string keptVersionsTarget(const SyncConfiguration& configuration)
 {
@@ -176,10 +183,11 @@ std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration,
     if (keptVersionsRun && !dryRun)
         arguments.insert(arguments.end(),
             {"--backup", std::string("--backup-dir=") + KeptVersions::folderName + "/" + *keptVersionsRun});
-    if (StoredNames::mapsNames(destination))
+    if (StoredNames::mapsNames(destination)) {
         arguments.insert(arguments.end(),
-            {std::string("--filter=P /") + storedNamesFileName, std::string("--exclude=/") + storedNamesFileName,
-                "--copy-unsafe-links", "--info=symsafe0"});
+            {std::string("--filter=P /") + storedNamesFileName, std::string("--exclude=/") + storedNamesFileName});
+        appendStoredNameViewReading(arguments);
+    }
     if (maximumDeletions)
         arguments.push_back("--max-delete=" + std::to_string(*maximumDeletions));
     appendRemoteTransport(configuration, sharedControlPath, arguments);
@@ -191,6 +199,42 @@ std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration,
     }
     arguments.push_back(configuration.sourcePath);
     arguments.push_back(configuration.destination.rsyncTarget());
+    return arguments;
+}
+
+std::vector<std::string> listedFilesArguments(const SyncConfiguration& configuration, const std::string& listFile,
+    ListedFiles what, const std::optional<std::string>& sharedControlPath, FileSystemFamily destination,
+    const std::optional<std::string>& keptVersionsRun)
+{
+    std::vector<std::string> arguments = attributeArguments(destination, "");
+    arguments.insert(arguments.end(),
+        {"--itemize-changes", ExternalPrograms::iconvArgument(), "--secluded-args", "--files-from=" + listFile,
+            "--from0"});
+    if (what == ListedFiles::compareContents)
+        arguments.insert(arguments.end(), {"--checksum", "--dry-run", "--out-format=%i|%n"});
+    else
+        // Replaced files go whatever their sizes and times say: they are known to differ.
+        arguments.insert(arguments.end(), {"--ignore-times", "--out-format=%i|%n|%b", "--outbuf=L"});
+    if (keptVersionsRun && what == ListedFiles::replace)
+        arguments.insert(arguments.end(),
+            {"--backup", std::string("--backup-dir=") + KeptVersions::folderName + "/" + *keptVersionsRun});
+    if (StoredNames::mapsNames(destination))
+        appendStoredNameViewReading(arguments);
+    appendRemoteTransport(configuration, sharedControlPath, arguments);
+    arguments.push_back(configuration.sourcePath);
+    arguments.push_back(configuration.destination.rsyncTarget());
+    return arguments;
+}
+
+std::vector<std::string> destinationFetchArguments(const SyncConfiguration& configuration, const std::string& listFile,
+    const std::string& toFolder, const std::optional<std::string>& sharedControlPath)
+{
+    std::vector<std::string> arguments{
+        "-t", ExternalPrograms::iconvArgument(), "--secluded-args", "--files-from=" + listFile, "--from0"};
+    appendRemoteTransport(configuration, sharedControlPath, arguments);
+    std::string target = configuration.destination.rsyncTarget();
+    arguments.push_back(target.ends_with('/') ? target : target + "/");
+    arguments.push_back(toFolder.ends_with('/') ? toFolder : toFolder + "/");
     return arguments;
 }
 

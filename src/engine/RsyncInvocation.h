@@ -44,6 +44,23 @@ std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration,
     FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes,
     const std::optional<std::string>& keptVersionsRun = std::nullopt, const std::vector<std::string>& leftOut = {});
 
+/// What a run over listed files does: compare them with their copies by content, as a dry run,
+/// or copy them over their copies whatever their sizes and times say.
+enum class ListedFiles { compareContents, replace };
+
+/// Runs over the files listed in `listFile` (paths relative to the source, each ended by a NUL)
+/// and their copies at the destination, as `what` says; a replacement moves what it replaces into
+/// the versions folder of `keptVersionsRun` when given.
+std::vector<std::string> listedFilesArguments(const SyncConfiguration& configuration, const std::string& listFile,
+    ListedFiles what, const std::optional<std::string>& sharedControlPath = std::nullopt,
+    FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes,
+    const std::optional<std::string>& keptVersionsRun = std::nullopt);
+
+/// Copies the destination's files listed in `listFile` (as for replacementArguments) into the
+/// local folder `toFolder`, at their places.
+std::vector<std::string> destinationFetchArguments(const SyncConfiguration& configuration, const std::string& listFile,
+    const std::string& toFolder, const std::optional<std::string>& sharedControlPath = std::nullopt);
+
 /// The filter pattern that matches the path `relative` (below the top of a transfer) and nothing
 /// else, whatever wildcard characters its names hold.
 std::string exactPathPattern(const std::string& relative);

@@ -92,7 +92,7 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
     const ConfirmedDeletions* confirmedDeletions)
 {
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
-    const auto& rsync = requireRsync();
+    requireRsync();
     // Drives come and go between runs: each run finds its folders where they were chosen.
     SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
     SyncConfiguration configuration = withRealFolderPaths(m_configuration);
@@ -118,8 +118,17 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
             configuration.sourcePath = view->folder();
         arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, maximumDeletions, shared, destination,
             m_keptVersionsRun, dryRun ? std::vector<std::string>{} : m_leftOutOfMirror);
+        if (dryRun && m_comparesContents)
+            arguments.insert(arguments.begin(), "--checksum");
     }
+    return runReadingLines(arguments, dryRun, destination, onOutput, maximumDeletions, confirmedDeletions);
+}
 
+std::string SyncEngine::runReadingLines(const std::vector<std::string>& arguments, bool dryRun,
+    FileSystemFamily destination, const OutputLinesHandler& onOutput, std::optional<std::int64_t> maximumDeletions,
+    const ConfirmedDeletions* confirmedDeletions)
+{
+    const auto& rsync = requireRsync();
     RsyncOutputState output(dryRun);
     RegisteredChild child = m_processState.launch(rsync.string(), arguments);
     UnconfirmedDeletion unconfirmed;

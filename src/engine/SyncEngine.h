@@ -4,6 +4,7 @@
 #include "ConfirmedDeletions.h"
 #include "EngineProcessState.h"
 #include "KeptVersions.h"
+#include "RsyncInvocation.h"
 #include "RsyncOutputReader.h"
 #include "RsyncOutputState.h"
 #include "RsyncVersionInfo.h"
@@ -100,6 +101,22 @@ public:
     /// at the destination: neither copied nor deleted.
     void leaveOutOfMirror(std::vector<std::string> paths) { m_leftOutOfMirror = std::move(paths); }
 
+    /// Has the later dry runs of the mirror compare files by their contents, read on both sides,
+    /// rather than by their sizes and times.
+    void compareContents() { m_comparesContents = true; }
+
+    /// Copies the files `paths` (relative, as the preview names them) from the source over their
+    /// copies at the destination whatever their sizes and times say, keeping what they replace as
+    /// the mirror does (keepVersionsAs); lines reach `onOutput`. Nothing runs for no paths.
+    void replaceAtDestination(const std::vector<std::string>& paths, const OutputLinesHandler& onOutput);
+
+    /// Compares the files `paths` (as above) with their copies at the destination by content: the
+    /// dry run's whole output, which lists those that differ.
+    std::string compareContentsOf(const std::vector<std::string>& paths, const OutputLinesHandler& onOutput);
+
+    /// Copies the destination's files `paths` (as above) into the local folder `toFolder`.
+    void fetchFromDestination(const std::vector<std::string>& paths, const std::string& toFolder);
+
     /// The runs kept at the destination, oldest first; none when it keeps none.
     std::vector<KeptVersions::Run> keptVersions();
 
@@ -128,6 +145,14 @@ public:
 
 private:
     const std::filesystem::path& requireRsync() const;
+    /// Runs rsync with `arguments`, its lines going to `onOutput` as it prints them, as runRsync
+    /// describes; the whole output of a dry run.
+    std::string runReadingLines(const std::vector<std::string>& arguments, bool dryRun, FileSystemFamily destination,
+        const OutputLinesHandler& onOutput, std::optional<std::int64_t> maximumDeletions = std::nullopt,
+        const ConfirmedDeletions* confirmedDeletions = nullptr);
+    /// Runs rsync over the listed `paths` as `what` says; the whole output of a comparison.
+    std::string runOverListedFiles(
+        const std::vector<std::string>& paths, RsyncInvocation::ListedFiles what, const OutputLinesHandler& onOutput);
     /// Runs /usr/bin/ssh to its end: its exit status and output. A stop throws Cancelled.
     std::pair<int, std::string> runSsh(const std::vector<std::string>& arguments);
     /// Runs `executable` to its end: its exit status and output. A stop throws Cancelled.
@@ -168,6 +193,7 @@ private:
     std::unique_ptr<StoredNameView> m_storedNameView;
     std::optional<std::string> m_keptVersionsRun;
     std::vector<std::string> m_leftOutOfMirror;
+    bool m_comparesContents = false;
 };
 
 } // namespace vellora

@@ -19,7 +19,7 @@ SyncPreview CheckResult::carriedOut(bool copiesDamagedSources) const
     if (copiesDamagedSources)
         return carried;
     std::erase_if(carried.modifiedFiles, [this](const std::string& path) {
-        return std::ranges::any_of(damagedSources, [&path](const DamagedSource& file) { return file.path == path; });
+        return std::ranges::any_of(damagedSources, [&path](const DamagedFile& file) { return file.path == path; });
     });
     return carried;
 }

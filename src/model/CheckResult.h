@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DamagedSources.h"
+#include "DamagedFiles.h"
 #include "SummaryRows.h"
 #include "config/SyncConfiguration.h"
 #include "engine/ConfirmedDeletions.h"
@@ -43,7 +43,7 @@ struct CheckResult {
     /// Set for a drive that stores some names under look-alikes.
     std::optional<LookAlikeNames> lookAlikeNames;
     /// The modified files whose source looks damaged: a synchronization keeps their copies.
-    std::vector<DamagedSource> damagedSources;
+    std::vector<DamagedFile> damagedSources;
 
     /// Whether a synchronization of `current` is the one this check previewed: the same
     /// source, reached the same way into the same destination folder.

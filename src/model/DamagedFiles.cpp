@@ -1,4 +1,4 @@
-#include "DamagedSources.h"
+#include "DamagedFiles.h"
 
 #include "platform/media/AudioIntegrity.h"
 
@@ -10,7 +10,7 @@
 
 namespace vellora {
 
-std::vector<DamagedSource> findDamagedSources(
+std::vector<DamagedFile> findDamagedFiles(
     const std::vector<std::string>& paths, const std::string& folder, const std::function<bool()>& stopped)
 {
     std::vector<std::optional<std::string>> reasons(paths.size());
@@ -30,7 +30,7 @@ std::vector<DamagedSource> findDamagedSources(
             workers.emplace_back(judgeNext);
         judgeNext();
     }
-    std::vector<DamagedSource> damaged;
+    std::vector<DamagedFile> damaged;
     for (std::size_t index = 0; index < paths.size(); ++index)
         if (reasons[index])
             damaged.push_back({paths[index], *reasons[index]});

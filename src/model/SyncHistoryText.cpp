@@ -51,4 +51,14 @@ std::optional<std::string> syncHistoryText(
     return text;
 }
 
+std::optional<std::string> contentsVerifiedText(
+    const DestinationHistory& history, std::int64_t now, const CountFormatter& formatCount)
+{
+    const auto& verified = history.lastContentsVerification;
+    if (!verified)
+        return std::nullopt;
+    return "Contents verified " + timeAgo(verified->time, now) + " \u00B7 " + formatCount(verified->fileCount)
+        + (verified->fileCount == 1 ? " file" : " files");
+}
+
 } // namespace vellora

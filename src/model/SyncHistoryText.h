@@ -18,4 +18,8 @@ std::string timeAgo(std::int64_t then, std::int64_t now);
 std::optional<std::string> syncHistoryText(
     const DestinationHistory& history, std::int64_t now, const CountFormatter& formatCount);
 
+/// "Contents verified 12 days ago · 10,203 files"; none when they never were.
+std::optional<std::string> contentsVerifiedText(
+    const DestinationHistory& history, std::int64_t now, const CountFormatter& formatCount);
+
 } // namespace vellora

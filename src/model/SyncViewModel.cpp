@@ -169,7 +169,9 @@ void SyncViewModel::stop()
             m_activeSourceIndexTask->request_stop();
         return;
     }
-    setProgressTitle(m_isSyncing ? "Stopping synchronization\u2026" : "Stopping check\u2026");
+    setProgressTitle(m_isSyncing    ? "Stopping synchronization\u2026"
+            : m_isVerifyingContents ? "Stopping verification\u2026"
+                                    : "Stopping check\u2026");
     if (m_activeEngine)
         m_activeEngine->cancel();
     // A synchronization's scan of the library.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CheckResult.h"
+#include "ContentFindings.h"
 #include "DriveRelocation.h"
 #include "FlowOutcome.h"
 #include "LibraryIndexSyncSummary.h"
@@ -12,6 +13,7 @@
 #include "config/RunLocks.h"
 #include "engine/MassDeletion.h"
 #include "engine/RsyncProgressTracker.h"
+#include "engine/SourceContents.h"
 #include "engine/SyncEngine.h"
 #include "engine/SyncPreview.h"
 #include "engine/TimeLeftEstimator.h"
@@ -50,6 +52,7 @@ public:
         preview,
         onlineOnlyModifiedFileCount,
         isChecking,
+        isVerifyingContents,
         errorMessage,
         hasChecked,
         showSyncConfirmation,
@@ -104,6 +107,7 @@ public:
     /// Set with the preview for a drive that stores some names under look-alikes.
     const std::optional<LookAlikeNames>& lookAlikeNames() const { return checkResult().lookAlikeNames; }
     bool isChecking() const { return m_isChecking; }
+    bool isVerifyingContents() const { return m_isVerifyingContents; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
     const RowFailures& rowFailures() const { return m_rowFailures; }
     bool hasChecked() const { return m_check != nullptr; }
@@ -138,10 +142,17 @@ public:
     /// until a synchronization ends or the check is dropped.
     void setCopiesDamagedSources(bool copies) { m_copiesDamagedSources = copies; }
     /// The modified files of the last check whose source looks damaged.
-    const std::vector<DamagedSource>& damagedSources() const { return checkResult().damagedSources; }
+    const std::vector<DamagedFile>& damagedSources() const { return checkResult().damagedSources; }
+
+    /// In how many synchronizations every file at the destination is verified by content, a slice
+    /// in each; 0 for none.
+    std::int64_t scrubRuns() const;
+    /// Sets it for the current destination, 0 or more; false when refused or not saved (the error
+    /// message then says why).
+    bool setScrubRuns(std::int64_t runs);
 
     // Derived values.
-    bool isBusy() const { return m_isChecking || m_isSyncing || m_isIndexingSource; }
+    bool isBusy() const { return m_isChecking || m_isSyncing || m_isIndexingSource || m_isVerifyingContents; }
     bool canCreateSourceIndex() const;
     bool canCheck() const;
     bool canStartSynchronization() const;
@@ -196,6 +207,10 @@ public:
     // Commands.
     void startCheck();
     void startSynchronization();
+    /// Compares every file at the destination with the source by content; copies whose audio
+    /// looks damaged are repaired from the source, changed files copied, and a copy whose source
+    /// looks damaged is kept. The destination remembers when it ran to its end.
+    void startContentsVerification();
     void createSourceIndex();
     void stop();
 
@@ -288,6 +303,9 @@ private:
     /// Applies `change` to the destination, with what every change of destination entails: a
     /// new remote status and no check results; whether it was saved.
     bool changeDestination(const std::function<void(SyncConfiguration&)>& change);
+    /// Applies `change` to a setting of the current destination, saved where the destination is
+    /// kept (the remote locations, or the configuration); whether it was saved.
+    bool changeDestinationSetting(const std::function<void(DestinationProfile&)>& change);
     /// Tells the user what a save could not do; whether it saved.
     bool reportSave(const SettingsSave& result);
     void watchSettings();
@@ -317,7 +335,27 @@ private:
     void cancelLineFlushLoop();
     void takeBuffer(RsyncLineBuffer& buffer, bool tracksCompletedItems);
 
+    /// What every check, synchronization and verification does first: the rsync at both ends
+    /// checked and logged, the destination's file system noted, and the stored names planned.
+    QCoro::Task<std::shared_ptr<const StoredNamePlan>> prepareRuns(std::shared_ptr<SyncEngine> engine);
+    /// The source's files, listed before rsync runs; names that are not UTF-8 fail the flow.
+    QCoro::Task<SourceContents> listSource(std::shared_ptr<SyncEngine> engine);
+    /// A check's or verification's failure or stop (`flow`: "Check") as its outcome, message and
+    /// last line.
+    void reportFlowFailure(const std::exception_ptr& failure, const std::string& flow, RsyncLineBuffer& buffer);
+    /// What ends a check or a verification, whatever its outcome: the flag `running` cleared.
+    void finishFlow(bool& running, Field field, RsyncLineBuffer& buffer);
     QCoro::Task<> runCheck(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
+    QCoro::Task<> runContentsVerification(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
+    /// A synchronization's slice of the rolling verification: its files compared by content,
+    /// judged, repaired and logged as a contents verification does.
+    QCoro::Task<> verifyScrubSlice(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
+    /// Copies the source over the copies that `findings` says to, logging each file first.
+    QCoro::Task<> repairCopies(
+        std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer, const ContentFindings& findings);
+    /// The differing files of a contents verification judged by their audio on both sides.
+    QCoro::Task<ContentFindings> judgeDifferingFiles(
+        std::shared_ptr<SyncEngine> engine, std::vector<std::string> paths);
     QCoro::Task<> runSynchronization(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer,
         std::shared_ptr<const CheckResult> check);
     void endSynchronizationWithError(const std::exception_ptr& error, bool duringVerification, RsyncLineBuffer& buffer);
@@ -362,6 +400,7 @@ private:
     /// Where the last synchronization kept what it deleted or replaced.
     std::optional<std::string> m_keptVersionsFolder;
     bool m_isChecking = false;
+    bool m_isVerifyingContents = false;
     std::optional<std::string> m_errorMessage;
     /// The releases and tracks of the source's library.json, read when the source is set.
     std::optional<LocalLibraryManifestGenerationSummary> m_sourceIndexOnDisk;

@@ -67,21 +67,10 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
     const QPointer<QObject> self(this);
     std::exception_ptr failure;
     try {
-        const RsyncVersionInfo localInfo = co_await checkLocalRsync(engine);
-        appendProgressLine("Local " + localInfo.displayLine);
-        if (const auto remoteInfo = co_await checkRemoteRsync(engine))
-            appendProgressLine("Remote " + remoteInfo->displayLine);
-        co_await noteDestinationFileSystem(engine);
-        const auto storedNamePlan = co_await planStoredNames(engine);
+        const auto storedNamePlan = co_await prepareRuns(engine);
         setProgressTitle("Checking for changes\u2026");
-
-        // Before rsync, which would stop at the first name it cannot convert and bury it in
-        // its output.
-        const std::string sourcePath = engine->configuration().sourcePath;
-        auto listSource = [sourcePath] { return SourceContents::of(sourcePath); };
-        const SourceContents source = co_await inBackground(self, std::move(listSource));
-        if (!source.namesNotUtf8.empty())
-            throw SourceNamesNotUtf8(source.namesNotUtf8);
+        const SourceContents source = co_await listSource(engine);
+        const std::string& sourcePath = engine->configuration().sourcePath;
 
         // Parsed where it ran: the output of a large library's first check is a hundred thousand lines.
         auto previewRun = [engine, buffer] {
@@ -114,7 +103,7 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
             return std::tuple{OnlineOnlyFileDetector().countOnlineOnlyFiles(preview.modifiedFiles, mirrored),
                 TransferSize::measure(preview, mirrored, localDestination),
                 std::make_shared<const ConfirmedDeletions>(preview),
-                findDamagedSources(preview.modifiedFiles, mirrored, [&engine] { return engine->isCancelled(); })};
+                findDamagedFiles(preview.modifiedFiles, mirrored, [&engine] { return engine->isCancelled(); })};
         };
         auto [onlineOnlyCount, transferSize, deletions, damaged]
             = co_await inBackground(self, std::move(lookAtChanges));
@@ -146,18 +135,50 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        takeBuffer(*buffer, false);
-        const FlowError error = FlowError::from(failure);
-        m_outcome = error.isCancellation ? FlowOutcome::stoppedAs("Check stopped")
-                                         : FlowOutcome{FlowOutcome::Kind::failed, "Check failed", error.message};
-        setErrorMessage(error.isCancellation ? std::nullopt : std::optional(error.message));
-        appendProgressLine(error.isCancellation ? "Check was stopped by the user." : error.message);
-        setProgressTitle(error.isCancellation ? "Check stopped" : "Check failed");
-    }
+    if (failure)
+        reportFlowFailure(failure, "Check", *buffer);
+    finishFlow(m_isChecking, Field::isChecking, *buffer);
+}
+
+QCoro::Task<std::shared_ptr<const StoredNamePlan>> SyncViewModel::prepareRuns(std::shared_ptr<SyncEngine> engine)
+{
+    const RsyncVersionInfo localInfo = co_await checkLocalRsync(engine);
+    appendProgressLine("Local " + localInfo.displayLine);
+    if (const auto remoteInfo = co_await checkRemoteRsync(engine))
+        appendProgressLine("Remote " + remoteInfo->displayLine);
+    co_await noteDestinationFileSystem(engine);
+    auto plan = planStoredNames(engine);
+    co_return co_await std::move(plan);
+}
+
+QCoro::Task<SourceContents> SyncViewModel::listSource(std::shared_ptr<SyncEngine> engine)
+{
+    // Before rsync, which would stop at the first name it cannot convert and bury it in its
+    // output.
+    auto list = [sourcePath = engine->configuration().sourcePath] { return SourceContents::of(sourcePath); };
+    SourceContents source = co_await inBackground(QPointer<QObject>(this), std::move(list));
+    if (!source.namesNotUtf8.empty())
+        throw SourceNamesNotUtf8(source.namesNotUtf8);
+    co_return source;
+}
+
+void SyncViewModel::reportFlowFailure(
+    const std::exception_ptr& failure, const std::string& flow, RsyncLineBuffer& buffer)
+{
+    takeBuffer(buffer, false);
+    const FlowError error = FlowError::from(failure);
+    m_outcome = error.isCancellation ? FlowOutcome::stoppedAs(flow + " stopped")
+                                     : FlowOutcome{FlowOutcome::Kind::failed, flow + " failed", error.message};
+    setErrorMessage(error.isCancellation ? std::nullopt : std::optional(error.message));
+    appendProgressLine(error.isCancellation ? flow + " was stopped by the user." : error.message);
+    setProgressTitle(m_outcome->title);
+}
+
+void SyncViewModel::finishFlow(bool& running, Field field, RsyncLineBuffer& buffer)
+{
     cancelLineFlushLoop();
-    takeBuffer(*buffer, false);
-    assign(m_isChecking, false, Field::isChecking);
+    takeBuffer(buffer, false);
+    assign(running, false, field);
     m_activeEngine.reset();
     m_runLocks.reset();
     emit operationFinished();

@@ -175,6 +175,18 @@ void SyncViewModel::stopPairing()
         m_pairingEngine->cancel();
 }
 
+bool SyncViewModel::changeDestinationSetting(const std::function<void(DestinationProfile&)>& change)
+{
+    DestinationProfile profile = m_configuration.destination;
+    change(profile);
+    if (profile.kind == DestinationKind::remote)
+        return saveRemoteDestination(profile);
+    return changeDestination([&](SyncConfiguration& configuration) {
+        if (configuration.destination.id == profile.id)
+            change(configuration.destination);
+    });
+}
+
 bool SyncViewModel::isDestinationAvailable() const
 {
     return m_services.configurationValidator.isDestinationAvailable(m_configuration.destination);

@@ -89,12 +89,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
 {
     const QPointer<QObject> self(this);
     try {
-        const RsyncVersionInfo localInfo = co_await checkLocalRsync(engine);
-        appendProgressLine("Local " + localInfo.displayLine);
-        if (const auto remoteInfo = co_await checkRemoteRsync(engine))
-            appendProgressLine("Remote " + remoteInfo->displayLine);
-        co_await noteDestinationFileSystem(engine);
-        const auto storedNamePlan = co_await planStoredNames(engine);
+        const auto storedNamePlan = co_await prepareRuns(engine);
 
         const std::optional<std::int64_t> keptVersionBytes = co_await prepareKeptVersions(engine);
 
@@ -175,7 +170,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
 
         // A damaged source must not replace a good copy, unless the user says so.
         std::vector<std::string> leftOut;
-        for (const DamagedSource& file : check->damagedSources) {
+        for (const DamagedFile& file : check->damagedSources) {
             if (!m_copiesDamagedSources)
                 leftOut.push_back(file.path);
             appendProgressLine((m_copiesDamagedSources ? "Copied although the source looks damaged ("
@@ -227,6 +222,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
         const SyncPreview remaining = RsyncPreviewParser::parse(output);
         recordSyncOutcome(historyKey(engine->configuration().destination), *check, !remaining.hasChanges(),
             RsyncPreviewParser::totalSize(output).value_or(0));
+        co_await verifyScrubSlice(engine, buffer);
         if (!check->damagedSources.empty() && !m_copiesDamagedSources) {
             setSyncPhase(SyncOperationPhase::completedWithDamagedSources);
             setProgressTitle(SyncViewModelTexts::damagedSourcesTitle(check->damagedSources.size()));

@@ -38,16 +38,19 @@ std::string firstThreeNamed(const std::vector<std::string>& items)
     return named;
 }
 
-/// "2 source files look damaged: A/01.flac (audio checksum does not match), A/02.flac (…)."
-std::string namedDamagedSources(const std::vector<DamagedSource>& damaged)
+std::string namedDamagedSources(const std::vector<DamagedFile>& damaged)
 {
-    std::vector<std::string> items;
-    for (const DamagedSource& file : damaged)
-        items.push_back(file.path + " (" + file.reason + ")");
-    return counted(damaged.size(), "source file looks", "source files look") + " damaged: " + firstThreeNamed(items)
-        + ".";
+    return namedDamagedFiles(damaged, "source file looks", "source files look");
 }
 } // namespace
+
+std::string namedDamagedFiles(const std::vector<DamagedFile>& damaged, const char* one, const char* many)
+{
+    std::vector<std::string> items;
+    for (const DamagedFile& file : damaged)
+        items.push_back(file.path + " (" + file.reason + ")");
+    return counted(damaged.size(), one, many) + " damaged: " + firstThreeNamed(items) + ".";
+}
 
 std::string sourceIndexStatusText(bool isIndexingSource, const std::string& progressTitle,
     const std::optional<LocalLibraryManifestGenerationSummary>& summary)
@@ -155,7 +158,7 @@ std::string syncConfirmationQuestion(
 }
 
 std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion,
-    const std::optional<std::string>& keptUntil, const std::vector<DamagedSource>& damaged, bool copiesDamaged)
+    const std::optional<std::string>& keptUntil, const std::vector<DamagedFile>& damaged, bool copiesDamaged)
 {
     std::string message = massDeletion ? massDeletion->warning() + "\n\n" : "";
     message += "The destination will be updated to match the source.";
@@ -197,7 +200,7 @@ std::string damagedSourcesTitle(std::size_t count)
                       : std::to_string(count) + " source files look damaged; the copies at the destination were kept";
 }
 
-std::string damagedSourcesDetail(const std::vector<DamagedSource>& damaged)
+std::string damagedSourcesDetail(const std::vector<DamagedFile>& damaged)
 {
     return namedDamagedSources(damaged) + (damaged.size() == 1 ? " It was not copied." : " They were not copied.");
 }

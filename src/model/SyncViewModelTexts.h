@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DamagedSources.h"
+#include "DamagedFiles.h"
 #include "RsyncStatus.h"
 #include "SyncOperationPhase.h"
 #include "engine/MassDeletion.h"
@@ -58,7 +58,7 @@ std::string syncConfirmationQuestion(
 /// and replaced files, it says until when (`keptUntil`, a date); it names the source files that
 /// look damaged, and whether they are copied anyway (`copiesDamaged`).
 std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion,
-    const std::optional<std::string>& keptUntil = std::nullopt, const std::vector<DamagedSource>& damaged = {},
+    const std::optional<std::string>& keptUntil = std::nullopt, const std::vector<DamagedFile>& damaged = {},
     bool copiesDamaged = false);
 
 /// What the log says of a destination whose file system keeps less than Linux does:
@@ -66,12 +66,17 @@ std::string syncConfirmationMessage(const SyncPreview& preview, const std::optio
 /// symbolic links are not copied"; none for one that keeps everything.
 std::optional<std::string> fileSystemNote(const FileSystemType& fileSystem);
 
+/// The damaged files with why, at most three of them named, after their count with the words
+/// `one` or `many` take: "2 source files look damaged: A/01.flac (audio checksum does not
+/// match), A/02.flac (stream ends early at 2:31)."
+std::string namedDamagedFiles(const std::vector<DamagedFile>& damaged, const char* one, const char* many);
+
 /// "2 source files look damaged; the copies at the destination were kept".
 std::string damagedSourcesTitle(std::size_t count);
 
 /// The damaged source files with why, at most three of them named: "Artist/Album/01.flac (audio
 /// checksum does not match) was not copied."
-std::string damagedSourcesDetail(const std::vector<DamagedSource>& damaged);
+std::string damagedSourcesDetail(const std::vector<DamagedFile>& damaged);
 
 /// "Synchronization completed with 1 unreadable file".
 std::string unreadableFilesTitle(std::size_t count);

@@ -18,14 +18,7 @@ bool SyncViewModel::setKeptVersionDays(std::int64_t days)
 {
     if (isBusy() || (days != 0 && days < KeptVersions::fewestDays))
         return false;
-    DestinationProfile profile = m_configuration.destination;
-    profile.keptVersionDays = days;
-    if (profile.kind == DestinationKind::remote)
-        return saveRemoteDestination(profile);
-    return changeDestination([&](SyncConfiguration& configuration) {
-        if (configuration.destination.id == profile.id)
-            configuration.destination.keptVersionDays = days;
-    });
+    return changeDestinationSetting([days](DestinationProfile& profile) { profile.keptVersionDays = days; });
 }
 
 std::string SyncViewModel::keptVersionsPolicy() const

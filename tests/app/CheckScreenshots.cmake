@@ -10,7 +10,8 @@ foreach(picture main-empty main-checked main-synchronizing main-synchronized mai
                 sheet-progress-dark sheet-preview sheet-preview-dark
                 sheet-remote-location sheet-licenses sheet-recover-deleted-files sheet-recover-deleted-files-dark
                 dialog-restore-files dialog-start-synchronization-damaged-source
-                dialog-start-synchronization-damaged-source-dark)
+                dialog-start-synchronization-damaged-source-dark dialog-verify-contents sheet-contents-verified
+                sheet-contents-verified-dark main-contents-verified)
   file(SIZE ${FOLDER}/${picture}.png size)
   if(size LESS 2000)
     message(FATAL_ERROR "${picture}.png is missing or empty")

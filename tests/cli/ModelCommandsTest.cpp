@@ -166,6 +166,36 @@ private slots:
         QVERIFY(LineReader(linesOf(session.out.str())).next(equalTo("New files: 0")));
     }
 
+    // A copy that rotted where its size and time still match: the mirror cannot see it, the
+    // verification repairs it, and the status says when the contents were last verified.
+    void verifyRepairsACopyThatRotted()
+    {
+        Session session;
+        const fs::path source = makeLibrary(session.folder.path() / "Music");
+        const std::string track = "Artist/Album A/03 Noise.flac";
+        makeAudio(source / track, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
+        const fs::path mirror = session.folder.makeFolder("Mirror");
+        QCOMPARE(session.run({"source", source.string()}), int(completed));
+        QCOMPARE(session.run({"destination", mirror.string()}), int(completed));
+        QCOMPARE(session.run({"sync", "--yes"}), int(completed));
+        changeUnseen(mirror / track, [](std::string& bytes) { rotTheAudioIn(bytes); });
+
+        QCOMPARE(session.run({"verify"}), int(completed));
+        const auto lines = linesOf(session.out.str());
+        LineReader log(lines);
+        QVERIFY(log.next(equalTo("\u2014 Comparing contents \u2014")));
+        QVERIFY(log.next(
+            equalTo("Repaired, the copy at the destination looked damaged (audio checksum does not match): " + track)));
+        QCOMPARE(lines.back(), std::string("1 damaged copy repaired."));
+        QCOMPARE(readFile(mirror / track), readFile(source / track));
+
+        QCOMPARE(session.run({"verify"}), int(completed));
+        QCOMPARE(linesOf(session.out.str()).back(), std::string("6 files match the source."));
+        session.run({"status"});
+        QVERIFY2(LineReader(linesOf(session.out.str())).next(equalTo("Contents verified just now \u00B7 6 files")),
+            session.out.str().c_str());
+    }
+
     void remainingChangesHaveTheirOwnStatus()
     {
         Session session;

@@ -24,7 +24,7 @@ TEST_F(SyncHistoryStoreTest, KeepsEachDestinationsHistoryAcrossARestart)
 {
     EXPECT_TRUE(store.load().empty());
     const SyncHistory history{{kDrive, {VerifiedSync{1'765'000'000, 10'203, 58'000'000'000}, std::nullopt}},
-        {kServer, {VerifiedSync{1'764'000'000, 12, 3400}, 1'765'100'000}}};
+        {kServer, {VerifiedSync{1'764'000'000, 12, 3400}, 1'765'100'000, 14, ContentsVerification{1'765'200'000, 12}}}};
     ASSERT_TRUE(store.save(history).saved);
     EXPECT_EQ(SyncHistoryStore(SettingsStore(folder.path())).load(), history);
 }
@@ -37,12 +37,16 @@ TEST_F(SyncHistoryStoreTest, EntriesOfAnotherShapeAreLeftOut)
         "00000000-0000-0000-0000-00000000000B": {"lastVerified": {"time": 5, "files": -2, "bytes": 9}},
         "": {"lastVerified": {"time": 5, "files": 2, "bytes": 9}},
         "00000000-0000-0000-0000-00000000000C": {"unverifiedSince": "yesterday"},
-        "00000000-0000-0000-0000-00000000000D": {"unverifiedSince": 7, "future": true}
+        "00000000-0000-0000-0000-00000000000D": {"unverifiedSince": 7, "future": true},
+        "00000000-0000-0000-0000-00000000000E": {"contentsVerified": {"time": 5}},
+        "00000000-0000-0000-0000-00000000000F": {"contentsVerified": {"time": 5, "files": 3}}
     })");
     const SyncHistory loaded = store.load();
     EXPECT_EQ(loaded,
         (SyncHistory{{kDrive, {VerifiedSync{5, 2, 9}, std::nullopt}},
-            {"00000000-0000-0000-0000-00000000000D", {std::nullopt, 7}}}));
+            {"00000000-0000-0000-0000-00000000000D", {std::nullopt, 7}},
+            {"00000000-0000-0000-0000-00000000000F",
+                {std::nullopt, std::nullopt, std::nullopt, ContentsVerification{5, 3}}}}));
 }
 
 TEST_F(SyncHistoryStoreTest, ADamagedFileIsReadAsNothingAndKeptAsideWhenReplaced)

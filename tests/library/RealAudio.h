@@ -29,12 +29,18 @@ inline void makeAudio(const std::filesystem::path& path, const std::vector<std::
         throw std::runtime_error("ffmpeg failed for " + path.string() + ": " + output);
 }
 
+/// Bit rot in a file's bytes: one byte changed three fifths in.
+inline void rotTheAudioIn(std::string& bytes)
+{
+    bytes.at(bytes.size() * 3 / 5) ^= 0x10;
+}
+
 /// Bit rot: one byte changed three fifths into the file, among the audio frames of any but the
 /// shortest track. Returns the file's new bytes.
 inline std::string rotTheAudio(const std::filesystem::path& path)
 {
     std::string bytes = readFile(path);
-    bytes.at(bytes.size() * 3 / 5) ^= 0x10;
+    rotTheAudioIn(bytes);
     writeFile(path, bytes);
     return bytes;
 }
@@ -46,6 +52,19 @@ inline std::string rotAndTouch(const std::filesystem::path& path)
     const auto time = std::filesystem::last_write_time(path);
     std::string bytes = rotTheAudio(path);
     std::filesystem::last_write_time(path, time + std::chrono::seconds(10));
+    return bytes;
+}
+
+/// Changes the file's bytes with `change` and gives it back its size and modification time, as
+/// rot on a drive, or a tagger that keeps the time, leaves it: a mirror comparing sizes and
+/// times sees nothing. Returns the file's new bytes.
+template <typename Change> std::string changeUnseen(const std::filesystem::path& path, Change change)
+{
+    const auto time = std::filesystem::last_write_time(path);
+    std::string bytes = readFile(path);
+    change(bytes);
+    writeFile(path, bytes);
+    std::filesystem::last_write_time(path, time);
     return bytes;
 }
 

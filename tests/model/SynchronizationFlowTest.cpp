@@ -244,7 +244,7 @@ private slots:
         model.setCopiesDamagedSources(copiesAnyway);
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
-        QCOMPARE(model.damagedSources(), (std::vector<DamagedSource>{{rotten, "audio checksum does not match"}}));
+        QCOMPARE(model.damagedSources(), (std::vector<DamagedFile>{{rotten, "audio checksum does not match"}}));
         QVERIFY2(model.syncConfirmationMessage().ends_with("\n\n1 source file looks damaged: " + rotten
                      + " (audio checksum does not match)."
                      + (copiesAnyway ? " It will be copied anyway."

@@ -1,6 +1,7 @@
 #include "ModelCommands.h"
 #include "ModelFixture.h"
 #include "TestServer.h"
+#include "config/SSHInvocation.h"
 
 #include <QTest>
 #include <sstream>
@@ -112,6 +113,39 @@ private slots:
         QVERIFY(fs::exists(mirror / "Artist/Album A/01 First.flac"));
         QCOMPARE(readFile(mirror / "library.json"), readFile(m_folder.path() / "Music/library.json"));
         QCOMPARE(*m_keepAwake.held, 0);
+    }
+
+    // The server has no decoder of ours: its differing copy is fetched to be judged here.
+    void aCopyThatRottedOnTheServerIsRepaired()
+    {
+        const std::string track = "Artist/Album A/03 Noise.flac";
+        const fs::path source = m_folder.path() / "Music";
+        makeAudio(source / track, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
+        QVERIFY(checkAndSynchronize(*m_model));
+        // The server's copy rots where its size and time stay: a rotted copy is sent in its place
+        // as the server's own account writes it.
+        const fs::path copy = m_server.home / "Mirror" / track;
+        const fs::path rotted = m_folder.path() / "rotted.flac";
+        writeFile(rotted, readFile(copy));
+        fs::last_write_time(rotted, fs::last_write_time(copy));
+        changeUnseen(rotted, [](std::string& bytes) { rotTheAudioIn(bytes); });
+        auto send = ChildProcess::start(BundledRsync::executableURL()->string(),
+            {"-t", "--ignore-times", "--secluded-args", "-e",
+                SSHInvocation::rsyncShellCommand(m_model->configuration().sshKeyPath, m_server.port), rotted.string(),
+                m_server.user + "@127.0.0.1:" + copy.string()});
+        const std::string sent = send.readOutputToEnd();
+        QVERIFY2(send.reap() == 0, sent.c_str());
+        QCOMPARE(readFile(copy), readFile(rotted));
+
+        m_model->startContentsVerification();
+        QVERIFY(waitUntilIdle(*m_model, std::chrono::seconds(120)));
+        QVERIFY2(m_model->outcome()->kind == FlowOutcome::Kind::completed, logOf(*m_model));
+        QVERIFY2(
+            LineReader(m_model->progressLines())
+                .next(equalTo(
+                    "Repaired, the copy at the destination looked damaged (audio checksum does not match): " + track)),
+            logOf(*m_model));
+        QCOMPARE(readFile(copy), readFile(source / track));
     }
 
     void lateAnswersForAnotherDestinationAreDropped()

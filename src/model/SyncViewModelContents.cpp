@@ -1,0 +1,176 @@
+// The contents verification: every copy at the destination compared with the source by content
+// (or a synchronization's slice of them), and what differs judged by its audio on both sides
+// before anything is copied.
+#include "BackgroundWork.h"
+#include "RsyncLineBuffer.h"
+#include "SyncViewModel.h"
+#include "engine/EngineFolders.h"
+#include "engine/RsyncPreviewParser.h"
+#include "engine/ScrubSlice.h"
+#include "engine/SyncEngineError.h"
+
+namespace vellora {
+
+namespace {
+constexpr const char* kKeepAwakeReason = "Vellora Sync is verifying the copies of the music library.";
+/// Every file read once a month for a library synchronized daily.
+constexpr std::int64_t kDefaultScrubRuns = 30;
+} // namespace
+
+void SyncViewModel::startContentsVerification()
+{
+    m_outcome.reset();
+    // It may copy over damaged copies: the destination and the source are the run's alone.
+    if (!canCheck() || refusesConfiguration() || refusesConcurrentRun(RunLocks::Claim::destinationAndSource)) {
+        refuseToStart("Verification");
+        return;
+    }
+    assign(m_isVerifyingContents, true, Field::isVerifyingContents);
+    setErrorMessage(std::nullopt);
+    // What it copies changes what a check found.
+    setCheckResult(nullptr);
+    resetSyncProgress();
+    setSyncPhase(SyncOperationPhase::idle);
+    if (!m_sleepActivity && m_services.beginKeepAwake)
+        m_sleepActivity = m_services.beginKeepAwake(kKeepAwakeReason);
+    auto [engine, buffer] = beginRsyncOperation(false);
+    runContentsVerification(std::move(engine), std::move(buffer));
+}
+
+QCoro::Task<> SyncViewModel::runContentsVerification(
+    std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer)
+{
+    const QPointer<QObject> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await prepareRuns(engine);
+        setProgressTitle("Comparing contents\u2026");
+        appendProgressLine("\u2014 Comparing contents \u2014");
+        const SourceContents source = co_await listSource(engine);
+        engine->compareContents();
+        auto compare = [engine, buffer] {
+            return RsyncPreviewParser::parse(
+                engine->runRsync(true, false, false, [&buffer](const auto& lines) { buffer->append(lines); }));
+        };
+        const SyncPreview differences = co_await inBackground(self, std::move(compare));
+        takeBuffer(*buffer, false);
+        if (const std::int64_t pending = differences.summary().fileCount() - differences.summary().modifiedFiles;
+            pending > 0)
+            appendProgressLine(std::to_string(pending) + (pending == 1 ? " change is" : " changes are")
+                + " left for the next synchronization");
+
+        const ContentFindings findings = co_await judgeDifferingFiles(engine, differences.modifiedFiles);
+        if (!findings.filesToCopy().empty())
+            co_await prepareKeptVersions(engine);
+        co_await repairCopies(engine, buffer, findings);
+
+        // What is not at the destination yet was not verified there.
+        const std::int64_t comparedFileCount
+            = source.mirroredFileCount - static_cast<std::int64_t>(differences.newFiles.size());
+        const DestinationProfile& destination = engine->configuration().destination;
+        reportSave(updateSyncHistory([&](SyncHistory& history) {
+            history[historyKey(destination)].lastContentsVerification
+                = ContentsVerification{secondsSinceEpoch(), comparedFileCount};
+        }));
+        const std::string detail = findings.detail(comparedFileCount, destination.rsyncTarget());
+        m_outcome = FlowOutcome{
+            findings.leavesSomething() ? FlowOutcome::Kind::completedWithSomethingLeft : FlowOutcome::Kind::completed,
+            findings.title(), detail};
+        appendProgressLine(detail);
+        setProgressTitle(findings.title());
+    } catch (const ViewModelGone&) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        reportFlowFailure(failure, "Verification", *buffer);
+    m_sleepActivity.reset();
+    finishFlow(m_isVerifyingContents, Field::isVerifyingContents, *buffer);
+}
+
+QCoro::Task<> SyncViewModel::verifyScrubSlice(
+    std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer)
+{
+    const std::int64_t sliceCount = scrubRuns();
+    if (sliceCount == 0)
+        co_return;
+    const DestinationProfile& destination = engine->configuration().destination;
+    const ScrubSlice slice{sliceCount, destinationHistory().scrubbedSlices.value_or(0) % sliceCount};
+    setProgressTitle("Verifying contents\u2026");
+    appendProgressLine("\u2014 Verifying contents, slice " + std::to_string(slice.index + 1) + " of "
+        + std::to_string(sliceCount) + " \u2014");
+    auto compare = [engine, buffer, slice] {
+        const auto files = slice.filesIn(engine->mirroredSourceFolder(), engine->destinationFileSystem().family());
+        const SyncPreview differences = RsyncPreviewParser::parse(
+            engine->compareContentsOf(files, [&buffer](const auto& lines) { buffer->append(lines); }));
+        return std::pair{static_cast<std::int64_t>(files.size()), differences.modifiedFiles};
+    };
+    const auto [fileCount, differing] = co_await inBackground(QPointer<QObject>(this), std::move(compare));
+    takeBuffer(*buffer, false);
+    const ContentFindings findings = co_await judgeDifferingFiles(engine, differing);
+    co_await repairCopies(engine, buffer, findings);
+    reportSave(updateSyncHistory([&](SyncHistory& history) {
+        DestinationHistory& entry = history[historyKey(destination)];
+        entry.scrubbedSlices = entry.scrubbedSlices.value_or(0) + 1;
+    }));
+    appendProgressLine("Verified by content: "
+        + findings.detail(fileCount - static_cast<std::int64_t>(differing.size()), destination.rsyncTarget()));
+}
+
+QCoro::Task<> SyncViewModel::repairCopies(
+    std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer, const ContentFindings& findings)
+{
+    for (std::string line : findings.logLines())
+        appendProgressLine(std::move(line));
+    const std::vector<std::string> copies = findings.filesToCopy();
+    if (copies.empty())
+        co_return;
+    setProgressTitle("Repairing\u2026");
+    appendProgressLine("\u2014 Copying the source over the differing copies \u2014");
+    auto replace = [engine, buffer, copies] {
+        engine->replaceAtDestination(copies, [&buffer](const auto& lines) { buffer->append(lines); });
+    };
+    co_await inBackground(QPointer<QObject>(this), std::move(replace));
+    takeBuffer(*buffer, false);
+}
+
+std::int64_t SyncViewModel::scrubRuns() const
+{
+    return m_configuration.destination.scrubRuns.value_or(kDefaultScrubRuns);
+}
+
+bool SyncViewModel::setScrubRuns(std::int64_t runs)
+{
+    if (isBusy() || runs < 0)
+        return false;
+    return changeDestinationSetting([runs](DestinationProfile& profile) { profile.scrubRuns = runs; });
+}
+
+QCoro::Task<ContentFindings> SyncViewModel::judgeDifferingFiles(
+    std::shared_ptr<SyncEngine> engine, std::vector<std::string> paths)
+{
+    if (paths.empty())
+        co_return ContentFindings{};
+    setProgressTitle(
+        "Testing " + std::to_string(paths.size()) + (paths.size() == 1 ? " file" : " files") + " that differ\u2026");
+    const bool isRemote = engine->configuration().destination.kind == DestinationKind::remote;
+    // The decoder runs here, so a server's copies are fetched to be judged.
+    auto judge = [engine, paths, isRemote, source = engine->mirroredSourceFolder(),
+                     destination = engine->configuration().destination.path] {
+        const auto stopped = [&engine] { return engine->isCancelled(); };
+        std::optional<EmptyTemporaryFolder> fetched;
+        if (isRemote) {
+            fetched.emplace();
+            engine->fetchFromDestination(paths, fetched->path());
+        }
+        auto findings = ContentFindings::sort(paths, findDamagedFiles(paths, source, stopped),
+            findDamagedFiles(paths, fetched ? fetched->path() : destination, stopped));
+        if (engine->isCancelled())
+            throw SyncEngineError(SyncEngineError::Cancelled{});
+        return findings;
+    };
+    co_return co_await inBackground(QPointer<QObject>(this), std::move(judge));
+}
+
+} // namespace vellora

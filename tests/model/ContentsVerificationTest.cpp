@@ -1,0 +1,175 @@
+#include "ModelFixture.h"
+#include "engine/KeptVersions.h"
+
+#include <QTest>
+#include <algorithm>
+#include <functional>
+
+namespace vellora::testing {
+/// What a test does to the source's file and its copy.
+using FileChange = std::function<void(const std::filesystem::path& source, const std::filesystem::path& copy)>;
+} // namespace vellora::testing
+
+Q_DECLARE_METATYPE(vellora::testing::FileChange)
+Q_DECLARE_METATYPE(vellora::FlowOutcome::Kind)
+
+namespace vellora {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+/// A small real library whose destination is a local folder, ready to check.
+struct LibraryAndMirror {
+    TemporaryFolder folder;
+    KeepAwakeProbe keepAwake;
+    fs::path source = makeLibrary(folder.path() / "Music");
+    fs::path destination = folder.makeFolder("Mirror");
+    SyncViewModel model{servicesIn(folder, keepAwake)};
+    bool isReady = readyToCheck(model, source.string(), destination);
+};
+
+/// The contents verification of a local mirror, with the real rsync and real FLAC files changed
+/// where a mirror comparing sizes and times cannot see it.
+class ContentsVerificationTest : public QObject {
+    Q_OBJECT
+
+    static constexpr const char* kTrack = "Artist/Album A/03 Noise.flac";
+
+    /// Every file kept in the destination's versions folder, by its bytes.
+    static std::vector<std::string> keptBytes(const fs::path& destination)
+    {
+        std::vector<std::string> kept;
+        const fs::path versions = destination / KeptVersions::folderName;
+        if (fs::exists(versions))
+            for (const auto& entry : fs::recursive_directory_iterator(versions))
+                if (entry.is_regular_file())
+                    kept.push_back(readFile(entry.path()));
+        return kept;
+    }
+
+private slots:
+    void aDifferingCopyIsJudgedByItsAudio_data()
+    {
+        using Change = FileChange;
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("copyBecomesTheSource");
+        QTest::addColumn<FlowOutcome::Kind>("outcome");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("line");
+
+        const auto rot = [](std::string& bytes) { rotTheAudioIn(bytes); };
+        QTest::newRow("the copy rotted")
+            << Change([=](const fs::path&, const fs::path& copy) { changeUnseen(copy, rot); }) << true
+            << FlowOutcome::Kind::completed << "Contents verified"
+            << QString("Repaired, the copy at the destination looked damaged (audio checksum does not match): ")
+                + kTrack;
+        QTest::newRow("the source rotted")
+            << Change([=](const fs::path& source, const fs::path&) { changeUnseen(source, rot); }) << false
+            << FlowOutcome::Kind::completedWithSomethingLeft
+            << "1 source file looks damaged; the copy at the destination was kept"
+            << QString("Kept the copy at the destination, the source looks damaged (audio checksum does not match): ")
+                + kTrack;
+        QTest::newRow("re-tagged keeping the time")
+            << Change([](const fs::path& source, const fs::path&) {
+                   changeUnseen(source, [](std::string& bytes) { bytes.replace(bytes.find("=Noise"), 6, "=N0ise"); });
+               })
+            << true << FlowOutcome::Kind::completed << "Contents verified"
+            << QString("Copied, its contents differed from the source: ") + kTrack;
+        QTest::newRow("both rotted")
+            << Change([=](const fs::path& source, const fs::path& copy) {
+                   changeUnseen(copy, rot);
+                   changeUnseen(source, [](std::string& bytes) { bytes.resize(bytes.size() / 2); });
+               })
+            << false << FlowOutcome::Kind::completedWithSomethingLeft
+            << "1 source file looks damaged; the copy at the destination was kept"
+            << QString("Left as it is, both the source and its copy look damaged (stream ends early at 0:01): ")
+                + kTrack;
+    }
+
+    void aDifferingCopyIsJudgedByItsAudio()
+    {
+        QFETCH(FileChange, change);
+        QFETCH(bool, copyBecomesTheSource);
+        QFETCH(FlowOutcome::Kind, outcome);
+        QFETCH(QString, title);
+        QFETCH(QString, line);
+        LibraryAndMirror library;
+        auto& [folder, keepAwake, source, destination, model, isReady] = library;
+        makeAudio(source / kTrack, {"-c:a", "flac"}, {"TITLE=Noise"}, "anoisesrc=duration=3:color=pink:seed=3");
+        QVERIFY(isReady && checkAndSynchronize(model));
+
+        change(source / kTrack, destination / kTrack);
+        const std::string copyBeforeVerification = readFile(destination / kTrack);
+        model.startContentsVerification();
+        QVERIFY(model.isVerifyingContents());
+        QVERIFY(waitUntilIdle(model));
+
+        QVERIFY2(model.outcome() && model.outcome()->kind == outcome, logOf(model));
+        QCOMPARE(model.outcome()->title, title.toStdString());
+        QVERIFY2(LineReader(model.progressLines()).next(equalTo(line.toStdString())), logOf(model));
+        QCOMPARE(
+            readFile(destination / kTrack), copyBecomesTheSource ? readFile(source / kTrack) : copyBeforeVerification);
+        // What was copied over is kept with the versions, a good copy included.
+        QCOMPARE(keptBytes(destination),
+            copyBecomesTheSource ? std::vector{copyBeforeVerification} : std::vector<std::string>{});
+        QCOMPARE(model.destinationHistory().lastContentsVerification.value_or(ContentsVerification{}).fileCount,
+            std::int64_t{6});
+        QVERIFY(!model.hasChecked());
+    }
+
+    void aMatchingMirrorIsVerifiedAndRemembered()
+    {
+        LibraryAndMirror library;
+        auto& [folder, keepAwake, source, destination, model, isReady] = library;
+        QVERIFY(isReady && checkAndSynchronize(model));
+        // A change the next synchronization makes is not the verification's to make.
+        writeFile(source / "Artist/new notes.txt", "more notes");
+
+        model.startContentsVerification();
+        QVERIFY(waitUntilIdle(model));
+
+        QCOMPARE(model.outcome()->kind, FlowOutcome::Kind::completed);
+        QCOMPARE(model.outcome()->detail, std::string("5 files match the source."));
+        QVERIFY2(LineReader(model.progressLines()).next(equalTo("1 change is left for the next synchronization")),
+            logOf(model));
+        QVERIFY(!fs::exists(destination / "Artist/new notes.txt"));
+        QVERIFY(!fs::exists(destination / KeptVersions::folderName));
+        const auto verified = model.destinationHistory().lastContentsVerification;
+        QVERIFY(verified && secondsSinceEpoch() - verified->time < 60);
+        QCOMPARE(verified->fileCount, std::int64_t{5});
+    }
+
+    // With the scrub off nothing is read; set to three, three synchronizations with nothing to
+    // copy read every copy once between them, a slice each.
+    void theScrubReadsEveryCopyWithinItsRuns()
+    {
+        LibraryAndMirror library;
+        auto& [folder, keepAwake, source, destination, model, isReady] = library;
+        QVERIFY(isReady && model.setScrubRuns(0));
+        QVERIFY(checkAndSynchronize(model));
+        const std::vector<std::string> files{"Artist/Album A/01 First.flac", "Artist/Album A/02 Second.flac",
+            "Artist/Album B/01 Only.flac", "Unknown/01 Mystery.flac", "Artist/notes.txt"};
+        for (const std::string& file : files)
+            changeUnseen(destination / file, [](std::string& bytes) { bytes.back() ^= 0x01; });
+        const auto repairedFiles = [&] {
+            return std::ranges::count_if(files,
+                [&](const std::string& file) { return readFile(destination / file) == readFile(source / file); });
+        };
+
+        QVERIFY(checkAndSynchronize(model));
+        QCOMPARE(repairedFiles(), 0);
+        QVERIFY(model.setScrubRuns(3));
+        for (int run = 1; run <= 3; ++run) {
+            QVERIFY2(checkAndSynchronize(model), logOf(model));
+            QVERIFY2(LineReader(model.progressLines())
+                         .next(equalTo("\u2014 Verifying contents, slice " + std::to_string(run) + " of 3 \u2014")),
+                logOf(model));
+        }
+        QCOMPARE(repairedFiles(), static_cast<std::ptrdiff_t>(files.size()));
+    }
+};
+
+} // namespace vellora
+
+QTEST_GUILESS_MAIN(vellora::ContentsVerificationTest)
+#include "ContentsVerificationTest.moc"
