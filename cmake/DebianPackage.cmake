@@ -22,7 +22,7 @@ install(FILES ${package_documents}/copyright ${package_documents}/changelog.gz
 # Libraries linked at build time are found by dpkg-shlibdeps; the programs run and the FFmpeg
 # libraries opened at run time are named here, FFmpeg's by the major versions built against.
 set(libav_packages)
-foreach(library libavformat libavutil)
+foreach(library libavformat libavcodec libavutil)
   string(REGEX MATCH "^[0-9]+" major "${FFMPEG_${library}_VERSION}")
   list(APPEND libav_packages "${library}${major}")
 endforeach()

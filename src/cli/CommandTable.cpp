@@ -171,8 +171,8 @@ const std::vector<Command>& commandTable()
                 "check, confirm, then synchronize and verify; deleting half or more\n"
                 "of the destination, or emptying it from an empty source, takes\n"
                 "the word \"delete\", or --allow-mass-delete with --yes; --notify\n"
-                "tells the outcome in a desktop notification too; a modified FLAC\n"
-                "whose source looks damaged is not copied unless --copy-damaged"}},
+                "tells the outcome in a desktop notification too; a modified audio\n"
+                "file whose source looks damaged is not copied unless --copy-damaged"}},
             &ModelCommands::runSync},
         {"verify",
             {{{word("verify")},

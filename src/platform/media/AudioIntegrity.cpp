@@ -1,25 +1,26 @@
 #include "AudioIntegrity.h"
 
+#include "AudioDecoding.h"
 #include "platform/text/UnicodeText.h"
 
 #include <FLAC/stream_decoder.h>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace vellora {
 
 namespace {
 
-/// "2:31", or "1:02:31" past an hour.
+/// The audio other than FLAC that the library holds, by the extensions of its files.
+constexpr std::array<std::string_view, 7> kOtherAudio{".m4a", ".mp4", ".alac", ".aac", ".mp3", ".ogg", ".opus"};
+
 std::string playingTime(std::uint64_t samples, unsigned sampleRate)
 {
-    const std::uint64_t seconds = sampleRate > 0 ? samples / sampleRate : 0;
-    const auto twoDigits = [](std::uint64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
-    if (seconds >= 3600)
-        return std::to_string(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" + twoDigits(seconds % 60);
-    return std::to_string(seconds / 60) + ":" + twoDigits(seconds % 60);
+    return AudioIntegrity::playingTime(sampleRate > 0 ? samples / sampleRate : 0);
 }
 
 /// What the decoder's callbacks learn as it goes.
@@ -103,10 +104,22 @@ AudioIntegrity judgeFlac(const std::filesystem::path& path, std::stop_token stop
 
 } // namespace
 
+std::string AudioIntegrity::playingTime(std::uint64_t seconds)
+{
+    const auto twoDigits = [](std::uint64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+    if (seconds >= 3600)
+        return std::to_string(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" + twoDigits(seconds % 60);
+    return std::to_string(seconds / 60) + ":" + twoDigits(seconds % 60);
+}
+
 AudioIntegrity AudioIntegrity::of(const std::filesystem::path& path, std::stop_token stop)
 {
-    if (UnicodeText::lowercased(path.extension().string()) == ".flac")
+    const std::string extension = UnicodeText::lowercased(path.extension().string());
+    if (extension == ".flac")
         return judgeFlac(path, std::move(stop));
+    // A cover or a booklet is no audio to judge; FFmpeg would read a picture as a stream.
+    if (std::ranges::count(kOtherAudio, extension) > 0)
+        return decodeWithLibAV(path, std::move(stop));
     return {};
 }
 

@@ -26,13 +26,23 @@ template <typename Function> bool resolve(void* library, const char* symbol, Fun
 std::optional<LibAV> loadLibAV()
 {
     void* format = openLibrary("avformat", LIBAVFORMAT_VERSION_MAJOR);
+    void* codec = openLibrary("avcodec", LIBAVCODEC_VERSION_MAJOR);
     void* util = openLibrary("avutil", LIBAVUTIL_VERSION_MAJOR);
     LibAV lib{};
-    const bool complete = format && util && resolve(format, "avformat_alloc_context", lib.allocContext)
+    const bool complete = format && codec && util && resolve(format, "avformat_alloc_context", lib.allocContext)
         && resolve(format, "avformat_open_input", lib.openInput)
         && resolve(format, "avformat_find_stream_info", lib.findStreamInfo)
         && resolve(format, "avformat_close_input", lib.closeInput) && resolve(util, "av_dict_get", lib.dictGet)
-        && resolve(util, "av_strerror", lib.strerror) && resolve(util, "av_log_set_level", lib.logSetLevel);
+        && resolve(util, "av_strerror", lib.strerror) && resolve(util, "av_log_set_level", lib.logSetLevel)
+        && resolve(format, "av_find_best_stream", lib.findBestStream) && resolve(format, "av_read_frame", lib.readFrame)
+        && resolve(codec, "avcodec_alloc_context3", lib.allocCodecContext)
+        && resolve(codec, "avcodec_parameters_to_context", lib.parametersToContext)
+        && resolve(codec, "avcodec_open2", lib.openCodec) && resolve(codec, "avcodec_send_packet", lib.sendPacket)
+        && resolve(codec, "avcodec_receive_frame", lib.receiveFrame)
+        && resolve(codec, "avcodec_free_context", lib.freeCodecContext)
+        && resolve(codec, "av_packet_alloc", lib.packetAlloc) && resolve(codec, "av_packet_unref", lib.packetUnref)
+        && resolve(codec, "av_packet_free", lib.packetFree) && resolve(util, "av_frame_alloc", lib.frameAlloc)
+        && resolve(util, "av_frame_free", lib.frameFree);
     if (!complete)
         return std::nullopt;
     // The library's messages would otherwise go to the terminal; the application stays quiet.

@@ -76,18 +76,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, AudioIntegrityTest,
         IntegrityCase{"empty", [](const fs::path& file) { writeFile(file, ""); }, {Verdict::damaged, "not decodable"}}),
     RowName());
 
-TEST(AudioIntegrityTest, CannotTellWhatItDoesNotDecodeOrWasStoppedFrom)
+struct OtherAudioCase {
+    const char* name;
+    /// The file's name, whose extension says what it is, and ffmpeg's codec arguments.
+    const char* fileName;
+    std::vector<std::string> codec;
+    std::function<void(const fs::path&)> damage;
+    AudioIntegrity expected;
+
+    friend void PrintTo(const OtherAudioCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class OtherAudioTest : public ::testing::TestWithParam<OtherAudioCase> { };
+
+// None of these formats stores a checksum of its audio: what the decoder cannot decode, and a
+// stream cut short of the length it states, are what can be seen.
+TEST_P(OtherAudioTest, JudgesWhatTheDecoderSees)
 {
     TemporaryFolder folder;
-    const fs::path aac = folder.path() / "Track.m4a";
-    makeAudio(aac, {"-c:a", "aac"});
-    EXPECT_EQ(AudioIntegrity::of(aac).verdict, Verdict::cannotTell);
+    const fs::path file = folder.path() / GetParam().fileName;
+    std::vector<std::string> codec = GetParam().codec;
+    codec.insert(codec.begin(), {"-ac", "2", "-ar", "44100"});
+    makeAudio(file, codec, {"TITLE=Hunter"}, "anoisesrc=duration=5:color=pink:seed=7");
+    GetParam().damage(file);
+    EXPECT_EQ(AudioIntegrity::of(file), GetParam().expected) << AudioIntegrity::of(file).reason;
+}
+
+const auto cutShort = [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) * 2 / 5); };
+const std::vector<std::string> alacCodec{"-c:a", "alac", "-movflags", "+faststart"};
+const std::vector<std::string> aacCodec{"-c:a", "aac", "-movflags", "+faststart"};
+const std::vector<std::string> mp3Codec{"-c:a", "libmp3lame"};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OtherAudioTest,
+    ::testing::Values(
+        OtherAudioCase{"alacWhole", "Hunter.m4a", alacCodec, [](const fs::path&) {}, {Verdict::whole, ""}},
+        OtherAudioCase{
+            "alacCutShort", "Hunter.m4a", alacCodec, cutShort, {Verdict::damaged, "stream ends early at 0:01"}},
+        OtherAudioCase{"aacWhole", "Hunter.m4a", aacCodec, [](const fs::path&) {}, {Verdict::whole, ""}},
+        OtherAudioCase{
+            "aacCutShort", "Hunter.m4a", aacCodec, cutShort, {Verdict::damaged, "stream ends early at 0:01"}},
+        OtherAudioCase{"mp3Whole", "Hunter.mp3", mp3Codec, [](const fs::path&) {}, {Verdict::whole, ""}},
+        OtherAudioCase{
+            "mp3CutShort", "Hunter.mp3", mp3Codec, cutShort, {Verdict::damaged, "stream ends early at 0:01"}},
+        OtherAudioCase{"notAudio", "Hunter.m4a", aacCodec,
+            [](const fs::path& file) { writeFile(file, "not a container at all"); },
+            {Verdict::damaged, "not decodable"}}),
+    RowName());
+
+TEST(AudioIntegrityTest, CannotTellWhatIsNoAudioOrWasStoppedFrom)
+{
+    TemporaryFolder folder;
+    writeFile(folder.path() / "cover.jpg", "a picture");
+    EXPECT_EQ(AudioIntegrity::of(folder.path() / "cover.jpg").verdict, Verdict::cannotTell);
     EXPECT_EQ(AudioIntegrity::of(folder.path() / "Missing.flac").verdict, Verdict::cannotTell);
+    EXPECT_EQ(AudioIntegrity::of(folder.path() / "Missing.m4a").verdict, Verdict::cannotTell);
 
     const fs::path flac = makeFlac(folder.path() / "Hunter.flac");
+    const fs::path aac = folder.path() / "Hunter.m4a";
+    makeAudio(aac, {"-c:a", "aac"}, {}, "anoisesrc=duration=5:color=pink:seed=7");
     std::stop_source stop;
     stop.request_stop();
     EXPECT_EQ(AudioIntegrity::of(flac, stop.get_token()).verdict, Verdict::cannotTell);
+    EXPECT_EQ(AudioIntegrity::of(aac, stop.get_token()).verdict, Verdict::cannotTell);
 }
 
 } // namespace
