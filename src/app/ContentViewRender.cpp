@@ -230,7 +230,7 @@ void ContentView::renderProgressSheet()
     const SyncViewModel& model = *m_model;
     const auto label = model.syncProgressText();
     m_progressView->show(QString::fromStdString(model.progressTitle()), model.isBusy(),
-        model.isSyncing() ? model.syncProgress() : std::nullopt,
+        model.isSyncing() || model.isVerifyingContents() ? model.syncProgress() : std::nullopt,
         label ? std::optional(QString::fromStdString(*label)) : std::nullopt);
     if (model.showProgress() && !m_progressSheet->isVisible())
         m_progressSheet->open();

@@ -1,6 +1,7 @@
 #include "EngineProcessState.h"
 
 #include "SyncEngineError.h"
+#include "platform/processes/GroupReads.h"
 
 #include <csignal>
 
@@ -62,6 +63,12 @@ bool EngineProcessState::cancellationRequested()
 {
     const std::lock_guard guard(m_lock);
     return m_cancellationRequested;
+}
+
+std::int64_t EngineProcessState::bytesReadByRunningChild()
+{
+    std::lock_guard guard(m_lock);
+    return m_process ? bytesReadByGroup(*m_process) : 0;
 }
 
 } // namespace vellora

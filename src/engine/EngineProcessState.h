@@ -2,6 +2,7 @@
 
 #include "platform/processes/ChildProcess.h"
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ public:
     void terminateRunning();
 
     bool cancellationRequested();
+
+    /// What the running child and what it started have read so far; 0 when none runs.
+    std::int64_t bytesReadByRunningChild();
 
 private:
     friend class RegisteredChild;

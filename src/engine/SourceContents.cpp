@@ -23,7 +23,7 @@ std::string namesMessage(const std::vector<std::string>& paths)
 
 } // namespace
 
-SourceContents SourceContents::of(const std::filesystem::path& sourceFolder)
+SourceContents SourceContents::of(const std::filesystem::path& sourceFolder, bool measuresBytes)
 {
     namespace fs = std::filesystem;
     SourceContents contents;
@@ -39,8 +39,11 @@ SourceContents SourceContents::of(const std::filesystem::path& sourceFolder)
         }
         if (!UnicodeText::isValid(name))
             contents.namesNotUtf8.push_back(entry->path().lexically_relative(sourceFolder).string());
-        if (!isFolder)
-            ++contents.mirroredFileCount;
+        if (isFolder)
+            continue;
+        ++contents.mirroredFileCount;
+        if (measuresBytes && entry->is_regular_file(error) && !entry->is_symlink(error))
+            contents.mirroredByteCount += static_cast<std::int64_t>(entry->file_size(error));
     }
     return contents;
 }

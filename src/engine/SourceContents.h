@@ -14,11 +14,15 @@ namespace vellora {
 struct SourceContents {
     /// Files, and anything else that is not a folder.
     std::int64_t mirroredFileCount = 0;
+    /// The bytes of its regular files, when measured.
+    std::int64_t mirroredByteCount = 0;
     /// Paths below the source, of files and folders whose names are not UTF-8, which rsync
     /// cannot convert; in listing order.
     std::vector<std::string> namesNotUtf8;
 
-    static SourceContents of(const std::filesystem::path& sourceFolder);
+    /// Lists the folder; `measuresBytes` also adds up the sizes of its files, which costs a look
+    /// at each.
+    static SourceContents of(const std::filesystem::path& sourceFolder, bool measuresBytes = false);
 };
 
 /// A source holding names that are not UTF-8: rsync would stop at the first of them. The message

@@ -83,6 +83,10 @@ public:
 
     const SyncConfiguration& configuration() const { return m_configuration; }
 
+    /// What the running rsync (or ssh) has read so far: for a comparison by content, the bytes
+    /// of the files it read at the local end; 0 when none runs.
+    std::int64_t bytesReadByRunningChild() { return m_processState.bytesReadByRunningChild(); }
+
     /// Stops the running child and every later run of this engine.
     void cancel();
     /// Whether cancel() was called.

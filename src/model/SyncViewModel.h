@@ -339,7 +339,11 @@ private:
     /// checked and logged, the destination's file system noted, and the stored names planned.
     QCoro::Task<std::shared_ptr<const StoredNamePlan>> prepareRuns(std::shared_ptr<SyncEngine> engine);
     /// The source's files, listed before rsync runs; names that are not UTF-8 fail the flow.
-    QCoro::Task<SourceContents> listSource(std::shared_ptr<SyncEngine> engine);
+    QCoro::Task<SourceContents> listSource(std::shared_ptr<SyncEngine> engine, bool measuresBytes = false);
+    /// While a comparison by content runs: how much of the library it has read, and the time
+    /// left, in the sheet's title and bar.
+    void publishComparisonProgress(SyncEngine& engine, std::int64_t bytesToRead, TimeLeftEstimator& timeLeft,
+        std::chrono::steady_clock::time_point start);
     /// A check's or verification's failure or stop (`flow`: "Check") as its outcome, message and
     /// last line.
     void reportFlowFailure(const std::exception_ptr& failure, const std::string& flow, RsyncLineBuffer& buffer);
@@ -348,8 +352,10 @@ private:
     QCoro::Task<> runCheck(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
     QCoro::Task<> runContentsVerification(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
     /// A synchronization's slice of the rolling verification: its files compared by content,
-    /// judged, repaired and logged as a contents verification does.
-    QCoro::Task<> verifyScrubSlice(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
+    /// judged, repaired and logged as a contents verification does. The files whose source looks
+    /// damaged, whose copies it kept.
+    QCoro::Task<std::vector<DamagedFile>> verifyScrubSlice(
+        std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
     /// Copies the source over the copies that `findings` says to, logging each file first.
     QCoro::Task<> repairCopies(
         std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer, const ContentFindings& findings);
@@ -395,6 +401,9 @@ private:
     std::shared_ptr<const CheckResult> m_check;
     bool m_massDeletionAllowed = false;
     bool m_copiesDamagedSources = false;
+    /// The source files the last synchronization did not copy because they look damaged: those
+    /// of its check, and those its slice of the rolling verification found.
+    std::vector<DamagedFile> m_damagedSourcesKept;
     /// What the mirror really deleted, from its own lines.
     SyncSummary m_mirrorDeletions;
     /// Where the last synchronization kept what it deleted or replaced.

@@ -151,11 +151,13 @@ QCoro::Task<std::shared_ptr<const StoredNamePlan>> SyncViewModel::prepareRuns(st
     co_return co_await std::move(plan);
 }
 
-QCoro::Task<SourceContents> SyncViewModel::listSource(std::shared_ptr<SyncEngine> engine)
+QCoro::Task<SourceContents> SyncViewModel::listSource(std::shared_ptr<SyncEngine> engine, bool measuresBytes)
 {
     // Before rsync, which would stop at the first name it cannot convert and bury it in its
     // output.
-    auto list = [sourcePath = engine->configuration().sourcePath] { return SourceContents::of(sourcePath); };
+    auto list = [sourcePath = engine->configuration().sourcePath, measuresBytes] {
+        return SourceContents::of(sourcePath, measuresBytes);
+    };
     SourceContents source = co_await inBackground(QPointer<QObject>(this), std::move(list));
     if (!source.namesNotUtf8.empty())
         throw SourceNamesNotUtf8(source.namesNotUtf8);

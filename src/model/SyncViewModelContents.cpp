@@ -4,10 +4,15 @@
 #include "BackgroundWork.h"
 #include "RsyncLineBuffer.h"
 #include "SyncViewModel.h"
+#include "SyncViewModelTexts.h"
 #include "engine/EngineFolders.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/ScrubSlice.h"
 #include "engine/SyncEngineError.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 
 namespace vellora {
 
@@ -15,6 +20,7 @@ namespace {
 constexpr const char* kKeepAwakeReason = "Vellora Sync is verifying the copies of the music library.";
 /// Every file read once a month for a library synchronized daily.
 constexpr std::int64_t kDefaultScrubRuns = 30;
+constexpr std::chrono::milliseconds kComparisonProgressInterval{500};
 } // namespace
 
 void SyncViewModel::startContentsVerification()
@@ -46,13 +52,26 @@ QCoro::Task<> SyncViewModel::runContentsVerification(
         co_await prepareRuns(engine);
         setProgressTitle("Comparing contents\u2026");
         appendProgressLine("\u2014 Comparing contents \u2014");
-        const SourceContents source = co_await listSource(engine);
+        const SourceContents source = co_await listSource(engine, true);
         engine->compareContents();
         auto compare = [engine, buffer] {
             return RsyncPreviewParser::parse(
                 engine->runRsync(true, false, false, [&buffer](const auto& lines) { buffer->append(lines); }));
         };
+        // rsync says nothing until it has read every file: what its processes have read tells
+        // how far it is. Both ends are read here for a local destination; a server reads its own.
+        const std::int64_t bytesToRead
+            = source.mirroredByteCount * (engine->configuration().destination.kind == DestinationKind::local ? 2 : 1);
+        TimeLeftEstimator timeLeft(0, bytesToRead);
+        const auto start = std::chrono::steady_clock::now();
+        QTimer poll;
+        poll.setInterval(kComparisonProgressInterval);
+        connect(&poll, &QTimer::timeout, this,
+            [&, engine] { publishComparisonProgress(*engine, bytesToRead, timeLeft, start); });
+        poll.start();
         const SyncPreview differences = co_await inBackground(self, std::move(compare));
+        poll.stop();
+        assign(m_syncProgress, std::optional<double>(), Field::syncProgress);
         takeBuffer(*buffer, false);
         if (const std::int64_t pending = differences.summary().fileCount() - differences.summary().modifiedFiles;
             pending > 0)
@@ -89,12 +108,27 @@ QCoro::Task<> SyncViewModel::runContentsVerification(
     finishFlow(m_isVerifyingContents, Field::isVerifyingContents, *buffer);
 }
 
-QCoro::Task<> SyncViewModel::verifyScrubSlice(
+void SyncViewModel::publishComparisonProgress(SyncEngine& engine, std::int64_t bytesToRead, TimeLeftEstimator& timeLeft,
+    std::chrono::steady_clock::time_point start)
+{
+    if (bytesToRead == 0)
+        return;
+    const std::int64_t read = std::min(engine.bytesReadByRunningChild(), bytesToRead);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timeLeft.record(seconds, 0, read);
+    assign(m_syncProgress, std::optional(timeLeft.progress()), Field::syncProgress);
+    std::string title = "Comparing contents\u2026 " + std::to_string(std::llround(timeLeft.progress() * 100)) + " %";
+    if (const auto left = timeLeft.secondsLeft(seconds))
+        title += " \u00B7 " + SyncViewModelTexts::timeLeftText(std::llround(*left));
+    setProgressTitle(title);
+}
+
+QCoro::Task<std::vector<DamagedFile>> SyncViewModel::verifyScrubSlice(
     std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer)
 {
     const std::int64_t sliceCount = scrubRuns();
     if (sliceCount == 0)
-        co_return;
+        co_return std::vector<DamagedFile>{};
     const DestinationProfile& destination = engine->configuration().destination;
     const ScrubSlice slice{sliceCount, destinationHistory().scrubbedSlices.value_or(0) % sliceCount};
     setProgressTitle("Verifying contents\u2026");
@@ -116,6 +150,9 @@ QCoro::Task<> SyncViewModel::verifyScrubSlice(
     }));
     appendProgressLine("Verified by content: "
         + findings.detail(fileCount - static_cast<std::int64_t>(differing.size()), destination.rsyncTarget()));
+    std::vector<DamagedFile> damagedSources = findings.damagedSources;
+    damagedSources.insert(damagedSources.end(), findings.damagedOnBothSides.begin(), findings.damagedOnBothSides.end());
+    co_return damagedSources;
 }
 
 QCoro::Task<> SyncViewModel::repairCopies(

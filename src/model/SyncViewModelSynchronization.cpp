@@ -10,6 +10,8 @@
 #include "engine/SyncEngineError.h"
 #include "platform/files/FileContents.h"
 
+#include <algorithm>
+
 namespace vellora {
 
 namespace {
@@ -222,10 +224,15 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
         const SyncPreview remaining = RsyncPreviewParser::parse(output);
         recordSyncOutcome(historyKey(engine->configuration().destination), *check, !remaining.hasChanges(),
             RsyncPreviewParser::totalSize(output).value_or(0));
-        co_await verifyScrubSlice(engine, buffer);
-        if (!check->damagedSources.empty() && !m_copiesDamagedSources) {
+        m_damagedSourcesKept = m_copiesDamagedSources ? std::vector<DamagedFile>{} : check->damagedSources;
+        auto scrub = verifyScrubSlice(engine, buffer);
+        std::vector<DamagedFile> scrubbedDamage = co_await std::move(scrub);
+        for (DamagedFile& file : scrubbedDamage)
+            if (std::ranges::find(m_damagedSourcesKept, file.path, &DamagedFile::path) == m_damagedSourcesKept.end())
+                m_damagedSourcesKept.push_back(std::move(file));
+        if (!m_damagedSourcesKept.empty()) {
             setSyncPhase(SyncOperationPhase::completedWithDamagedSources);
-            setProgressTitle(SyncViewModelTexts::damagedSourcesTitle(check->damagedSources.size()));
+            setProgressTitle(SyncViewModelTexts::damagedSourcesTitle(m_damagedSourcesKept.size()));
         } else if (!m_libraryIndexSyncSummary.unreadableFiles.empty()) {
             setSyncPhase(SyncOperationPhase::completedWithUnreadableFiles);
             setProgressTitle(
@@ -310,7 +317,7 @@ FlowOutcome SyncViewModel::synchronizationOutcome() const
             SyncViewModelTexts::unreadableFilesDetail(m_libraryIndexSyncSummary.unreadableFiles)};
     case SyncOperationPhase::completedWithDamagedSources:
         return {FlowOutcome::Kind::completedWithSomethingLeft, m_progressTitle,
-            SyncViewModelTexts::damagedSourcesDetail(damagedSources())};
+            SyncViewModelTexts::damagedSourcesDetail(m_damagedSourcesKept)};
     default:
         return {FlowOutcome::Kind::failed, m_progressTitle, m_errorMessage.value_or("")};
     }

@@ -374,6 +374,42 @@ private slots:
         QCOMPARE(readFile(mirror / "01 Hunter.flac"), bytes);
     }
 
+    // Under the destination: asked first, cancelled nothing runs; confirmed, the copy that
+    // changed unseen is repaired and the destination says when its contents were verified.
+    void contentsAreVerifiedFromUnderTheDestination()
+    {
+        Window window;
+        const fs::path music = makeLibrary(window.folder.path() / "Music");
+        const fs::path mirror = window.folder.makeFolder("Mirror");
+        QVERIFY(readyToCheck(window.model(), music.string(), mirror));
+        QVERIFY(checkAndSynchronize(window.model()));
+        window.model().setShowProgress(false);
+        changeUnseen(mirror / "Artist/notes.txt", [](std::string& bytes) { bytes[0] = 'L'; });
+        auto* link = window.named<QLabel>("verifyContents");
+        QVERIFY(link->isVisible() && link->isEnabled());
+        QVERIFY(window.named<QLabel>("destinationContentsVerified")->isHidden());
+
+        emit link->linkActivated("verify");
+        QTRY_VERIFY(window.view->verificationConfirmation() && window.view->verificationConfirmation()->isVisible());
+        button(window.view->verificationConfirmation(), "Cancel")->click();
+        QTRY_VERIFY(!window.view->verificationConfirmation());
+        QVERIFY(!window.model().isBusy());
+
+        emit link->linkActivated("verify");
+        QTRY_VERIFY(window.view->verificationConfirmation() && window.view->verificationConfirmation()->isVisible());
+        button(window.view->verificationConfirmation(), "Verify")->click();
+        QVERIFY(window.model().isVerifyingContents());
+        QVERIFY(!link->isEnabled());
+        QVERIFY(waitUntilIdle(window.model()));
+        QCOMPARE(window.view->progressView()->window()->isVisible(), true);
+        QCOMPARE(readFile(mirror / "Artist/notes.txt"), std::string("liner notes"));
+        QVERIFY(window.shows("Contents verified"));
+        window.model().setShowProgress(false);
+        QTRY_VERIFY(window.named<QLabel>("destinationContentsVerified")->isVisible());
+        QCOMPARE(window.named<ElidedLabel>("destinationContentsVerified")->fullText(),
+            QString("Contents verified just now \u00B7 5 files"));
+    }
+
     void deletedFilesAreRecoveredThroughTheirSheet()
     {
         Window window;

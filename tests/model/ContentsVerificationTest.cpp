@@ -167,6 +167,81 @@ private slots:
         }
         QCOMPARE(repairedFiles(), static_cast<std::ptrdiff_t>(files.size()));
     }
+
+    // rsync says nothing until it has read every file: the sheet follows what it has read. The
+    // stand-in reads a large file of the library itself before the real comparison.
+    void theComparisonShowsHowFarItHasRead()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path source = makeLibrary(folder.path() / "Music");
+        std::string booklet;
+        for (int line = 0; line < 2000; ++line)
+            booklet += std::string(99, 'x') + '\n';
+        writeFile(source / "Artist/booklet.txt", booklet);
+        const fs::path rsync = makeStandInRsync(folder.path(),
+            "case \" $* \" in *' --checksum '*) while read -r line; do :; done < '"
+                + (source / "Artist/booklet.txt").string() + "'; sleep 2 ;; esac");
+        SyncViewModel model(servicesIn(folder, keepAwake, rsync));
+        QVERIFY(readyToCheck(model, source.string(), folder.makeFolder("Mirror")));
+        QVERIFY(checkAndSynchronize(model));
+        std::vector<std::string> titles;
+        std::optional<double> furthest;
+        connect(&model, &SyncViewModel::fieldChanged, this, [&](SyncViewModel::Field field) {
+            if (field == SyncViewModel::Field::progressTitle)
+                titles.push_back(model.progressTitle());
+            if (field == SyncViewModel::Field::syncProgress && model.syncProgress())
+                furthest = std::max(furthest.value_or(0), *model.syncProgress());
+        });
+
+        model.startContentsVerification();
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.outcome()->kind, FlowOutcome::Kind::completed);
+        const auto shown = std::ranges::find_if(titles, [](const std::string& title) {
+            return title.starts_with("Comparing contents\u2026 ") && title.ends_with(" %") && !title.ends_with(" 0 %");
+        });
+        QVERIFY2(shown != titles.end(), logOf(model));
+        QVERIFY(furthest && *furthest > 0.2 && *furthest <= 1);
+        QVERIFY(!model.syncProgress());
+    }
+
+    void aStoppedVerificationChangesNothingAndIsNotRemembered()
+    {
+        LibraryAndMirror library;
+        auto& [folder, keepAwake, source, destination, model, isReady] = library;
+        QVERIFY(isReady && checkAndSynchronize(model));
+        const std::string changed
+            = changeUnseen(destination / "Artist/notes.txt", [](std::string& bytes) { bytes[0] = 'L'; });
+
+        model.startContentsVerification();
+        model.stop();
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.outcome()->kind, FlowOutcome::Kind::stopped);
+        QCOMPARE(model.outcome()->title, std::string("Verification stopped"));
+        QCOMPARE(readFile(destination / "Artist/notes.txt"), changed);
+        QVERIFY(!model.destinationHistory().lastContentsVerification);
+        QCOMPARE(*keepAwake.held, 0);
+    }
+
+    // A slice that finds a source whose audio rotted keeps the copy and says so, never "verified".
+    void theScrubKeepsACopyWhoseSourceRotted()
+    {
+        LibraryAndMirror library;
+        auto& [folder, keepAwake, source, destination, model, isReady] = library;
+        makeAudio(source / kTrack, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
+        QVERIFY(isReady && model.setScrubRuns(1) && checkAndSynchronize(model));
+        const std::string goodCopy = readFile(destination / kTrack);
+        changeUnseen(source / kTrack, [](std::string& bytes) { rotTheAudioIn(bytes); });
+
+        QVERIFY(!checkAndSynchronize(model));
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::completedWithDamagedSources);
+        QCOMPARE(
+            model.outcome()->title, std::string("1 source file looks damaged; the copy at the destination was kept"));
+        QCOMPARE(model.outcome()->detail,
+            "1 source file looks damaged: " + std::string(kTrack)
+                + " (audio checksum does not match). It was not copied.");
+        QCOMPARE(readFile(destination / kTrack), goodCopy);
+    }
 };
 
 } // namespace vellora
