@@ -1,6 +1,7 @@
 #include "ScrubSlice.h"
 
 #include "RsyncInvocation.h"
+#include "StoredNames.h"
 #include "platform/text/NameHash.h"
 
 namespace vellora {
@@ -16,11 +17,17 @@ bool ScrubSlice::holds(const std::string& relativePath) const
 std::vector<std::string> ScrubSlice::filesIn(const std::filesystem::path& folder, FileSystemFamily destination) const
 {
     namespace fs = std::filesystem;
+    // On a drive that stores names under look-alikes the mirror copies the links of the view
+    // (and the source's links that leave it) as what they point at, folders included.
+    const bool followsLinks = StoredNames::mapsNames(destination);
     std::vector<std::string> files;
     std::error_code error;
-    fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
+    fs::recursive_directory_iterator entry(folder,
+        fs::directory_options::skip_permission_denied
+            | (followsLinks ? fs::directory_options::follow_directory_symlink : fs::directory_options::none),
+        error);
     for (const fs::recursive_directory_iterator end; !error && entry != end; entry.increment(error)) {
-        const bool isFolder = entry->is_directory(error) && !entry->is_symlink(error);
+        const bool isFolder = entry->is_directory(error) && (followsLinks || !entry->is_symlink(error));
         if (RsyncInvocation::isLeftOutOfTheMirror(entry->path().filename().string(), entry.depth() == 0, destination)) {
             if (isFolder)
                 entry.disable_recursion_pending();

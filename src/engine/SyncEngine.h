@@ -114,9 +114,11 @@ public:
     /// the mirror does (keepVersionsAs); lines reach `onOutput`. Nothing runs for no paths.
     void replaceAtDestination(const std::vector<std::string>& paths, const OutputLinesHandler& onOutput);
 
-    /// Compares the files `paths` (as above) with their copies at the destination by content: the
-    /// dry run's whole output, which lists those that differ.
-    std::string compareContentsOf(const std::vector<std::string>& paths, const OutputLinesHandler& onOutput);
+    /// Those of the files `paths` (as above) whose copies at the destination differ by content;
+    /// files without a copy are left out. A server's copies are compared by an rsync dry run,
+    /// whose lines reach `onOutput`.
+    std::vector<std::string> copiesDifferingFrom(
+        const std::vector<std::string>& paths, const OutputLinesHandler& onOutput);
 
     /// Copies the destination's files `paths` (as above) into the local folder `toFolder`.
     void fetchFromDestination(const std::vector<std::string>& paths, const std::string& toFolder);

@@ -3,11 +3,13 @@
 // or changed copies.
 #include "EngineFolders.h"
 #include "RsyncInvocation.h"
+#include "RsyncPreviewParser.h"
 #include "StoredNameView.h"
 #include "SyncEngine.h"
 #include "SyncEngineError.h"
 #include "config/SyncConfigurationValidator.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileContents.h"
 #include "platform/text/Text.h"
 
 namespace vellora {
@@ -32,9 +34,28 @@ void SyncEngine::replaceAtDestination(const std::vector<std::string>& paths, con
     runOverListedFiles(paths, RsyncInvocation::ListedFiles::replace, onOutput);
 }
 
-std::string SyncEngine::compareContentsOf(const std::vector<std::string>& paths, const OutputLinesHandler& onOutput)
+std::vector<std::string> SyncEngine::copiesDifferingFrom(
+    const std::vector<std::string>& paths, const OutputLinesHandler& onOutput)
 {
-    return runOverListedFiles(paths, RsyncInvocation::ListedFiles::compareContents, onOutput);
+    if (m_configuration.destination.kind == DestinationKind::remote)
+        return RsyncPreviewParser::parse(
+            runOverListedFiles(paths, RsyncInvocation::ListedFiles::compareContents, onOutput))
+            .modifiedFiles;
+    // Read here: for the few files of a slice, starting rsync would cost more than the reading.
+    SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
+    const std::filesystem::path source = mirroredSourceFolder();
+    const std::filesystem::path destination = withRealFolderPaths(m_configuration).destination.path;
+    std::vector<std::string> differing;
+    for (const std::string& path : paths) {
+        if (isCancelled())
+            throw SyncEngineError(SyncEngineError::Cancelled{});
+        std::error_code error;
+        if (std::filesystem::symlink_status(destination / path, error).type() != std::filesystem::file_type::regular)
+            continue;
+        if (!haveSameContents(source / path, destination / path))
+            differing.push_back(path);
+    }
+    return differing;
 }
 
 std::string SyncEngine::runOverListedFiles(

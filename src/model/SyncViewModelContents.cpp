@@ -136,9 +136,8 @@ QCoro::Task<std::vector<DamagedFile>> SyncViewModel::verifyScrubSlice(
         + std::to_string(sliceCount) + " \u2014");
     auto compare = [engine, buffer, slice] {
         const auto files = slice.filesIn(engine->mirroredSourceFolder(), engine->destinationFileSystem().family());
-        const SyncPreview differences = RsyncPreviewParser::parse(
-            engine->compareContentsOf(files, [&buffer](const auto& lines) { buffer->append(lines); }));
-        return std::pair{static_cast<std::int64_t>(files.size()), differences.modifiedFiles};
+        return std::pair{static_cast<std::int64_t>(files.size()),
+            engine->copiesDifferingFrom(files, [&buffer](const auto& lines) { buffer->append(lines); })};
     };
     const auto [fileCount, differing] = co_await inBackground(QPointer<QObject>(this), std::move(compare));
     takeBuffer(*buffer, false);

@@ -52,6 +52,22 @@ class RemoteModelTest : public QObject {
         return failure;
     }
 
+    /// The server's copy rots where its size and time stay: a rotted copy is sent in its place as
+    /// the server's own account writes it. Whether it was.
+    bool rotOnTheServer(const fs::path& copy) const
+    {
+        const fs::path rotted = m_folder.path() / "rotted.flac";
+        writeFile(rotted, readFile(copy));
+        fs::last_write_time(rotted, fs::last_write_time(copy));
+        changeUnseen(rotted, [](std::string& bytes) { rotTheAudioIn(bytes); });
+        auto send = ChildProcess::start(BundledRsync::executableURL()->string(),
+            {"-t", "--ignore-times", "--secluded-args", "-e",
+                SSHInvocation::rsyncShellCommand(m_model->configuration().sshKeyPath, m_server.port), rotted.string(),
+                m_server.user + "@127.0.0.1:" + copy.string()});
+        send.readOutputToEnd();
+        return send.reap() == 0 && readFile(copy) == readFile(rotted);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -122,20 +138,8 @@ private slots:
         const fs::path source = m_folder.path() / "Music";
         makeAudio(source / track, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
         QVERIFY(checkAndSynchronize(*m_model));
-        // The server's copy rots where its size and time stay: a rotted copy is sent in its place
-        // as the server's own account writes it.
         const fs::path copy = m_server.home / "Mirror" / track;
-        const fs::path rotted = m_folder.path() / "rotted.flac";
-        writeFile(rotted, readFile(copy));
-        fs::last_write_time(rotted, fs::last_write_time(copy));
-        changeUnseen(rotted, [](std::string& bytes) { rotTheAudioIn(bytes); });
-        auto send = ChildProcess::start(BundledRsync::executableURL()->string(),
-            {"-t", "--ignore-times", "--secluded-args", "-e",
-                SSHInvocation::rsyncShellCommand(m_model->configuration().sshKeyPath, m_server.port), rotted.string(),
-                m_server.user + "@127.0.0.1:" + copy.string()});
-        const std::string sent = send.readOutputToEnd();
-        QVERIFY2(send.reap() == 0, sent.c_str());
-        QCOMPARE(readFile(copy), readFile(rotted));
+        QVERIFY(rotOnTheServer(copy));
 
         m_model->startContentsVerification();
         QVERIFY(waitUntilIdle(*m_model, std::chrono::seconds(120)));
@@ -146,6 +150,18 @@ private slots:
                     "Repaired, the copy at the destination looked damaged (audio checksum does not match): " + track)),
             logOf(*m_model));
         QCOMPARE(readFile(copy), readFile(source / track));
+
+        // Rotted again, it is repaired by a synchronization whose slice is the whole destination.
+        QVERIFY(rotOnTheServer(copy));
+        QVERIFY(m_model->setScrubRuns(1));
+        QVERIFY2(checkAndSynchronize(*m_model), logOf(*m_model));
+        QVERIFY2(
+            LineReader(m_model->progressLines())
+                .next(equalTo(
+                    "Repaired, the copy at the destination looked damaged (audio checksum does not match): " + track)),
+            logOf(*m_model));
+        QCOMPARE(readFile(copy), readFile(source / track));
+        QVERIFY(m_model->setScrubRuns(30));
     }
 
     void lateAnswersForAnotherDestinationAreDropped()

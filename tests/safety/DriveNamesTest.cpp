@@ -132,6 +132,18 @@ private slots:
         QVERIFY2(checkAndSynchronize(model), logOf(model));
         QVERIFY(fs::is_regular_file(drive / "AC\uFF1ADC/Who's Next\uFF1F/01 Song.flac"));
         QCOMPARE(mirroredFilesOf(drive).count, mirroredFilesOf(source).count);
+
+        // A copy under a stored name that changed where sizes and times cannot show it is found by
+        // a synchronization's slice, all of the destination here, and copied again. (exfat-fuse
+        // moves the time of a file written, so there the change would show.)
+        if (fileSystem != "fat32")
+            return;
+        const fs::path storedSong = drive / "AC\uFF1ADC/Who's Next\uFF1F/01 Song.flac";
+        changeUnseen(storedSong, [](std::string& bytes) { bytes.back() ^= 0x01; });
+        QVERIFY(model.setScrubRuns(1));
+        QVERIFY2(checkAndSynchronize(model), logOf(model));
+        QCOMPARE(model.syncCompletedSummary().fileCount(), 0);
+        QCOMPARE(readFile(storedSong), song);
     }
 
     // Before, one of the two albums was silently missing from the drive.
