@@ -140,27 +140,24 @@ private slots:
         QVERIFY(checkAndSynchronize(*m_model));
         const fs::path copy = m_server.home / "Mirror" / track;
         QVERIFY(rotOnTheServer(copy));
+        const auto wasRepaired = [&] {
+            return LineReader(m_model->progressLines())
+                       .next(equalTo(
+                           "Repaired, the copy at the destination looked damaged (audio checksum does not match): "
+                           + track))
+                && readFile(copy) == readFile(source / track);
+        };
 
         m_model->startContentsVerification();
         QVERIFY(waitUntilIdle(*m_model, std::chrono::seconds(120)));
         QVERIFY2(m_model->outcome()->kind == FlowOutcome::Kind::completed, logOf(*m_model));
-        QVERIFY2(
-            LineReader(m_model->progressLines())
-                .next(equalTo(
-                    "Repaired, the copy at the destination looked damaged (audio checksum does not match): " + track)),
-            logOf(*m_model));
-        QCOMPARE(readFile(copy), readFile(source / track));
+        QVERIFY2(wasRepaired(), logOf(*m_model));
 
         // Rotted again, it is repaired by a synchronization whose slice is the whole destination.
         QVERIFY(rotOnTheServer(copy));
         QVERIFY(m_model->setScrubRuns(1));
         QVERIFY2(checkAndSynchronize(*m_model), logOf(*m_model));
-        QVERIFY2(
-            LineReader(m_model->progressLines())
-                .next(equalTo(
-                    "Repaired, the copy at the destination looked damaged (audio checksum does not match): " + track)),
-            logOf(*m_model));
-        QCOMPARE(readFile(copy), readFile(source / track));
+        QVERIFY2(wasRepaired(), logOf(*m_model));
         QVERIFY(m_model->setScrubRuns(30));
     }
 
