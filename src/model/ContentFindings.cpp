@@ -54,6 +54,13 @@ std::vector<std::string> ContentFindings::filesToCopy() const
     return files;
 }
 
+std::vector<DamagedFile> ContentFindings::keptForDamagedSources() const
+{
+    std::vector<DamagedFile> kept = damagedSources;
+    kept.insert(kept.end(), damagedOnBothSides.begin(), damagedOnBothSides.end());
+    return kept;
+}
+
 std::vector<std::string> ContentFindings::logLines() const
 {
     std::vector<std::string> lines;
@@ -72,7 +79,7 @@ std::vector<std::string> ContentFindings::logLines() const
 std::string ContentFindings::title() const
 {
     if (leavesSomething())
-        return SyncViewModelTexts::damagedSourcesTitle(damagedSources.size() + damagedOnBothSides.size());
+        return SyncViewModelTexts::damagedSourcesTitle(keptForDamagedSources().size());
     return "Contents verified";
 }
 

@@ -29,6 +29,9 @@ struct ContentFindings {
     /// What is copied over the copies at the destination: the damaged copies and the changes.
     std::vector<std::string> filesToCopy() const;
 
+    /// The files whose source looks damaged, whose copies are kept: on one side or on both.
+    std::vector<DamagedFile> keptForDamagedSources() const;
+
     /// The lines the log gets, one for each file.
     std::vector<std::string> logLines() const;
 

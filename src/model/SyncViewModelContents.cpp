@@ -147,11 +147,8 @@ QCoro::Task<std::vector<DamagedFile>> SyncViewModel::verifyScrubSlice(
         DestinationHistory& entry = history[historyKey(destination)];
         entry.scrubbedSlices = entry.scrubbedSlices.value_or(0) + 1;
     }));
-    appendProgressLine("Verified by content: "
-        + findings.detail(fileCount - static_cast<std::int64_t>(differing.size()), destination.rsyncTarget()));
-    std::vector<DamagedFile> damagedSources = findings.damagedSources;
-    damagedSources.insert(damagedSources.end(), findings.damagedOnBothSides.begin(), findings.damagedOnBothSides.end());
-    co_return damagedSources;
+    appendProgressLine("Verified by content: " + findings.detail(fileCount, destination.rsyncTarget()));
+    co_return findings.keptForDamagedSources();
 }
 
 QCoro::Task<> SyncViewModel::repairCopies(

@@ -32,6 +32,9 @@ void removeStoredChecksum(const fs::path& path)
 
 struct IntegrityCase {
     const char* name;
+    /// The file's name, whose extension says what it is, and ffmpeg's codec arguments.
+    const char* fileName;
+    std::vector<std::string> codec;
     std::function<void(const fs::path&)> damage;
     AudioIntegrity expected;
 
@@ -40,58 +43,9 @@ struct IntegrityCase {
 
 class AudioIntegrityTest : public ::testing::TestWithParam<IntegrityCase> { };
 
+// FLAC stores a checksum of its audio. The other formats do not: what the decoder cannot
+// decode, and a stream cut short of the length it states, are what can be seen.
 TEST_P(AudioIntegrityTest, JudgesTheDecodedAudio)
-{
-    TemporaryFolder folder;
-    const fs::path file = makeFlac(folder.path() / "Hunter.flac");
-    GetParam().damage(file);
-    EXPECT_EQ(AudioIntegrity::of(file), GetParam().expected) << AudioIntegrity::of(file).reason;
-}
-
-const auto inTheAudio = [](const fs::path& file) { rotTheAudio(file); };
-
-INSTANTIATE_TEST_SUITE_P(Cases, AudioIntegrityTest,
-    ::testing::Values(IntegrityCase{"whole", [](const fs::path&) {}, {Verdict::whole, ""}},
-        IntegrityCase{"oneByteChanged", inTheAudio, {Verdict::damaged, "audio checksum does not match"}},
-        IntegrityCase{"truncated", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) * 2 / 5); },
-            {Verdict::damaged, "stream ends early at 0:01"}},
-        IntegrityCase{"tagAppended",
-            [](const fs::path& file) { writeFile(file, readFile(file) + "TAG" + std::string(125, 'x')); },
-            {Verdict::whole, ""}},
-        IntegrityCase{"noChecksumWhole", removeStoredChecksum, {Verdict::whole, ""}},
-        IntegrityCase{"noChecksumTagAppended",
-            [](const fs::path& file) {
-                removeStoredChecksum(file);
-                writeFile(file, readFile(file) + "TAG" + std::string(125, 'x'));
-            },
-            {Verdict::whole, ""}},
-        IntegrityCase{"noChecksumChanged",
-            [](const fs::path& file) {
-                removeStoredChecksum(file);
-                inTheAudio(file);
-            },
-            {Verdict::damaged, "stream damaged at 0:02"}},
-        IntegrityCase{"notFlac", [](const fs::path& file) { writeFile(file, "ID3 not a FLAC at all"); },
-            {Verdict::damaged, "not decodable"}},
-        IntegrityCase{"empty", [](const fs::path& file) { writeFile(file, ""); }, {Verdict::damaged, "not decodable"}}),
-    RowName());
-
-struct OtherAudioCase {
-    const char* name;
-    /// The file's name, whose extension says what it is, and ffmpeg's codec arguments.
-    const char* fileName;
-    std::vector<std::string> codec;
-    std::function<void(const fs::path&)> damage;
-    AudioIntegrity expected;
-
-    friend void PrintTo(const OtherAudioCase& row, std::ostream* out) { *out << row.name; }
-};
-
-class OtherAudioTest : public ::testing::TestWithParam<OtherAudioCase> { };
-
-// None of these formats stores a checksum of its audio: what the decoder cannot decode, and a
-// stream cut short of the length it states, are what can be seen.
-TEST_P(OtherAudioTest, JudgesWhatTheDecoderSees)
 {
     TemporaryFolder folder;
     const fs::path file = folder.path() / GetParam().fileName;
@@ -102,23 +56,47 @@ TEST_P(OtherAudioTest, JudgesWhatTheDecoderSees)
     EXPECT_EQ(AudioIntegrity::of(file), GetParam().expected) << AudioIntegrity::of(file).reason;
 }
 
+const auto inTheAudio = [](const fs::path& file) { rotTheAudio(file); };
 const auto cutShort = [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) * 2 / 5); };
+const std::vector<std::string> flacCodec{"-c:a", "flac"};
 const std::vector<std::string> alacCodec{"-c:a", "alac", "-movflags", "+faststart"};
 const std::vector<std::string> aacCodec{"-c:a", "aac", "-movflags", "+faststart"};
 const std::vector<std::string> mp3Codec{"-c:a", "libmp3lame"};
 
-INSTANTIATE_TEST_SUITE_P(Cases, OtherAudioTest,
-    ::testing::Values(
-        OtherAudioCase{"alacWhole", "Hunter.m4a", alacCodec, [](const fs::path&) {}, {Verdict::whole, ""}},
-        OtherAudioCase{
+INSTANTIATE_TEST_SUITE_P(Cases, AudioIntegrityTest,
+    ::testing::Values(IntegrityCase{"whole", "Hunter.flac", flacCodec, [](const fs::path&) {}, {Verdict::whole, ""}},
+        IntegrityCase{"oneByteChanged", "Hunter.flac", flacCodec, inTheAudio,
+            {Verdict::damaged, "audio checksum does not match"}},
+        IntegrityCase{"truncated", "Hunter.flac", flacCodec, cutShort, {Verdict::damaged, "stream ends early at 0:01"}},
+        IntegrityCase{"tagAppended", "Hunter.flac", flacCodec,
+            [](const fs::path& file) { writeFile(file, readFile(file) + "TAG" + std::string(125, 'x')); },
+            {Verdict::whole, ""}},
+        IntegrityCase{"noChecksumWhole", "Hunter.flac", flacCodec, removeStoredChecksum, {Verdict::whole, ""}},
+        IntegrityCase{"noChecksumTagAppended", "Hunter.flac", flacCodec,
+            [](const fs::path& file) {
+                removeStoredChecksum(file);
+                writeFile(file, readFile(file) + "TAG" + std::string(125, 'x'));
+            },
+            {Verdict::whole, ""}},
+        IntegrityCase{"noChecksumChanged", "Hunter.flac", flacCodec,
+            [](const fs::path& file) {
+                removeStoredChecksum(file);
+                inTheAudio(file);
+            },
+            {Verdict::damaged, "stream damaged at 0:02"}},
+        IntegrityCase{"notFlac", "Hunter.flac", flacCodec,
+            [](const fs::path& file) { writeFile(file, "ID3 not a FLAC at all"); },
+            {Verdict::damaged, "not decodable"}},
+        IntegrityCase{"empty", "Hunter.flac", flacCodec, [](const fs::path& file) { writeFile(file, ""); },
+            {Verdict::damaged, "not decodable"}},
+        IntegrityCase{"alacWhole", "Hunter.m4a", alacCodec, [](const fs::path&) {}, {Verdict::whole, ""}},
+        IntegrityCase{
             "alacCutShort", "Hunter.m4a", alacCodec, cutShort, {Verdict::damaged, "stream ends early at 0:01"}},
-        OtherAudioCase{"aacWhole", "Hunter.m4a", aacCodec, [](const fs::path&) {}, {Verdict::whole, ""}},
-        OtherAudioCase{
-            "aacCutShort", "Hunter.m4a", aacCodec, cutShort, {Verdict::damaged, "stream ends early at 0:01"}},
-        OtherAudioCase{"mp3Whole", "Hunter.mp3", mp3Codec, [](const fs::path&) {}, {Verdict::whole, ""}},
-        OtherAudioCase{
-            "mp3CutShort", "Hunter.mp3", mp3Codec, cutShort, {Verdict::damaged, "stream ends early at 0:01"}},
-        OtherAudioCase{"notAudio", "Hunter.m4a", aacCodec,
+        IntegrityCase{"aacWhole", "Hunter.m4a", aacCodec, [](const fs::path&) {}, {Verdict::whole, ""}},
+        IntegrityCase{"aacCutShort", "Hunter.m4a", aacCodec, cutShort, {Verdict::damaged, "stream ends early at 0:01"}},
+        IntegrityCase{"mp3Whole", "Hunter.mp3", mp3Codec, [](const fs::path&) {}, {Verdict::whole, ""}},
+        IntegrityCase{"mp3CutShort", "Hunter.mp3", mp3Codec, cutShort, {Verdict::damaged, "stream ends early at 0:01"}},
+        IntegrityCase{"notAudio", "Hunter.m4a", aacCodec,
             [](const fs::path& file) { writeFile(file, "not a container at all"); },
             {Verdict::damaged, "not decodable"}}),
     RowName());
