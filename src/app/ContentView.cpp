@@ -208,6 +208,7 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QW
     m_progressSheet = sheet;
     m_progressView = new SyncProgressView([this] { m_model->stop(); }, [this] { m_model->setShowProgress(false); });
     m_progressView->setLog(m_log);
+    connect(m_progressView->restoreButton(), &QPushButton::clicked, this, &ContentView::presentRestoreConfirmation);
     auto* sheetLayout = new QVBoxLayout(sheet);
     sheetLayout->setContentsMargins(0, 0, 0, 0);
     sheetLayout->addWidget(m_progressView);

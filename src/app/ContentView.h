@@ -58,11 +58,14 @@ public:
     QMessageBox* removeRemoteConfirmation() const { return m_removeConfirmation; }
     QMessageBox* stopConfirmation() const { return m_stopConfirmation; }
     QMessageBox* verificationConfirmation() const { return m_verificationConfirmation; }
+    QMessageBox* restoreConfirmation() const { return m_restoreConfirmation; }
     SyncThirdPartyLicensesView* licensesSheet() const { return m_licenses; }
     RecoverDeletedFilesView* recoverySheet() const { return m_recovery; }
     void presentRecovery();
     /// Asks before a contents verification, which reads every file on both sides.
     void presentVerificationConfirmation();
+    /// Asks before replacing the damaged sources the last run kept by their copies.
+    void presentRestoreConfirmation();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -148,6 +151,7 @@ private:
     QPointer<QMessageBox> m_removeConfirmation;
     QPointer<QMessageBox> m_stopConfirmation;
     QPointer<QMessageBox> m_verificationConfirmation;
+    QPointer<QMessageBox> m_restoreConfirmation;
     QPointer<SyncThirdPartyLicensesView> m_licenses;
     QPointer<RecoverDeletedFilesView> m_recovery;
     std::map<QObject*, AppRailButton*> m_titleRails;

@@ -65,7 +65,7 @@ void ContentView::render(SyncViewModel::Field field)
     if (field == Field::showSyncConfirmation)
         presentSyncConfirmation();
     if (field == Field::isChecking || field == Field::isSyncing || field == Field::isIndexingSource
-        || field == Field::isVerifyingContents || field == Field::hasChecked)
+        || field == Field::isVerifyingContents || field == Field::isRestoringSources || field == Field::hasChecked)
         renderProgressContent();
     renderRails();
     renderColumns();
@@ -232,6 +232,7 @@ void ContentView::renderProgressSheet()
     m_progressView->show(QString::fromStdString(model.progressTitle()), model.isBusy(),
         model.isSyncing() || model.isVerifyingContents() ? model.syncProgress() : std::nullopt,
         label ? std::optional(QString::fromStdString(*label)) : std::nullopt);
+    m_progressView->offerRestore(!model.isBusy() && !model.damagedSourcesKept().empty());
     if (model.showProgress() && !m_progressSheet->isVisible())
         m_progressSheet->open();
     else if (!model.showProgress() && m_progressSheet->isVisible())
@@ -244,7 +245,7 @@ void ContentView::renderProgressContent()
     const SyncViewModel& model = *m_model;
     if (model.isChecking())
         m_sheetShowsCheck = true;
-    else if (model.isSyncing() || model.isIndexingSource() || model.isVerifyingContents())
+    else if (model.isBusy())
         m_sheetShowsCheck = false;
     const bool checkFound = m_sheetShowsCheck && !model.isBusy() && model.hasChecked() && model.preview().hasChanges();
     m_progressView->showPreview(checkFound ? std::optional(previewFolders(model.preview())) : std::nullopt);

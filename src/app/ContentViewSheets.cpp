@@ -92,10 +92,12 @@ void ContentView::presentStopConfirmation()
     const QString question = model.isSyncing() ? tr("Stop the synchronization?")
         : model.isChecking()                   ? tr("Stop the check?")
         : model.isVerifyingContents()          ? tr("Stop the verification?")
+        : model.isRestoringSources()           ? tr("Stop the restore?")
                                                : tr("Stop creating the index?");
     const QString consequence = model.isSyncing() ? tr("Files copied so far stay.")
         : model.isChecking()                      ? tr("Nothing at the destination has changed.")
         : model.isVerifyingContents()             ? tr("Copies repaired so far stay.")
+        : model.isRestoringSources()              ? tr("Files restored so far stay.")
                                                   : tr("The library's index stays as it was.");
     m_stopConfirmation = openConfirmation(m_progressSheet,
         {.title = question,
@@ -125,6 +127,30 @@ void ContentView::presentVerificationConfirmation()
         [this](bool confirmed) {
             if (confirmed)
                 m_model->startContentsVerification();
+        });
+}
+
+void ContentView::presentRestoreConfirmation()
+{
+    const auto& damaged = m_model->damagedSourcesKept();
+    if (m_model->isBusy() || damaged.empty() || m_restoreConfirmation)
+        return;
+    std::vector<std::string> paths;
+    for (const DamagedFile& file : damaged)
+        paths.push_back(file.path);
+    const QString text = damaged.size() == 1
+        ? tr("Replace the damaged file in the library by its copy at the destination?")
+        : tr("Replace the %1 damaged files in the library by their copies at the destination?").arg(damaged.size());
+    m_restoreConfirmation = openConfirmation(m_progressSheet,
+        {.title = tr("Restore from the destination?"),
+            .text = text,
+            .informativeText = tr("Each copy is tested first: a damaged file is replaced only by a whole copy, "
+                                  "and goes to the Trash."),
+            .confirmLabel = tr("Restore"),
+            .cancelLabel = tr("Cancel")},
+        [this, paths](bool confirmed) {
+            if (confirmed)
+                m_model->startRestoreFromDestination(paths);
         });
 }
 

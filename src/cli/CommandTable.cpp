@@ -32,6 +32,13 @@ Element optionalValues(std::string placeholder)
     return element;
 }
 
+Element values(std::string placeholder)
+{
+    Element element = value(std::move(placeholder));
+    element.repeated = true;
+    return element;
+}
+
 Element choice(std::vector<std::string> words, bool optional)
 {
     return {.kind = Kind::choice, .suggestions = std::move(words), .optional = optional};
@@ -101,6 +108,8 @@ std::optional<std::vector<const Element*>> offeredAfter(
     std::size_t next = 0;
     std::vector<const Element*> used;
     const Element* awaitingValue = nullptr;
+    // A repeated value, given once, lets the options follow.
+    bool repeatedGiven = false;
     for (const std::string& word : typed) {
         if (awaitingValue) {
             awaitingValue = nullptr;
@@ -117,11 +126,15 @@ std::optional<std::vector<const Element*>> offeredAfter(
         if (next == positional.size())
             return std::nullopt;
         const Element& element = *positional[next];
+        // A word that reads as an option is no value: it belongs to another form.
         if ((element.kind == Kind::word && element.text != word)
-            || (element.kind == Kind::choice && !std::ranges::count(element.suggestions, word)))
+            || (element.kind == Kind::choice && !std::ranges::count(element.suggestions, word))
+            || (element.kind == Kind::value && word.starts_with("--")))
             return std::nullopt;
         if (!element.repeated)
             ++next;
+        else
+            repeatedGiven = true;
     }
     if (awaitingValue)
         return std::vector{awaitingValue};
@@ -129,7 +142,7 @@ std::optional<std::vector<const Element*>> offeredAfter(
     if (next < positional.size())
         offered.push_back(positional[next]);
     // Options come once the words they follow are there.
-    if (next < positional.size() && !positional[next]->optional)
+    if (next < positional.size() && !positional[next]->optional && !repeatedGiven)
         return offered;
     for (const Element* element : named)
         if (!std::ranges::count(used, element))
@@ -213,9 +226,13 @@ const std::vector<Command>& commandTable()
         {"restore",
             {{{word("restore"), value("run"), optionalValues("path"),
                   option("--to", value("folder", Offer::folders), true), flag("--overwrite"), flag("--yes")},
-                "copy what the run kept (the paths given, or all of it) back into\n"
-                "the source library, or <folder>; files already there stay unless\n"
-                "--overwrite; asks first unless --yes"}},
+                 "copy what the run kept (the paths given, or all of it) back into\n"
+                 "the source library, or <folder>; files already there stay unless\n"
+                 "--overwrite; asks first unless --yes"},
+                {{word("restore"), word("--from-destination"), values("path"), flag("--yes")},
+                    "replace the library's files whose audio looks damaged by their\n"
+                    "copies at the destination, each tested first; the damaged files\n"
+                    "go to the Trash; asks first unless --yes"}},
             &ModelCommands::runRestore},
         {"index",
             {{{word("index")}, "write library.json in the source folder"},

@@ -127,12 +127,12 @@ QCoro::Task<int> ModelCommands::runIndex(std::vector<std::string> arguments)
               if (field == SyncViewModel::Field::progressTitle && m_model.isIndexingSource())
                   m_err << m_model.progressTitle() << '\n';
           });
-    const FlowOutcome outcome = co_await runFlow(&SyncViewModel::createSourceIndex);
+    const FlowOutcome outcome = co_await runFlow([this] { m_model.createSourceIndex(); });
     QObject::disconnect(titles);
     co_return exitStatusOf(outcome);
 }
 
-QCoro::Task<FlowOutcome> ModelCommands::runFlow(void (SyncViewModel::*start)())
+QCoro::Task<FlowOutcome> ModelCommands::runFlow(std::function<void()> start)
 {
     const auto printer = QObject::connect(
         &m_model, &SyncViewModel::progressLinesAppended, &m_model, [this](qsizetype first, qsizetype count) {
@@ -148,7 +148,7 @@ QCoro::Task<FlowOutcome> ModelCommands::runFlow(void (SyncViewModel::*start)())
     const auto ending
         = QObject::connect(&m_model, &SyncViewModel::operationFinished, &m_model, [&finished] { finished = true; });
     const auto lastLines = m_model.progressLines().size();
-    (m_model.*start)();
+    start();
     if (m_model.isBusy() || finished) {
         // Lines a flow writes as it starts come before the first batch.
         for (auto index = lastLines; index < m_model.progressLines().size(); ++index)

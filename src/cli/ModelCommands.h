@@ -79,11 +79,15 @@ private:
     /// The run the destination keeps under `name`; none, after saying why, otherwise.
     QCoro::Task<std::optional<KeptVersions::Run>> keptRun(const std::string& name);
     QCoro::Task<int> showKeptVersions(const std::string& name);
+    /// "restore --from-destination PATH... [--yes]": asks, then replaces the damaged files.
+    QCoro::Task<int> restoreFromDestination(std::vector<std::string> options);
+    /// After a run that kept copies whose sources look damaged: the command that restores them.
+    void printRestoreCommand();
 
     // Shared by the commands.
     /// Starts a flow and waits for its end, printing the log as it grows; then its outcome,
     /// which says why when it did not start (the reason is printed too).
-    QCoro::Task<FlowOutcome> runFlow(void (SyncViewModel::*start)());
+    QCoro::Task<FlowOutcome> runFlow(std::function<void()> start);
     /// 0 completed, 3 completed with something left, 2 stopped or declined, 1 otherwise.
     static int exitStatusOf(const FlowOutcome& outcome);
     /// Tells the outcome on the desktop.

@@ -62,7 +62,7 @@ QCoro::Task<FlowOutcome> ModelCommands::check()
     co_await m_model.refreshLocalRsyncStatus();
     if (auto refusal = refusesCheck())
         co_return *refusal;
-    const FlowOutcome outcome = co_await runFlow(&SyncViewModel::startCheck);
+    const FlowOutcome outcome = co_await runFlow([this] { m_model.startCheck(); });
     if (outcome.kind != FlowOutcome::Kind::completed)
         co_return outcome;
     printSummary(summaryRows(m_model.preview().summary(), std::nullopt, SummaryWording::preview, plainCount,
@@ -92,7 +92,7 @@ QCoro::Task<FlowOutcome> ModelCommands::synchronize(bool confirmed)
         }
     }
     m_showsCounter = true;
-    const FlowOutcome outcome = co_await runFlow(&SyncViewModel::startSynchronization);
+    const FlowOutcome outcome = co_await runFlow([this] { m_model.startSynchronization(); });
     m_showsCounter = false;
     if (outcome.kind == FlowOutcome::Kind::notStarted)
         co_return outcome;
@@ -103,6 +103,7 @@ QCoro::Task<FlowOutcome> ModelCommands::synchronize(bool confirmed)
         m_out << outcome.detail << '\n';
     else if (outcome.kind == FlowOutcome::Kind::completedWithSomethingLeft)
         m_out << outcome.title << ": " << outcome.detail << '\n';
+    printRestoreCommand();
     co_return outcome;
 }
 

@@ -95,6 +95,10 @@ QCoro::Task<int> ModelCommands::runRestore(std::vector<std::string> options)
 {
     if (options.empty())
         co_return usageError("");
+    if (options.front() == "--from-destination") {
+        auto restoring = restoreFromDestination({options.begin() + 1, options.end()});
+        co_return co_await std::move(restoring);
+    }
     const std::string name = options.front();
     std::vector<std::string> paths;
     std::string toFolder = m_model.configuration().sourcePath;

@@ -4,6 +4,8 @@
 #include "platform/drives/FolderIdentity.h"
 #include "platform/text/Uuid.h"
 
+#include <algorithm>
+
 namespace vellora {
 
 EmptyTemporaryFolder::EmptyTemporaryFolder(const std::filesystem::path& in)
@@ -16,6 +18,13 @@ EmptyTemporaryFolder::~EmptyTemporaryFolder()
 {
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
+}
+
+bool staysBelow(const std::string& path)
+{
+    const std::filesystem::path relative(path);
+    return !path.empty() && relative.is_relative()
+        && std::ranges::none_of(relative, [](const std::filesystem::path& part) { return part == ".."; });
 }
 
 SyncConfiguration withRealFolderPaths(SyncConfiguration configuration)

@@ -23,6 +23,9 @@ private:
     std::filesystem::path m_path;
 };
 
+/// Whether `path` stays below the folder it is taken in: relative, without "..".
+bool staysBelow(const std::string& path);
+
 /// The configuration with its local folders as the kernel resolves them, so rsync works on
 /// exactly the folders that were validated.
 SyncConfiguration withRealFolderPaths(SyncConfiguration configuration);

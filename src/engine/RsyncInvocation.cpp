@@ -229,8 +229,10 @@ std::vector<std::string> listedFilesArguments(const SyncConfiguration& configura
 std::vector<std::string> destinationFetchArguments(const SyncConfiguration& configuration, const std::string& listFile,
     const std::string& toFolder, const std::optional<std::string>& sharedControlPath)
 {
-    std::vector<std::string> arguments{
-        "-t", ExternalPrograms::iconvArgument(), "--secluded-args", "--files-from=" + listFile, "--from0"};
+    std::vector<std::string> arguments{"-t", ExternalPrograms::iconvArgument(), "--secluded-args",
+        "--files-from=" + listFile, "--from0",
+        // Asked for by name, a file without a copy there is simply not fetched.
+        "--ignore-missing-args"};
     appendRemoteTransport(configuration, sharedControlPath, arguments);
     std::string target = configuration.destination.rsyncTarget();
     arguments.push_back(target.ends_with('/') ? target : target + "/");

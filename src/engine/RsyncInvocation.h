@@ -57,7 +57,7 @@ std::vector<std::string> listedFilesArguments(const SyncConfiguration& configura
     const std::optional<std::string>& keptVersionsRun = std::nullopt);
 
 /// Copies the destination's files listed in `listFile` (as for replacementArguments) into the
-/// local folder `toFolder`, at their places.
+/// local folder `toFolder`, at their places; a file without a copy there is left out.
 std::vector<std::string> destinationFetchArguments(const SyncConfiguration& configuration, const std::string& listFile,
     const std::string& toFolder, const std::optional<std::string>& sharedControlPath = std::nullopt);
 

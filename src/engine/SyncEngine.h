@@ -123,6 +123,13 @@ public:
     /// Copies the destination's files `paths` (as above) into the local folder `toFolder`.
     void fetchFromDestination(const std::vector<std::string>& paths, const std::string& toFolder);
 
+    /// Copies the destination's copies of the library's files `paths` (relative, named as the
+    /// library names them or as the destination stores them) into the local folder `toFolder`
+    /// under their stored names: the library and stored name of each; a file without a copy
+    /// there is not fetched.
+    std::vector<StoredNamePlan::MappedName> fetchLibraryCopies(
+        const std::vector<std::string>& paths, const std::string& toFolder);
+
     /// The runs kept at the destination, oldest first; none when it keeps none.
     std::vector<KeptVersions::Run> keptVersions();
 

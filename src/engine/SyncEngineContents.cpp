@@ -1,6 +1,6 @@
 // What a contents verification asks of the destination beyond a dry run: listed files compared
 // by content, the copies it judges fetched from a server, and the files it copies over damaged
-// or changed copies.
+// or changed copies; and the whole copies fetched to replace damaged library files.
 #include "EngineFolders.h"
 #include "RsyncInvocation.h"
 #include "RsyncPreviewParser.h"
@@ -88,6 +88,24 @@ void SyncEngine::fetchFromDestination(const std::vector<std::string>& paths, con
             configuration, writePathList(listFolder, paths), toFolder, sharedControlPath()));
     if (exitStatus != 0)
         throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
+}
+
+std::vector<StoredNamePlan::MappedName> SyncEngine::fetchLibraryCopies(
+    const std::vector<std::string>& paths, const std::string& toFolder)
+{
+    SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
+    const auto plan = storedNamePlan();
+    const StoredNameTable names = plan ? StoredNameTable(plan->mappedNames) : StoredNameTable();
+    std::vector<StoredNamePlan::MappedName> wanted;
+    std::vector<std::string> storedPaths;
+    for (const std::string& path : paths) {
+        // A name the table does not know is the library's own.
+        const std::string libraryPath = names.sourcePath(path);
+        storedPaths.push_back(plan ? plan->storedPath(libraryPath) : libraryPath);
+        wanted.push_back({libraryPath, storedPaths.back()});
+    }
+    fetchFromDestination(storedPaths, toFolder);
+    return wanted;
 }
 
 } // namespace vellora

@@ -16,14 +16,6 @@ namespace vellora {
 
 namespace {
 
-/// Whether `path` stays below the folder it is taken in: relative, without "..".
-bool staysBelow(const std::string& path)
-{
-    const std::filesystem::path relative(path);
-    return !path.empty() && relative.is_relative()
-        && std::ranges::none_of(relative, [](const std::filesystem::path& part) { return part == ".."; });
-}
-
 /// Whether every folder from `folder` down to the one holding `path` is a real folder, so a
 /// removal there never follows a link out of it.
 bool liesWithin(const std::filesystem::path& folder, const std::filesystem::path& path)

@@ -102,8 +102,8 @@ std::string ContentFindings::detail(std::int64_t comparedFileCount, const std::s
         text += (text.empty() ? "" : " ")
             + SyncViewModelTexts::namedDamagedFiles(damagedSources, "source file looks", "source files look")
             + (damagedSources.size() == 1 ? " Its copy in " : " Their copies in ") + destinationFolder
-            + (damagedSources.size() == 1 ? " is whole: copy it back into the library."
-                                          : " are whole: copy them back into the library.");
+            + (damagedSources.size() == 1 ? " is whole and can be restored from the destination."
+                                          : " are whole and can be restored from the destination.");
     if (!damagedOnBothSides.empty())
         text += (text.empty() ? "" : " ")
             + SyncViewModelTexts::namedDamagedFiles(

@@ -171,6 +171,7 @@ void SyncViewModel::stop()
     }
     setProgressTitle(m_isSyncing    ? "Stopping synchronization\u2026"
             : m_isVerifyingContents ? "Stopping verification\u2026"
+            : m_isRestoringSources  ? "Stopping restore\u2026"
                                     : "Stopping check\u2026");
     if (m_activeEngine)
         m_activeEngine->cancel();

@@ -53,6 +53,7 @@ public:
         onlineOnlyModifiedFileCount,
         isChecking,
         isVerifyingContents,
+        isRestoringSources,
         errorMessage,
         hasChecked,
         showSyncConfirmation,
@@ -108,6 +109,7 @@ public:
     const std::optional<LookAlikeNames>& lookAlikeNames() const { return checkResult().lookAlikeNames; }
     bool isChecking() const { return m_isChecking; }
     bool isVerifyingContents() const { return m_isVerifyingContents; }
+    bool isRestoringSources() const { return m_isRestoringSources; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
     const RowFailures& rowFailures() const { return m_rowFailures; }
     bool hasChecked() const { return m_check != nullptr; }
@@ -143,6 +145,9 @@ public:
     void setCopiesDamagedSources(bool copies) { m_copiesDamagedSources = copies; }
     /// The modified files of the last check whose source looks damaged.
     const std::vector<DamagedFile>& damagedSources() const { return checkResult().damagedSources; }
+    /// The source files the last synchronization or verification found damaged and did not copy
+    /// over their copies at the destination: what a restore from the destination brings back.
+    const std::vector<DamagedFile>& damagedSourcesKept() const { return m_damagedSourcesKept; }
 
     /// In how many synchronizations every file at the destination is verified by content, a slice
     /// in each; 0 for none.
@@ -152,7 +157,10 @@ public:
     bool setScrubRuns(std::int64_t runs);
 
     // Derived values.
-    bool isBusy() const { return m_isChecking || m_isSyncing || m_isIndexingSource || m_isVerifyingContents; }
+    bool isBusy() const
+    {
+        return m_isChecking || m_isSyncing || m_isIndexingSource || m_isVerifyingContents || m_isRestoringSources;
+    }
     bool canCreateSourceIndex() const;
     bool canCheck() const;
     bool canStartSynchronization() const;
@@ -211,6 +219,10 @@ public:
     /// looks damaged are repaired from the source, changed files copied, and a copy whose source
     /// looks damaged is kept. The destination remembers when it ran to its end.
     void startContentsVerification();
+    /// Replaces the library's files `paths` (relative, named as the library or the destination
+    /// names them) whose audio looks damaged by their copies at the destination, each judged
+    /// whole first; the damaged files go to the Trash.
+    void startRestoreFromDestination(std::vector<std::string> paths);
     void createSourceIndex();
     void stop();
 
@@ -246,6 +258,7 @@ public:
     /// The last successful check's result, or an empty one.
     const CheckResult& checkResult() const;
     void resetCheckResults();
+    /// What the last run showed and left: its progress, summaries and damaged sources.
     void resetSyncProgress();
     std::shared_ptr<SyncEngine> makeEngine(const SyncConfiguration& configuration) const;
     void appendProgressLines(std::vector<std::string> lines, bool tracksCompletedItems);
@@ -351,6 +364,8 @@ private:
     void finishFlow(bool& running, Field field, RsyncLineBuffer& buffer);
     QCoro::Task<> runCheck(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
     QCoro::Task<> runContentsVerification(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
+    QCoro::Task<> runRestoreFromDestination(
+        std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer, std::vector<std::string> paths);
     /// A synchronization's slice of the rolling verification: its files compared by content,
     /// judged, repaired and logged as a contents verification does. The files whose source looks
     /// damaged, whose copies it kept.
@@ -401,8 +416,8 @@ private:
     std::shared_ptr<const CheckResult> m_check;
     bool m_massDeletionAllowed = false;
     bool m_copiesDamagedSources = false;
-    /// The source files the last synchronization did not copy because they look damaged: those
-    /// of its check, and those its slice of the rolling verification found.
+    /// The source files the last synchronization or verification did not copy because they look
+    /// damaged: those of its check, and those its comparison by content found.
     std::vector<DamagedFile> m_damagedSourcesKept;
     /// What the mirror really deleted, from its own lines.
     SyncSummary m_mirrorDeletions;
@@ -410,6 +425,7 @@ private:
     std::optional<std::string> m_keptVersionsFolder;
     bool m_isChecking = false;
     bool m_isVerifyingContents = false;
+    bool m_isRestoringSources = false;
     std::optional<std::string> m_errorMessage;
     /// The releases and tracks of the source's library.json, read when the source is set.
     std::optional<LocalLibraryManifestGenerationSummary> m_sourceIndexOnDisk;

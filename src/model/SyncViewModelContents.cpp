@@ -91,6 +91,7 @@ QCoro::Task<> SyncViewModel::runContentsVerification(
             history[historyKey(destination)].lastContentsVerification
                 = ContentsVerification{secondsSinceEpoch(), comparedFileCount};
         }));
+        m_damagedSourcesKept = findings.damagedSources;
         const std::string detail = findings.detail(comparedFileCount, destination.rsyncTarget());
         m_outcome = FlowOutcome{
             findings.leavesSomething() ? FlowOutcome::Kind::completedWithSomethingLeft : FlowOutcome::Kind::completed,

@@ -20,6 +20,7 @@ void SyncViewModel::resetSyncProgress()
     assign(m_syncCompletedSummary, SyncSummary{}, Field::syncCompletedSummary);
     assign(m_libraryIndexSyncSummary, LibraryIndexSyncSummary{}, Field::libraryIndexSyncSummary);
     assign(m_syncProgress, std::optional<double>(), Field::syncProgress);
+    m_damagedSourcesKept.clear();
 }
 
 void SyncViewModel::replaceProgressLines(ProgressLines lines)

@@ -26,7 +26,12 @@ std::string counted(std::size_t value, const char* one, const char* many)
     return counted(static_cast<std::int64_t>(value), one, many);
 }
 
-/// "A, B, C and 2 more": at most three of the items named.
+std::string namedDamagedSources(const std::vector<DamagedFile>& damaged)
+{
+    return namedDamagedFiles(damaged, "source file looks", "source files look");
+}
+} // namespace
+
 std::string firstThreeNamed(const std::vector<std::string>& items)
 {
     constexpr std::size_t kNamed = 3;
@@ -37,12 +42,6 @@ std::string firstThreeNamed(const std::vector<std::string>& items)
         named += " and " + std::to_string(items.size() - kNamed) + " more";
     return named;
 }
-
-std::string namedDamagedSources(const std::vector<DamagedFile>& damaged)
-{
-    return namedDamagedFiles(damaged, "source file looks", "source files look");
-}
-} // namespace
 
 std::string namedDamagedFiles(const std::vector<DamagedFile>& damaged, const char* one, const char* many)
 {

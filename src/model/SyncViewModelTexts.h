@@ -66,6 +66,9 @@ std::string syncConfirmationMessage(const SyncPreview& preview, const std::optio
 /// symbolic links are not copied"; none for one that keeps everything.
 std::optional<std::string> fileSystemNote(const FileSystemType& fileSystem);
 
+/// "A, B, C and 2 more": at most three of the items named.
+std::string firstThreeNamed(const std::vector<std::string>& items);
+
 /// The damaged files with why, at most three of them named, after their count with the words
 /// `one` or `many` take: "2 source files look damaged: A/01.flac (audio checksum does not
 /// match), A/02.flac (stream ends early at 2:31)."

@@ -22,6 +22,7 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     , m_title(new QLabel)
     , m_stop(new QPushButton(tr("Stop")))
     , m_close(new QPushButton(tr("Close")))
+    , m_restore(new QPushButton(tr("Restore from Destination\u2026")))
     , m_progressBlock(new QWidget)
     , m_progressLabel(new QLabel)
     , m_progressBar(new AppThinProgressBar)
@@ -47,6 +48,10 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     m_showOutput->hide();
     connect(m_showOutput, &QPushButton::toggled, this, &SyncProgressView::showLogOrPreview);
     header->addWidget(m_showOutput);
+    // Never the default either: it replaces files in the library, after its own question.
+    m_restore->setAutoDefault(false);
+    m_restore->hide();
+    header->addWidget(m_restore);
     header->addWidget(m_stop);
     header->addWidget(m_close);
     column->addLayout(header);
@@ -92,6 +97,11 @@ void SyncProgressView::showPreview(const std::optional<std::vector<PreviewFolder
     m_showOutput->setChecked(false);
     m_showOutput->setVisible(m_hasPreview);
     showLogOrPreview();
+}
+
+void SyncProgressView::offerRestore(bool offered)
+{
+    m_restore->setVisible(offered);
 }
 
 void SyncProgressView::showLogOrPreview()

@@ -34,6 +34,8 @@ public:
     /// After a check with changes, its preview by folder in place of the log, which "Show rsync
     /// output" brings back; none shows the log alone.
     void showPreview(const std::optional<std::vector<PreviewFolder>>& folders);
+    /// Whether the finished run offers to restore damaged sources from the destination.
+    void offerRestore(bool offered);
 
     /// The label above the bar: the given one, or the whole percentage.
     static QString progressText(double progress, const std::optional<QString>& progressLabel);
@@ -41,6 +43,8 @@ public:
     QLabel* titleLabel() const { return m_title; }
     QPushButton* stopButton() const { return m_stop; }
     QPushButton* closeButton() const { return m_close; }
+    /// Shown beside Close after a run that kept copies whose sources look damaged.
+    QPushButton* restoreButton() const { return m_restore; }
     ActivityIndicator* activityIndicator() const { return m_activity; }
     QWidget* progressBlock() const { return m_progressBlock; }
     QLabel* progressLabel() const { return m_progressLabel; }
@@ -60,6 +64,7 @@ private:
     QLabel* m_title;
     QPushButton* m_stop;
     QPushButton* m_close;
+    QPushButton* m_restore;
     QWidget* m_progressBlock;
     QLabel* m_progressLabel;
     AppThinProgressBar* m_progressBar;

@@ -1,6 +1,7 @@
 #include "BuiltCommand.h"
 #include "CommandSession.h"
 #include "Profiles.h"
+#include "TemporaryTrash.h"
 #include "platform/processes/ChildProcess.h"
 #include "platform/text/ByteCount.h"
 
@@ -194,6 +195,38 @@ private slots:
         session.run({"status"});
         QVERIFY2(LineReader(linesOf(session.out.str())).next(equalTo("Contents verified just now \u00B7 6 files")),
             session.out.str().c_str());
+    }
+
+    // A source that rotted: verify keeps its copy and says how to get it back; restore asks,
+    // takes the path as the shell completes it, and puts the whole copy in its place.
+    void restoreFromTheDestinationReplacesADamagedSource()
+    {
+        Session session;
+        const TemporaryTrash trash;
+        const fs::path source = makeLibrary(session.folder.path() / "Music");
+        const std::string track = "Artist/Album A/03 Noise.flac";
+        makeAudio(source / track, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
+        const fs::path mirror = session.folder.makeFolder("Mirror");
+        QCOMPARE(session.run({"source", source.string()}), int(completed));
+        QCOMPARE(session.run({"destination", mirror.string()}), int(completed));
+        QCOMPARE(session.run({"sync", "--yes"}), int(completed));
+        const std::string rotten = changeUnseen(source / track, [](std::string& bytes) { rotTheAudioIn(bytes); });
+
+        QCOMPARE(session.run({"verify"}), int(completedWithRemainingChanges));
+        QCOMPARE(linesOf(session.out.str()).back(),
+            "To replace it by its copy at the destination: vellora-sync-cli restore --from-destination '" + track
+                + "'");
+        session.answers = {"n"};
+        QCOMPARE(session.run({"restore", "--from-destination", (source / track).string()}), int(stoppedOrUsage));
+        QCOMPARE(readFile(source / track), rotten);
+
+        QCOMPARE(session.run({"restore", "--from-destination", (source / track).string(), "--yes"}), int(completed));
+        QVERIFY2(LineReader(linesOf(session.out.str()))
+                     .next(equalTo("Restored from the destination, the damaged file moved to the Trash: " + track)),
+            session.out.str().c_str());
+        QCOMPARE(readFile(source / track), readFile(mirror / track));
+        QCOMPARE(readFile(trash.file("03 Noise.flac")), rotten);
+        QCOMPARE(session.run({"restore", "--from-destination"}), int(stoppedOrUsage));
     }
 
     void remainingChangesHaveTheirOwnStatus()

@@ -1,0 +1,77 @@
+// Restoring from the destination: library files whose audio looks damaged replaced by their
+// whole copies there.
+#include "BackgroundWork.h"
+#include "RsyncLineBuffer.h"
+#include "SourceRestore.h"
+#include "SyncViewModel.h"
+#include "engine/EngineFolders.h"
+#include "engine/SyncEngineError.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace vellora {
+
+void SyncViewModel::startRestoreFromDestination(std::vector<std::string> paths)
+{
+    m_outcome.reset();
+    if (const auto outside = std::ranges::find_if_not(paths, staysBelow); outside != paths.end()) {
+        setErrorMessage("Not a file in the library: " + *outside);
+        refuseToStart("Restore");
+        return;
+    }
+    // It writes into the library, and reads the copies the destination holds.
+    if (paths.empty() || !canCheck() || refusesConfiguration()
+        || refusesConcurrentRun(RunLocks::Claim::destinationAndSource)) {
+        refuseToStart("Restore");
+        return;
+    }
+    assign(m_isRestoringSources, true, Field::isRestoringSources);
+    setErrorMessage(std::nullopt);
+    // What it restores changes what a check found.
+    setCheckResult(nullptr);
+    resetSyncProgress();
+    setSyncPhase(SyncOperationPhase::idle);
+    auto [engine, buffer] = beginRsyncOperation(false);
+    runRestoreFromDestination(std::move(engine), std::move(buffer), std::move(paths));
+}
+
+QCoro::Task<> SyncViewModel::runRestoreFromDestination(
+    std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer, std::vector<std::string> paths)
+{
+    std::exception_ptr failure;
+    try {
+        co_await prepareRuns(engine);
+        setProgressTitle("Restoring from the destination\u2026");
+        appendProgressLine("\u2014 Restoring from the destination \u2014");
+        auto restore = [engine, paths] {
+            const std::filesystem::path library = withRealFolderPaths(engine->configuration()).sourcePath;
+            // On the library's drive, so that each copy is renamed into place, never copied twice.
+            const EmptyTemporaryFolder fetched(library);
+            const auto files = engine->fetchLibraryCopies(paths, fetched.path());
+            auto restored = SourceRestore::carryOut(
+                files, fetched.path(), library, [&engine] { return engine->isCancelled(); },
+                [](const std::filesystem::path& file) { return QFile::moveToTrash(QString::fromStdString(file)); });
+            if (!restored)
+                throw SyncEngineError(SyncEngineError::Cancelled{});
+            return *restored;
+        };
+        const SourceRestore restored = co_await inBackground(QPointer<QObject>(this), std::move(restore));
+        for (std::string line : restored.logLines())
+            appendProgressLine(std::move(line));
+        m_outcome = FlowOutcome{
+            restored.leavesSomething() ? FlowOutcome::Kind::completedWithSomethingLeft : FlowOutcome::Kind::completed,
+            restored.title(), restored.detail()};
+        appendProgressLine(restored.detail());
+        setProgressTitle(restored.title());
+    } catch (const ViewModelGone&) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        reportFlowFailure(failure, "Restore", *buffer);
+    finishFlow(m_isRestoringSources, Field::isRestoringSources, *buffer);
+}
+
+} // namespace vellora
