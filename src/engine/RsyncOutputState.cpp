@@ -27,6 +27,23 @@ bool isUnstorableAttributeMessage(std::string_view message)
     return false;
 }
 
+/// What follows rsync's progress line, which a message printed while it is still open lands
+/// after: "        404,727  72%   59.12MB/s    0:00:00 (xfr#1, to-chk=26/31) rsync: …". Any
+/// other line as it is: an itemized line, which names a file, never reads as a message.
+std::string_view afterProgress(std::string_view line)
+{
+    const auto counter = line.find("-chk=");
+    if (counter == std::string_view::npos || line.substr(0, counter).find('|') != std::string_view::npos)
+        return line;
+    const auto end = line.find(')', counter);
+    if (end == std::string_view::npos)
+        return line;
+    line.remove_prefix(end + 1);
+    while (line.starts_with(' '))
+        line.remove_prefix(1);
+    return line;
+}
+
 } // namespace
 
 RsyncOutputState::RsyncOutputState(bool capturesCompleteOutput)
@@ -89,6 +106,7 @@ RsyncOutputState::Snapshot RsyncOutputState::of(std::string_view output)
 
 void RsyncOutputState::noteMessage(std::string_view line)
 {
+    line = afterProgress(line);
     constexpr std::string_view marker = "rsync: ";
     if (!line.starts_with(marker))
         return;

@@ -42,7 +42,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, RsyncComplaintTest,
         ComplaintCase{"aFileNotRead",
             "rsync: [sender] send_files failed to open \"/m/A/t1.flac\": Permission denied (13)\n" + kPartialTransfer,
             false},
-        ComplaintCase{"aFileNamedLikeAComplaint", ">f+++++++++|rsync: failed to set permissions on x|3\n", false}),
+        ComplaintCase{"aFileNamedLikeAComplaint", ">f+++++++++|rsync: failed to set permissions on x|3\n", false},
+        // The receiver's message lands on the progress line still open.
+        ComplaintCase{"permissionsAfterTheProgress",
+            "\r        404,727  72%   59.12MB/s    0:00:00 (xfr#1, to-chk=26/31) " + kPermissions + kPartialTransfer,
+            true},
+        ComplaintCase{"aFileNotWrittenAfterTheProgress",
+            "\r  32,768   5%    0.00kB/s    0:00:00 (xfr#1, to-chk=26/31)rsync: [receiver] mkstemp "
+            "\"/d/A/.x:y.XXXXXX\" failed: Invalid argument (22)\n"
+                + kPartialTransfer,
+            false},
+        ComplaintCase{"aFileNamedLikeProgress", ">f+++++++++|a (to-chk=1/2) rsync: chown x|3\n", false}),
     testing::RowName());
 
 TEST(RsyncOutputStateTest, CarriageReturnThenLineFeedInTheNextPieceEndsOneLine)
