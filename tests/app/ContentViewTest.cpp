@@ -3,6 +3,7 @@
 #include "BuiltCommand.h"
 #include "ModelFixture.h"
 #include "Profiles.h"
+#include "TemporaryTrash.h"
 #include "app/WindowPlacement.h"
 #include "platform/processes/ChildProcess.h"
 #include "platform/text/ByteCount.h"
@@ -408,6 +409,45 @@ private slots:
         QTRY_VERIFY(window.named<QLabel>("destinationContentsVerified")->isVisible());
         QCOMPARE(window.named<ElidedLabel>("destinationContentsVerified")->fullText(),
             QString("Contents verified just now \u00B7 5 files"));
+    }
+
+    // A verification that kept a copy for a rotted source offers to restore it beside Close; the
+    // restore asks first, and once done offers nothing more.
+    void aDamagedSourceIsRestoredFromTheProgressSheet()
+    {
+        Window window;
+        const TemporaryTrash trash;
+        const fs::path music = makeLibrary(window.folder.path() / "Music");
+        const fs::path mirror = window.folder.makeFolder("Mirror");
+        const std::string track = "Artist/Album A/03 Noise.flac";
+        makeAudio(music / track, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
+        QVERIFY(readyToCheck(window.model(), music.string(), mirror));
+        QVERIFY(checkAndSynchronize(window.model()));
+        QVERIFY(window.view->progressView()->restoreButton()->isHidden());
+        const std::string rotten = changeUnseen(music / track, [](std::string& bytes) { rotTheAudioIn(bytes); });
+        window.model().startContentsVerification();
+        QVERIFY(waitUntilIdle(window.model()));
+        QPushButton* restore = window.view->progressView()->restoreButton();
+        QTRY_VERIFY(restore->isVisible());
+        QVERIFY(!restore->autoDefault());
+
+        restore->click();
+        QTRY_VERIFY(window.view->restoreConfirmation() && window.view->restoreConfirmation()->isVisible());
+        QCOMPARE(window.view->restoreConfirmation()->text(),
+            QString("Replace the damaged file in the library by its copy at the destination?"));
+        button(window.view->restoreConfirmation(), "Cancel")->click();
+        QTRY_VERIFY(!window.view->restoreConfirmation());
+        QCOMPARE(readFile(music / track), rotten);
+
+        restore->click();
+        QTRY_VERIFY(window.view->restoreConfirmation() && window.view->restoreConfirmation()->isVisible());
+        button(window.view->restoreConfirmation(), "Restore")->click();
+        QVERIFY(window.model().isRestoringSources());
+        QVERIFY(waitUntilIdle(window.model()));
+        QVERIFY(window.shows("Restored 1 file from the destination"));
+        QCOMPARE(readFile(music / track), readFile(mirror / track));
+        QCOMPARE(readFile(trash.file("03 Noise.flac")), rotten);
+        QVERIFY(restore->isHidden());
     }
 
     void deletedFilesAreRecoveredThroughTheirSheet()

@@ -1,5 +1,6 @@
 #include "ModelCommands.h"
 #include "ModelFixture.h"
+#include "TemporaryTrash.h"
 #include "TestServer.h"
 #include "config/SSHInvocation.h"
 
@@ -159,6 +160,24 @@ private slots:
         QVERIFY2(checkAndSynchronize(*m_model), logOf(*m_model));
         QVERIFY2(wasRepaired(), logOf(*m_model));
         QVERIFY(m_model->setScrubRuns(30));
+    }
+
+    // The server's whole copy is fetched, judged here and put in the rotted source's place.
+    void aSourceThatRottedIsRestoredFromTheServer()
+    {
+        const TemporaryTrash trash;
+        const std::string track = "Artist/Album A/03 Noise.flac";
+        const fs::path source = m_folder.path() / "Music";
+        const std::string rotten = changeUnseen(source / track, [](std::string& bytes) { rotTheAudioIn(bytes); });
+        m_model->startContentsVerification();
+        QVERIFY(waitUntilIdle(*m_model, std::chrono::seconds(120)));
+        QCOMPARE(m_model->damagedSourcesKept().size(), std::size_t{1});
+
+        m_model->startRestoreFromDestination({track});
+        QVERIFY(waitUntilIdle(*m_model, std::chrono::seconds(120)));
+        QVERIFY2(m_model->outcome()->kind == FlowOutcome::Kind::completed, logOf(*m_model));
+        QCOMPARE(readFile(source / track), readFile(m_server.home / "Mirror" / track));
+        QCOMPARE(readFile(trash.file("03 Noise.flac")), rotten);
     }
 
     void lateAnswersForAnotherDestinationAreDropped()

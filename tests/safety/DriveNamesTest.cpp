@@ -1,5 +1,6 @@
 #include "ModelFixture.h"
 #include "Mounts.h"
+#include "TemporaryTrash.h"
 #include "engine/KeptVersions.h"
 #include "engine/SyncEngine.h"
 
@@ -144,6 +145,21 @@ private slots:
         QVERIFY2(checkAndSynchronize(model), logOf(model));
         QCOMPARE(model.syncCompletedSummary().fileCount(), 0);
         QCOMPARE(readFile(storedSong), song);
+
+        // A library file under a look-alike name that rotted comes back from its stored copy,
+        // named either way.
+        const TemporaryTrash trash;
+        const std::string noise = "AC:DC/Who's Next?/02 Noise.flac";
+        makeAudio(source / noise, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
+        QVERIFY2(checkAndSynchronize(model), logOf(model));
+        const std::string whole = readFile(source / noise);
+        for (const std::string& named : {std::string("AC\uFF1ADC/Who's Next\uFF1F/02 Noise.flac"), noise}) {
+            changeUnseen(source / noise, [](std::string& bytes) { rotTheAudioIn(bytes); });
+            model.startRestoreFromDestination({named});
+            QVERIFY(waitUntilIdle(model));
+            QVERIFY2(model.outcome()->kind == FlowOutcome::Kind::completed, logOf(model));
+            QCOMPARE(readFile(source / noise), whole);
+        }
     }
 
     // Before, one of the two albums was silently missing from the drive.
