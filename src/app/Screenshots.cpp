@@ -279,6 +279,14 @@ void shoot(Shooter& shooter, const fs::path& work)
     retagged->model().setShowSyncConfirmation(true);
     shooter.saveInBothSchemes(retagged->syncConfirmation(), "dialog-start-synchronization-damaged-source");
     retagged->syncConfirmation()->reject();
+    // Synchronized without it: the sheet offers its copy at the destination back.
+    retagged->model().startSynchronization();
+    waitUntilIdle(retagged->model());
+    shooter.saveInBothSchemes(retagged->progressView()->window(), "sheet-damaged-source-kept");
+    retagged->progressView()->restoreButton()->click();
+    waitFor([&] { return retagged->restoreConfirmation() != nullptr; }, 5000);
+    shooter.save(retagged->restoreConfirmation(), "dialog-restore-from-destination");
+    retagged->restoreConfirmation()->reject();
     retagged.reset();
 
     // A check whose rsync fails, as a missing or broken destination makes it fail.

@@ -11,7 +11,8 @@ foreach(picture main-empty main-checked main-synchronizing main-synchronized mai
                 sheet-remote-location sheet-licenses sheet-recover-deleted-files sheet-recover-deleted-files-dark
                 dialog-restore-files dialog-start-synchronization-damaged-source
                 dialog-start-synchronization-damaged-source-dark dialog-verify-contents sheet-contents-verified
-                sheet-contents-verified-dark main-contents-verified)
+                sheet-contents-verified-dark main-contents-verified sheet-damaged-source-kept
+                sheet-damaged-source-kept-dark dialog-restore-from-destination)
   file(SIZE ${FOLDER}/${picture}.png size)
   if(size LESS 2000)
     message(FATAL_ERROR "${picture}.png is missing or empty")
