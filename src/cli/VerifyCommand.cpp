@@ -86,12 +86,7 @@ QCoro::Task<int> ModelCommands::runScrub(std::vector<std::string> arguments)
         if (!m_model.setScrubRuns(word == "off" ? 0 : runs))
             co_return failedToSave();
     }
-    const std::int64_t runs = m_model.scrubRuns();
-    m_out << (runs == 0 ? std::string("Synchronizations verify no copies by content.")
-            : runs == 1 ? std::string("Each synchronization verifies every copy by content.")
-                        : "Each synchronization verifies 1/" + std::to_string(runs)
-                + " of the copies by content: every file once in " + std::to_string(runs) + " synchronizations.")
-          << '\n';
+    m_out << m_model.scrubPolicy() << '\n';
     co_return completed;
 }
 

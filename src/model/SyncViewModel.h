@@ -155,6 +155,8 @@ public:
     /// Sets it for the current destination, 0 or more; false when refused or not saved (the error
     /// message then says why).
     bool setScrubRuns(std::int64_t runs);
+    /// How much of the destination each synchronization verifies by content, in a sentence.
+    std::string scrubPolicy() const;
 
     // Derived values.
     bool isBusy() const

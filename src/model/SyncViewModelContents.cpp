@@ -174,6 +174,17 @@ std::int64_t SyncViewModel::scrubRuns() const
     return m_configuration.destination.scrubRuns.value_or(kDefaultScrubRuns);
 }
 
+std::string SyncViewModel::scrubPolicy() const
+{
+    const std::int64_t runs = scrubRuns();
+    if (runs == 0)
+        return "Synchronizations verify no copies by content.";
+    if (runs == 1)
+        return "Each synchronization verifies every copy by content.";
+    return "Each synchronization verifies 1/" + std::to_string(runs) + " of the copies by content: every file once in "
+        + std::to_string(runs) + " synchronizations.";
+}
+
 bool SyncViewModel::setScrubRuns(std::int64_t runs)
 {
     if (isBusy() || runs < 0)

@@ -197,6 +197,27 @@ private slots:
             session.out.str().c_str());
     }
 
+    // How much each synchronization verifies by content: said, set, and a wrong word changes nothing.
+    void scrubSaysAndSetsTheSlice()
+    {
+        Session session;
+        QCOMPARE(session.run({"destination", session.folder.makeFolder("Mirror").string()}), int(completed));
+        QCOMPARE(session.run({"scrub"}), int(completed));
+        QCOMPARE(session.out.str(),
+            "Each synchronization verifies 1/30 of the copies by content: every file once in 30 synchronizations.\n");
+        QCOMPARE(session.run({"scrub", "1"}), int(completed));
+        QCOMPARE(session.out.str(), "Each synchronization verifies every copy by content.\n");
+        for (const char* wrong : {"0", "-3", "ten", "10x"}) {
+            QCOMPARE(session.run({"scrub", wrong}), int(stoppedOrUsage));
+            QVERIFY2(session.err.str().starts_with("Give the number of synchronizations, 1 or more, or off."),
+                session.err.str().c_str());
+        }
+        QCOMPARE(session.run({"scrub"}), int(completed));
+        QCOMPARE(session.out.str(), "Each synchronization verifies every copy by content.\n");
+        QCOMPARE(session.run({"scrub", "off"}), int(completed));
+        QCOMPARE(session.out.str(), "Synchronizations verify no copies by content.\n");
+    }
+
     // A source that rotted: verify keeps its copy and says how to get it back; restore asks,
     // takes the path as the shell completes it, and puts the whole copy in its place.
     void restoreFromTheDestinationReplacesADamagedSource()
