@@ -121,8 +121,8 @@ void ContentView::presentVerificationConfirmation()
             .text = tr("Verify the contents of the destination?"),
             .informativeText = tr("Every file at the destination is read and compared with the source, which takes "
                                   "as long as reading the whole library. A copy whose audio looks damaged is "
-                                  "repaired from the source; a copy whose source looks damaged is kept.\n\n%1 "
-                                  "Change it with vellora-sync-cli scrub.")
+                                  "repaired from the source; a copy whose source looks damaged is kept.\n\n%1\n\n"
+                                  "vellora-sync-cli scrub changes it.")
                                    .arg(QString::fromStdString(m_model->scrubPolicy())),
             .confirmLabel = tr("Verify"),
             .cancelLabel = tr("Cancel")},

@@ -393,8 +393,8 @@ private slots:
         emit link->linkActivated("verify");
         QTRY_VERIFY(window.view->verificationConfirmation() && window.view->verificationConfirmation()->isVisible());
         QVERIFY(window.view->verificationConfirmation()->informativeText().endsWith(
-            "Each synchronization verifies 1/30 of the copies by content: every file once in 30 synchronizations. "
-            "Change it with vellora-sync-cli scrub."));
+            "Each synchronization verifies 1/30 of the copies by content: every file once in 30 synchronizations.\n\n"
+            "vellora-sync-cli scrub changes it."));
         button(window.view->verificationConfirmation(), "Cancel")->click();
         QTRY_VERIFY(!window.view->verificationConfirmation());
         QVERIFY(!window.model().isBusy());
