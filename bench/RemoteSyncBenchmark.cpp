@@ -1,7 +1,8 @@
 // Run by tests/remote/with-ssh-server: pairs with its SSH server on loopback, mirrors a library of
 // N small files there once, then times unchanged synchronizations through the view model (check,
 // index, mirror, publication, verification; phase by phase) beside one plain
-// `rsync -a --delete -n` over ssh of the same trees, and a bare ssh connection running `true`.
+// `rsync -a --delete -n` over ssh of the same trees, and a bare ssh connection running `true`;
+// then the same synchronizations without the scrub's slice.
 #include "ModelBenchmark.h"
 #include "TestServer.h"
 #include "config/SSHInvocation.h"
@@ -118,6 +119,15 @@ int main(int argc, char** argv)
             phases[phase].push_back(seconds);
         synchronizations.push_back(bench::secondsSince(start));
     }
+    // The same synchronizations without their slice of the rolling verification.
+    std::vector<double> withoutScrub;
+    model.setScrubRuns(0);
+    for (int round = 0; round < rounds; ++round) {
+        bench::check(model);
+        const auto start = Clock::now();
+        synchronize(model);
+        withoutScrub.push_back(bench::secondsSince(start));
+    }
     std::printf("%d files, %d rounds, medians:\n", files, rounds);
     std::printf("plain rsync -a --delete -n over ssh: %.3f s\n", bench::median(plains));
     std::printf("one ssh connection running true: %.3f s\n", bench::median(connections));
@@ -126,6 +136,8 @@ int main(int argc, char** argv)
         bench::median(synchronizations) / bench::median(plains));
     for (const auto& [phase, seconds] : phases)
         std::printf("  %s %.3f s\n", phase.c_str(), bench::median(seconds));
+    std::printf("synchronization with the scrub off: %.3f s (the scrub's slice: %.3f s)\n", bench::median(withoutScrub),
+        bench::median(synchronizations) - bench::median(withoutScrub));
     std::printf("check and synchronization: %.3f s (%.1f x plain)\n",
         bench::median(checks) + bench::median(synchronizations),
         (bench::median(checks) + bench::median(synchronizations)) / bench::median(plains));

@@ -16,6 +16,7 @@
 #include "platform/text/Text.h"
 
 #include <csignal>
+#include <sstream>
 
 namespace vellora {
 
@@ -109,10 +110,7 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
         arguments
             = RsyncInvocation::indexInvalidationArguments(configuration, emptyFolder->path(), shared, destination);
     } else if (publishesLibraryIndex) {
-        std::optional<RsyncInvocation::StoredNameFiles> files;
-        if (view)
-            files = RsyncInvocation::StoredNameFiles{.index = view->publishedIndex(), .names = view->namesFile()};
-        arguments = RsyncInvocation::indexPublicationArguments(configuration, shared, destination, files);
+        arguments = publicationArguments(configuration, shared, destination);
     } else {
         if (view)
             configuration.sourcePath = view->folder();
@@ -250,17 +248,48 @@ void SyncEngine::setStoredIndex(const std::string& contents)
         view->writeIndex(contents);
 }
 
+std::vector<std::string> SyncEngine::publicationArguments(const SyncConfiguration& configuration,
+    const std::optional<std::string>& sharedControlPath, FileSystemFamily destination)
+{
+    std::optional<RsyncInvocation::StoredNameFiles> files;
+    if (const StoredNameView* view = storedNameView())
+        files = RsyncInvocation::StoredNameFiles{.index = view->publishedIndex(), .names = view->namesFile()};
+    return RsyncInvocation::indexPublicationArguments(configuration, sharedControlPath, destination, files);
+}
+
 bool SyncEngine::destinationHoldsPublishedIndex()
 {
-    if (m_configuration.destination.kind != DestinationKind::local)
-        return false;
     const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
+    if (configuration.destination.kind == DestinationKind::remote)
+        return serverHoldsPublishedIndex(configuration);
     const std::filesystem::path destination = configuration.destination.path;
     if (const StoredNameView* view = storedNameView())
         return haveSameContents(view->publishedIndex(), destination / RsyncInvocation::libraryIndexFileName)
             && haveSameContents(view->namesFile(), destination / RsyncInvocation::storedNamesFileName);
     return haveSameContents(std::filesystem::path(configuration.sourcePath) / RsyncInvocation::libraryIndexFileName,
         destination / RsyncInvocation::libraryIndexFileName);
+}
+
+bool SyncEngine::serverHoldsPublishedIndex(const SyncConfiguration& configuration)
+{
+    // The publication's own run, comparing by content and changing nothing: a file it would send
+    // differs. Whatever fails here leaves the index to be removed and published as always.
+    const FileSystemFamily destination = destinationFileSystem().family();
+    std::vector<std::string> arguments = publicationArguments(configuration, sharedControlPath(), destination);
+    arguments.insert(arguments.begin(), {"--dry-run", "--checksum"});
+    try {
+        RsyncInvocation::validateRemoteConfiguration(m_configuration);
+        const std::string output = runReadingLines(arguments, true, destination, [](const auto&) {});
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with('<') || line.starts_with('>'))
+                return false;
+        return true;
+    } catch (const SyncEngineError& error) {
+        if (error.is<SyncEngineError::Cancelled>())
+            throw;
+        return false;
+    }
 }
 
 std::optional<std::string> SyncEngine::sharedControlPath()

@@ -73,8 +73,9 @@ public:
     /// (written into the view); the source's own is published otherwise.
     void setStoredIndex(const std::string& contents);
 
-    /// Whether a local destination already holds, byte for byte, what the index publication
-    /// copies; false for a remote destination and whenever that cannot be read.
+    /// Whether the destination already holds, byte for byte, what the index publication copies:
+    /// read here for a local one, asked of a server with a dry run comparing by content; false
+    /// whenever that cannot be told.
     bool destinationHoldsPublishedIndex();
 
     /// The packaged rsync's version, not yet judged; read once while the executable stays the
@@ -166,6 +167,11 @@ private:
     /// Runs rsync over the listed `paths` as `what` says; the whole output of a comparison.
     std::string runOverListedFiles(
         const std::vector<std::string>& paths, RsyncInvocation::ListedFiles what, const OutputLinesHandler& onOutput);
+    /// The index publication's run: the source's index, or the view's with its names file.
+    std::vector<std::string> publicationArguments(const SyncConfiguration& configuration,
+        const std::optional<std::string>& sharedControlPath, FileSystemFamily destination);
+    /// destinationHoldsPublishedIndex for a remote destination. A stop throws Cancelled.
+    bool serverHoldsPublishedIndex(const SyncConfiguration& configuration);
     /// Runs /usr/bin/ssh to its end: its exit status and output. A stop throws Cancelled.
     std::pair<int, std::string> runSsh(const std::vector<std::string>& arguments);
     /// Runs `executable` to its end: its exit status and output. A stop throws Cancelled.

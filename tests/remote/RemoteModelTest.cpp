@@ -5,6 +5,7 @@
 #include "config/SSHInvocation.h"
 
 #include <QTest>
+#include <functional>
 #include <sstream>
 
 namespace vellora {
@@ -53,20 +54,25 @@ class RemoteModelTest : public QObject {
         return failure;
     }
 
-    /// The server's copy rots where its size and time stay: a rotted copy is sent in its place as
-    /// the server's own account writes it. Whether it was.
-    bool rotOnTheServer(const fs::path& copy) const
+    /// The server's copy changes where its size and time stay: a changed copy is sent in its
+    /// place as the server's own account writes it. Whether it was.
+    bool changeOnTheServer(const fs::path& copy, const std::function<void(std::string&)>& change) const
     {
-        const fs::path rotted = m_folder.path() / "rotted.flac";
+        const fs::path rotted = m_folder.path() / "changed";
         writeFile(rotted, readFile(copy));
         fs::last_write_time(rotted, fs::last_write_time(copy));
-        changeUnseen(rotted, [](std::string& bytes) { rotTheAudioIn(bytes); });
+        changeUnseen(rotted, change);
         auto send = ChildProcess::start(BundledRsync::executableURL()->string(),
             {"-t", "--ignore-times", "--secluded-args", "-e",
                 SSHInvocation::rsyncShellCommand(m_model->configuration().sshKeyPath, m_server.port), rotted.string(),
                 m_server.user + "@127.0.0.1:" + copy.string()});
         send.readOutputToEnd();
         return send.reap() == 0 && readFile(copy) == readFile(rotted);
+    }
+
+    bool rotOnTheServer(const fs::path& copy) const
+    {
+        return changeOnTheServer(copy, [](std::string& bytes) { rotTheAudioIn(bytes); });
     }
 
 private slots:
@@ -178,6 +184,27 @@ private slots:
         QVERIFY2(m_model->outcome()->kind == FlowOutcome::Kind::completed, logOf(*m_model));
         QCOMPARE(readFile(source / track), readFile(m_server.home / "Mirror" / track));
         QCOMPARE(readFile(trash.file("03 Noise.flac")), rotten);
+    }
+
+    // An index that neither the run nor the mirror changed is neither removed nor sent again; one
+    // the server holds with other bytes, however alike in size and time, is.
+    void theServersIndexIsReplacedOnlyWhenItDiffers()
+    {
+        const auto indexReplaced = [&] {
+            return LineReader(m_model->progressLines())
+                .next(equalTo("\u2014 Invalidating previous library index \u2014"));
+        };
+        QVERIFY2(checkAndSynchronize(*m_model), logOf(*m_model));
+        QVERIFY2(checkAndSynchronize(*m_model), logOf(*m_model));
+        QVERIFY2(!indexReplaced()
+                && LineReader(m_model->progressLines()).next(equalTo("Library index unchanged at the destination")),
+            logOf(*m_model));
+
+        const fs::path index = m_server.home / "Mirror/library.json";
+        QVERIFY(changeOnTheServer(index, [](std::string& bytes) { bytes[1] = bytes[1] == ' ' ? '\t' : ' '; }));
+        QVERIFY2(checkAndSynchronize(*m_model), logOf(*m_model));
+        QVERIFY2(indexReplaced(), logOf(*m_model));
+        QCOMPARE(readFile(index), readFile(m_folder.path() / "Music/library.json"));
     }
 
     void lateAnswersForAnotherDestinationAreDropped()
