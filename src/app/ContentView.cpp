@@ -313,6 +313,12 @@ QWidget* ContentView::buildRows()
     m_recover->setFont(AppDesign::font(TextStyle::caption));
     m_recover->setAccessibleName(tr("Recover Deleted Files"));
     connect(m_recover, &QLabel::linkActivated, this, &ContentView::presentRecovery);
+    // Once the sheet that offered it is closed, the restore stays at hand until the next run.
+    m_restoreSources = new LinkLabel(tr("Restore from Destination\u2026"), QStringLiteral("restore"));
+    m_restoreSources->setObjectName(QStringLiteral("restoreFromDestination"));
+    m_restoreSources->setFont(AppDesign::font(TextStyle::caption));
+    m_restoreSources->setAccessibleName(tr("Restore from Destination"));
+    connect(m_restoreSources, &QLabel::linkActivated, this, &ContentView::presentRestoreConfirmation);
     auto* destination = column(AppDesign::sectionContentSpacing);
     destination->addWidget(new AppSectionHeader(tr("Destination")));
     destination->addLayout(destinationName);
@@ -323,6 +329,7 @@ QWidget* ContentView::buildRows()
     destinationActions->setSpacing(16);
     destinationActions->addWidget(m_verifyContents);
     destinationActions->addWidget(m_recover);
+    destinationActions->addWidget(m_restoreSources);
     destinationActions->addStretch(1);
     destination->addLayout(destinationActions);
     m_minuteTimer = new QTimer(this);

@@ -121,6 +121,7 @@ private:
     ElidedLabel* m_destinationContents = nullptr;
     QLabel* m_verifyContents = nullptr;
     QLabel* m_recover = nullptr;
+    QLabel* m_restoreSources = nullptr;
     QLabel* m_scheduleNote = nullptr;
     /// Keeps "3 minutes ago" true while the window stays open.
     QTimer* m_minuteTimer = nullptr;

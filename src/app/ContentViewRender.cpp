@@ -112,6 +112,8 @@ void ContentView::renderRails()
     m_recover->setEnabled(!model.isBusy());
     m_verifyContents->setVisible(m_recover->isVisibleTo(this));
     m_verifyContents->setEnabled(model.canCheck());
+    m_restoreSources->setVisible(!model.damagedSourcesKept().empty());
+    m_restoreSources->setEnabled(!model.isBusy());
     m_checkRail->setEnabled(model.canCheck());
     m_checkRail->setActive(model.isChecking());
     m_syncRail->setEnabled(model.canStartSynchronization());

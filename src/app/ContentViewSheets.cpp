@@ -143,17 +143,18 @@ void ContentView::presentRestoreConfirmation()
     const QString text = damaged.size() == 1
         ? tr("Replace the damaged file in the library by its copy at the destination?")
         : tr("Replace the %1 damaged files in the library by their copies at the destination?").arg(damaged.size());
-    m_restoreConfirmation = openConfirmation(m_progressSheet,
-        {.title = tr("Restore from the destination?"),
-            .text = text,
-            .informativeText = tr("Each copy is tested first: a damaged file is replaced only by a whole copy, "
-                                  "and goes to the Trash."),
-            .confirmLabel = tr("Restore"),
-            .cancelLabel = tr("Cancel")},
-        [this, paths](bool confirmed) {
-            if (confirmed)
-                m_model->startRestoreFromDestination(paths);
-        });
+    m_restoreConfirmation
+        = openConfirmation(m_progressSheet->isVisible() ? static_cast<QWidget*>(m_progressSheet) : this,
+            {.title = tr("Restore from the destination?"),
+                .text = text,
+                .informativeText = tr("Each copy is tested first: a damaged file is replaced only by a whole copy, "
+                                      "and goes to the Trash."),
+                .confirmLabel = tr("Restore"),
+                .cancelLabel = tr("Cancel")},
+            [this, paths](bool confirmed) {
+                if (confirmed)
+                    m_model->startRestoreFromDestination(paths);
+            });
 }
 
 void ContentView::presentRemoveConfirmation()

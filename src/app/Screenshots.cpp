@@ -287,6 +287,8 @@ void shoot(Shooter& shooter, const fs::path& work)
     waitFor([&] { return retagged->restoreConfirmation() != nullptr; }, 5000);
     shooter.save(retagged->restoreConfirmation(), "dialog-restore-from-destination");
     retagged->restoreConfirmation()->reject();
+    retagged->model().setShowProgress(false);
+    shooter.save(retagged.get(), "main-damaged-source-kept");
     retagged.reset();
 
     // A check whose rsync fails, as a missing or broken destination makes it fail.

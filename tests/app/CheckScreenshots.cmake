@@ -12,7 +12,7 @@ foreach(picture main-empty main-checked main-synchronizing main-synchronized mai
                 dialog-restore-files dialog-start-synchronization-damaged-source
                 dialog-start-synchronization-damaged-source-dark dialog-verify-contents sheet-contents-verified
                 sheet-contents-verified-dark main-contents-verified sheet-damaged-source-kept
-                sheet-damaged-source-kept-dark dialog-restore-from-destination)
+                sheet-damaged-source-kept-dark dialog-restore-from-destination main-damaged-source-kept)
   file(SIZE ${FOLDER}/${picture}.png size)
   if(size LESS 2000)
     message(FATAL_ERROR "${picture}.png is missing or empty")

@@ -414,8 +414,9 @@ private slots:
             QString("Contents verified just now \u00B7 5 files"));
     }
 
-    // A verification that kept a copy for a rotted source offers to restore it beside Close; the
-    // restore asks first, and once done offers nothing more.
+    // A verification that kept a copy for a rotted source offers to restore it beside Close and,
+    // once the sheet is closed, under the destination; it asks first, and once done offers
+    // nothing more.
     void aDamagedSourceIsRestoredFromTheProgressSheet()
     {
         Window window;
@@ -427,6 +428,7 @@ private slots:
         QVERIFY(readyToCheck(window.model(), music.string(), mirror));
         QVERIFY(checkAndSynchronize(window.model()));
         QVERIFY(window.view->progressView()->restoreButton()->isHidden());
+        QVERIFY(window.named<QLabel>("restoreFromDestination")->isHidden());
         const std::string rotten = changeUnseen(music / track, [](std::string& bytes) { rotTheAudioIn(bytes); });
         window.model().startContentsVerification();
         QVERIFY(waitUntilIdle(window.model()));
@@ -442,7 +444,11 @@ private slots:
         QTRY_VERIFY(!window.view->restoreConfirmation());
         QCOMPARE(readFile(music / track), rotten);
 
-        restore->click();
+        // Closed, the sheet leaves the restore under the destination.
+        window.model().setShowProgress(false);
+        auto* link = window.named<QLabel>("restoreFromDestination");
+        QTRY_VERIFY(link->isVisible() && link->isEnabled());
+        emit link->linkActivated("restore");
         QTRY_VERIFY(window.view->restoreConfirmation() && window.view->restoreConfirmation()->isVisible());
         button(window.view->restoreConfirmation(), "Restore")->click();
         QVERIFY(window.model().isRestoringSources());
@@ -451,6 +457,7 @@ private slots:
         QCOMPARE(readFile(music / track), readFile(mirror / track));
         QCOMPARE(readFile(trash.file("03 Noise.flac")), rotten);
         QVERIFY(restore->isHidden());
+        QVERIFY(link->isHidden());
     }
 
     void deletedFilesAreRecoveredThroughTheirSheet()
