@@ -362,6 +362,11 @@ private:
     /// A check's or verification's failure or stop (`flow`: "Check") as its outcome, message and
     /// last line.
     void reportFlowFailure(const std::exception_ptr& failure, const std::string& flow, RsyncLineBuffer& buffer);
+    /// What a check, a verification and a restore do as they start: refused as `flow` ("Check")
+    /// unless one may run and `claim`'s locks are taken; else `running` set, the last check's
+    /// result and progress dropped, and the run's engine and line buffer.
+    std::optional<std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>>> beginFlow(
+        const std::string& flow, RunLocks::Claim claim, bool& running, Field field);
     /// What ends a check or a verification, whatever its outcome: the flag `running` cleared.
     void finishFlow(bool& running, Field field, RsyncLineBuffer& buffer);
     QCoro::Task<> runCheck(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);

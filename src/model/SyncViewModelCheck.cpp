@@ -48,18 +48,8 @@ void SyncViewModel::resetCheckResults()
 
 void SyncViewModel::startCheck()
 {
-    m_outcome.reset();
-    if (!canCheck() || refusesConfiguration() || refusesConcurrentRun(RunLocks::Claim::destination)) {
-        refuseToStart("Check");
-        return;
-    }
-    assign(m_isChecking, true, Field::isChecking);
-    setErrorMessage(std::nullopt);
-    setCheckResult(nullptr);
-    resetSyncProgress();
-    setSyncPhase(SyncOperationPhase::idle);
-    auto [engine, buffer] = beginRsyncOperation(false);
-    runCheck(std::move(engine), std::move(buffer));
+    if (auto run = beginFlow("Check", RunLocks::Claim::destination, m_isChecking, Field::isChecking))
+        runCheck(std::move(run->first), std::move(run->second));
 }
 
 QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer)
@@ -174,6 +164,22 @@ void SyncViewModel::reportFlowFailure(
     setErrorMessage(error.isCancellation ? std::nullopt : std::optional(error.message));
     appendProgressLine(error.isCancellation ? flow + " was stopped by the user." : error.message);
     setProgressTitle(m_outcome->title);
+}
+
+std::optional<std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>>> SyncViewModel::beginFlow(
+    const std::string& flow, RunLocks::Claim claim, bool& running, Field field)
+{
+    m_outcome.reset();
+    if (!canCheck() || refusesConfiguration() || refusesConcurrentRun(claim)) {
+        refuseToStart(flow);
+        return std::nullopt;
+    }
+    assign(running, true, field);
+    setErrorMessage(std::nullopt);
+    setCheckResult(nullptr);
+    resetSyncProgress();
+    setSyncPhase(SyncOperationPhase::idle);
+    return beginRsyncOperation(false);
 }
 
 void SyncViewModel::finishFlow(bool& running, Field field, RsyncLineBuffer& buffer)

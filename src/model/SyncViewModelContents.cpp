@@ -25,22 +25,14 @@ constexpr std::chrono::milliseconds kComparisonProgressInterval{500};
 
 void SyncViewModel::startContentsVerification()
 {
-    m_outcome.reset();
     // It may copy over damaged copies: the destination and the source are the run's alone.
-    if (!canCheck() || refusesConfiguration() || refusesConcurrentRun(RunLocks::Claim::destinationAndSource)) {
-        refuseToStart("Verification");
+    auto run = beginFlow(
+        "Verification", RunLocks::Claim::destinationAndSource, m_isVerifyingContents, Field::isVerifyingContents);
+    if (!run)
         return;
-    }
-    assign(m_isVerifyingContents, true, Field::isVerifyingContents);
-    setErrorMessage(std::nullopt);
-    // What it copies changes what a check found.
-    setCheckResult(nullptr);
-    resetSyncProgress();
-    setSyncPhase(SyncOperationPhase::idle);
     if (!m_sleepActivity && m_services.beginKeepAwake)
         m_sleepActivity = m_services.beginKeepAwake(kKeepAwakeReason);
-    auto [engine, buffer] = beginRsyncOperation(false);
-    runContentsVerification(std::move(engine), std::move(buffer));
+    runContentsVerification(std::move(run->first), std::move(run->second));
 }
 
 QCoro::Task<> SyncViewModel::runContentsVerification(

@@ -14,26 +14,17 @@ namespace vellora {
 
 void SyncViewModel::startRestoreFromDestination(std::vector<std::string> paths)
 {
-    m_outcome.reset();
-    if (const auto outside = std::ranges::find_if_not(paths, staysBelow); outside != paths.end()) {
-        setErrorMessage("Not a file in the library: " + *outside);
+    const auto outside = std::ranges::find_if_not(paths, staysBelow);
+    if (paths.empty() || outside != paths.end()) {
+        if (outside != paths.end())
+            setErrorMessage("Not a file in the library: " + *outside);
         refuseToStart("Restore");
         return;
     }
     // It writes into the library, and reads the copies the destination holds.
-    if (paths.empty() || !canCheck() || refusesConfiguration()
-        || refusesConcurrentRun(RunLocks::Claim::destinationAndSource)) {
-        refuseToStart("Restore");
-        return;
-    }
-    assign(m_isRestoringSources, true, Field::isRestoringSources);
-    setErrorMessage(std::nullopt);
-    // What it restores changes what a check found.
-    setCheckResult(nullptr);
-    resetSyncProgress();
-    setSyncPhase(SyncOperationPhase::idle);
-    auto [engine, buffer] = beginRsyncOperation(false);
-    runRestoreFromDestination(std::move(engine), std::move(buffer), std::move(paths));
+    if (auto run
+        = beginFlow("Restore", RunLocks::Claim::destinationAndSource, m_isRestoringSources, Field::isRestoringSources))
+        runRestoreFromDestination(std::move(run->first), std::move(run->second), std::move(paths));
 }
 
 QCoro::Task<> SyncViewModel::runRestoreFromDestination(
