@@ -424,7 +424,7 @@ private slots:
         const fs::path music = makeLibrary(window.folder.path() / "Music");
         const fs::path mirror = window.folder.makeFolder("Mirror");
         const std::string track = "Artist/Album A/03 Noise.flac";
-        makeAudio(music / track, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
+        makeNoiseFlac(music / track);
         QVERIFY(readyToCheck(window.model(), music.string(), mirror));
         QVERIFY(checkAndSynchronize(window.model()));
         QVERIFY(window.view->progressView()->restoreButton()->isHidden());

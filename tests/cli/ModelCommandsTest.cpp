@@ -21,6 +21,18 @@ class ModelCommandsTest : public QObject {
 
     using Session = CommandSession;
 
+    static inline const std::string track = "Artist/Album A/03 Noise.flac";
+
+    /// Adds a real FLAC track of noise to the library `source`, then chooses it and `mirror` and
+    /// synchronizes them with the commands; whether each completed.
+    static bool synchronizeWithNoise(Session& session, const fs::path& source, const fs::path& mirror)
+    {
+        makeNoiseFlac(source / track);
+        return session.run({"source", source.string()}) == completed
+            && session.run({"destination", mirror.string()}) == completed
+            && session.run({"sync", "--yes"}) == completed;
+    }
+
     static std::vector<std::string> linesOf(const std::string& text)
     {
         std::vector<std::string> lines;
@@ -173,12 +185,8 @@ private slots:
     {
         Session session;
         const fs::path source = makeLibrary(session.folder.path() / "Music");
-        const std::string track = "Artist/Album A/03 Noise.flac";
-        makeAudio(source / track, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
         const fs::path mirror = session.folder.makeFolder("Mirror");
-        QCOMPARE(session.run({"source", source.string()}), int(completed));
-        QCOMPARE(session.run({"destination", mirror.string()}), int(completed));
-        QCOMPARE(session.run({"sync", "--yes"}), int(completed));
+        QVERIFY(synchronizeWithNoise(session, source, mirror));
         changeUnseen(mirror / track, [](std::string& bytes) { rotTheAudioIn(bytes); });
 
         QCOMPARE(session.run({"verify"}), int(completed));
@@ -225,12 +233,8 @@ private slots:
         Session session;
         const TemporaryTrash trash;
         const fs::path source = makeLibrary(session.folder.path() / "Music");
-        const std::string track = "Artist/Album A/03 Noise.flac";
-        makeAudio(source / track, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
         const fs::path mirror = session.folder.makeFolder("Mirror");
-        QCOMPARE(session.run({"source", source.string()}), int(completed));
-        QCOMPARE(session.run({"destination", mirror.string()}), int(completed));
-        QCOMPARE(session.run({"sync", "--yes"}), int(completed));
+        QVERIFY(synchronizeWithNoise(session, source, mirror));
         const std::string rotten = changeUnseen(source / track, [](std::string& bytes) { rotTheAudioIn(bytes); });
 
         QCOMPARE(session.run({"verify"}), int(completedWithRemainingChanges));

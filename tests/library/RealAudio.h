@@ -29,6 +29,13 @@ inline void makeAudio(const std::filesystem::path& path, const std::vector<std::
         throw std::runtime_error("ffmpeg failed for " + path.string() + ": " + output);
 }
 
+/// Three seconds of pink noise as FLAC: long enough that rot three fifths in lands among its
+/// audio frames.
+inline void makeNoiseFlac(const std::filesystem::path& path, const std::vector<std::string>& metadata = {})
+{
+    makeAudio(path, {"-c:a", "flac"}, metadata, "anoisesrc=duration=3:color=pink:seed=3");
+}
+
 /// Bit rot in a file's bytes: one byte changed three fifths in.
 inline void rotTheAudioIn(std::string& bytes)
 {

@@ -18,16 +18,6 @@ namespace vellora {
 using namespace testing;
 namespace fs = std::filesystem;
 
-/// A small real library whose destination is a local folder, ready to check.
-struct LibraryAndMirror {
-    TemporaryFolder folder;
-    KeepAwakeProbe keepAwake;
-    fs::path source = makeLibrary(folder.path() / "Music");
-    fs::path destination = folder.makeFolder("Mirror");
-    SyncViewModel model{servicesIn(folder, keepAwake)};
-    bool isReady = readyToCheck(model, source.string(), destination);
-};
-
 /// The contents verification of a local mirror, with the real rsync and real FLAC files changed
 /// where a mirror comparing sizes and times cannot see it.
 class ContentsVerificationTest : public QObject {
@@ -95,7 +85,7 @@ private slots:
         QFETCH(QString, line);
         LibraryAndMirror library;
         auto& [folder, keepAwake, source, destination, model, isReady] = library;
-        makeAudio(source / kTrack, {"-c:a", "flac"}, {"TITLE=Noise"}, "anoisesrc=duration=3:color=pink:seed=3");
+        makeNoiseFlac(source / kTrack, {"TITLE=Noise"});
         QVERIFY(isReady && checkAndSynchronize(model));
 
         change(source / kTrack, destination / kTrack);
@@ -228,7 +218,7 @@ private slots:
     {
         LibraryAndMirror library;
         auto& [folder, keepAwake, source, destination, model, isReady] = library;
-        makeAudio(source / kTrack, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
+        makeNoiseFlac(source / kTrack);
         QVERIFY(isReady && model.setScrubRuns(1) && checkAndSynchronize(model));
         const std::string goodCopy = readFile(destination / kTrack);
         changeUnseen(source / kTrack, [](std::string& bytes) { rotTheAudioIn(bytes); });

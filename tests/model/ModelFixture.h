@@ -227,6 +227,16 @@ inline bool checkAndSynchronize(SyncViewModel& model)
     return waitUntilIdle(model) && model.syncPhase() == SyncOperationPhase::completed;
 }
 
+/// A small real library whose destination is a local folder, ready to check.
+struct LibraryAndMirror {
+    TemporaryFolder folder;
+    KeepAwakeProbe keepAwake;
+    std::filesystem::path source = makeLibrary(folder.path() / "Music");
+    std::filesystem::path destination = folder.makeFolder("Mirror");
+    SyncViewModel model{servicesIn(folder, keepAwake)};
+    bool isReady = readyToCheck(model, source.string(), destination);
+};
+
 /// Whether the process in `pidFile` still exists (a zombie counts as gone).
 inline bool processIsAlive(const std::filesystem::path& pidFile)
 {

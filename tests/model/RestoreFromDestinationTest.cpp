@@ -73,13 +73,10 @@ private slots:
         QFETCH(FilesBeforeRestore, prepare);
         QFETCH(bool, restored);
         QFETCH(QString, line);
-        TemporaryFolder folder;
-        KeepAwakeProbe keepAwake;
-        const fs::path source = makeLibrary(folder.path() / "Music");
-        const fs::path destination = folder.makeFolder("Mirror");
-        makeAudio(source / kTrack, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
-        SyncViewModel model(servicesIn(folder, keepAwake));
-        QVERIFY(readyToCheck(model, source.string(), destination) && checkAndSynchronize(model));
+        LibraryAndMirror library;
+        auto& [folder, keepAwake, source, destination, model, isReady] = library;
+        makeNoiseFlac(source / kTrack);
+        QVERIFY(isReady && checkAndSynchronize(model));
         prepare(source / kTrack, destination / kTrack);
         const bool wasThere = fs::exists(source / kTrack);
         const std::string before = wasThere ? readFile(source / kTrack) : "";
@@ -109,13 +106,10 @@ private slots:
     // the mirror verifies whole.
     void aVerificationsDamagedSourcesAreRestored()
     {
-        TemporaryFolder folder;
-        KeepAwakeProbe keepAwake;
-        const fs::path source = makeLibrary(folder.path() / "Music");
-        const fs::path destination = folder.makeFolder("Mirror");
-        makeAudio(source / kTrack, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
-        SyncViewModel model(servicesIn(folder, keepAwake));
-        QVERIFY(readyToCheck(model, source.string(), destination) && checkAndSynchronize(model));
+        LibraryAndMirror library;
+        auto& [folder, keepAwake, source, destination, model, isReady] = library;
+        makeNoiseFlac(source / kTrack);
+        QVERIFY(isReady && checkAndSynchronize(model));
         rot(source / kTrack);
         model.startContentsVerification();
         QVERIFY(waitUntilIdle(model));
@@ -134,12 +128,9 @@ private slots:
 
     void aPathOutsideTheLibraryIsRefused()
     {
-        TemporaryFolder folder;
-        KeepAwakeProbe keepAwake;
-        const fs::path source = makeLibrary(folder.path() / "Music");
-        const fs::path destination = folder.makeFolder("Mirror");
-        SyncViewModel model(servicesIn(folder, keepAwake));
-        QVERIFY(readyToCheck(model, source.string(), destination) && checkAndSynchronize(model));
+        LibraryAndMirror library;
+        auto& [folder, keepAwake, source, destination, model, isReady] = library;
+        QVERIFY(isReady && checkAndSynchronize(model));
         writeFile(folder.path() / "outside.flac", "not music");
 
         model.startRestoreFromDestination({"../outside.flac"});

@@ -230,7 +230,7 @@ private slots:
         const fs::path source = makeLibrary(folder.path() / "Music");
         const std::string rotten = "Artist/Album A/01 [Live] *Take?.flac";
         const std::string retagged = "Artist/Album A/02 Second.flac";
-        makeAudio(source / rotten, {"-c:a", "flac"}, {"TITLE=Live"}, "anoisesrc=duration=3:color=pink:seed=3");
+        makeNoiseFlac(source / rotten, {"TITLE=Live"});
         const fs::path destination = folder.makeFolder("Mirror");
         SyncViewModel model(servicesIn(folder, keepAwake));
         QVERIFY(readyToCheck(model, source.string(), destination));

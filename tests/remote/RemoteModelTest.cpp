@@ -143,7 +143,7 @@ private slots:
     {
         const std::string track = "Artist/Album A/03 Noise.flac";
         const fs::path source = m_folder.path() / "Music";
-        makeAudio(source / track, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
+        makeNoiseFlac(source / track);
         QVERIFY(checkAndSynchronize(*m_model));
         const fs::path copy = m_server.home / "Mirror" / track;
         QVERIFY(rotOnTheServer(copy));

@@ -150,7 +150,7 @@ private slots:
         // named either way.
         const TemporaryTrash trash;
         const std::string noise = "AC:DC/Who's Next?/02 Noise.flac";
-        makeAudio(source / noise, {"-c:a", "flac"}, {}, "anoisesrc=duration=3:color=pink:seed=3");
+        makeNoiseFlac(source / noise);
         QVERIFY2(checkAndSynchronize(model), logOf(model));
         const std::string whole = readFile(source / noise);
         for (const std::string& named : {std::string("AC\uFF1ADC/Who's Next\uFF1F/02 Noise.flac"), noise}) {
