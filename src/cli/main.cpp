@@ -1,15 +1,9 @@
 // vellora-sync-cli: the headless front end over the application's own view model.
-#include "CommandTable.h"
 #include "IndexCommand.h"
 #include "Interrupts.h"
-#include "ModelCommands.h"
-#include "TerminalPrompt.h"
-#include "config/RemoteDestinationStore.h"
+#include "ModelCommandsModule.h"
 #include "platform/processes/ChildProcessWatchdog.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-#include <cstdlib>
 #include <iostream>
 #include <stop_token>
 
@@ -26,70 +20,18 @@ int indexFolder(const std::string& folder)
     return runIndexCommand(folder, IndexCommandFolders{}, std::cout, std::cerr, stop.get_token());
 }
 
-/// For the shell's completion: the words that may follow `typed`, one a line.
-int printCompletions(const std::vector<std::string>& typed)
-{
-    const auto savedRemotes = [] {
-        std::vector<std::string> names;
-        for (const DestinationProfile& profile : RemoteDestinationStore().load())
-            names.push_back(profile.name);
-        return names;
-    };
-    for (const std::string& word : completionsAfter(typed, savedRemotes))
-        std::cout << word << '\n';
-    return completed;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    ChildProcessWatchdog::start();
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 2 && arguments[0] == "index")
         return indexFolder(arguments[1]);
-    if (!arguments.empty() && arguments[0] == "--complete")
-        return printCompletions(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "help")) {
-        std::cout << usageText();
-        return completed;
-    }
     if (arguments.size() == 1 && arguments[0] == "--version") {
         std::cout << "vellora-sync-cli " << VELLORA_VERSION << '\n';
         return completed;
     }
-    if (arguments.empty()) {
-        std::cerr << usageText();
-        return stoppedOrUsage;
-    }
-
-    // Ctrl-C stops the running flow or pairing, which then ends with its stopped outcome; with
-    // nothing running, or at a question, the command ends at once.
-    SyncViewModel* model = nullptr;
-    const auto watcher = watchInterrupts([&model] {
-        if (abandonActivePrompt())
-            std::_Exit(stoppedOrUsage);
-        if (auto* application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                application,
-                [&model] {
-                    if (model && model->isPairing())
-                        model->stopPairing();
-                    else if (model && model->isBusy())
-                        model->stop();
-                    else
-                        QCoreApplication::exit(stoppedOrUsage);
-                },
-                Qt::QueuedConnection);
-    });
-    QCoreApplication application(argc, argv);
-    SyncViewModel viewModel;
-    model = &viewModel;
-    ModelCommands commands(viewModel, std::cout, std::cerr, readAnswer);
-    QTimer::singleShot(0, &application, [&] {
-        QCoro::connect(commands.run(arguments), &application, [](int status) { QCoreApplication::exit(status); });
-    });
-    const int status = application.exec();
-    model = nullptr;
-    return status;
+    // Before the module starts any thread, and while the process is small to fork.
+    ChildProcessWatchdog::start();
+    return runModelCommands(argc, argv);
 }

@@ -21,15 +21,11 @@ namespace {
 /// folder: a synchronization that stays running until it is stopped.
 struct SlowInstallation {
     TemporaryFolder folder;
-    fs::path program = folder.path() / "vellora-sync-cli";
+    fs::path program = installBuiltCommand(folder.path());
     fs::path mirror = folder.makeFolder("Mirror");
     std::string source = makeLibrary(folder.path() / "Music");
 
-    explicit SlowInstallation(const fs::path& built)
-    {
-        fs::copy_file(built, program);
-        fs::rename(makeSlowRsync(folder.path(), "mirror"), folder.path() / "rsync");
-    }
+    SlowInstallation() { fs::rename(makeSlowRsync(folder.path(), "mirror"), folder.path() / "rsync"); }
 
     /// The command with the settings folder `settings`.
     ChildProcess run(const std::string& settings, const std::vector<std::string>& arguments) const
@@ -147,7 +143,7 @@ private slots:
     // Both ran, and one ended in raw rsync errors ("file has vanished").
     void aSecondRunOntoTheSameDestinationIsRefusedAtOnce()
     {
-        const SlowInstallation installation(m_program);
+        const SlowInstallation installation;
         QVERIFY(installation.choose("config"));
         ChildProcess first = installation.run("config", {"sync", "--yes"});
         QVERIFY(installation.mirrorWaits());
@@ -173,7 +169,7 @@ private slots:
     // beside the first run. A run that died holds nothing.
     void aRunWithOtherSettingsOntoTheSameDestinationIsRefused()
     {
-        const SlowInstallation installation(m_program);
+        const SlowInstallation installation;
         QVERIFY(installation.choose("alice"));
         QVERIFY(installation.choose("root"));
         ChildProcess first = installation.run("alice", {"sync", "--yes"});

@@ -351,8 +351,7 @@ private slots:
     {
         // The real executable, with a stand-in rsync as its packaged one.
         TemporaryFolder folder;
-        const fs::path program = folder.path() / "vellora-sync-cli";
-        fs::copy_file(builtCommand(), program);
+        const fs::path program = installBuiltCommand(folder.path());
         // Only a stop ends this run in time: it would wait an hour.
         fs::rename(makeSlowRsync(folder.path(), "dry-run", 1, 3600), folder.path() / "rsync");
         const auto runProgram = [&](std::vector<std::string> arguments) {
@@ -374,6 +373,36 @@ private slots:
         QCOMPARE(check.reap(), int(stoppedOrUsage));
         QVERIFY2(output.ends_with("Check was stopped by the user.\n"), output.c_str());
         QVERIFY(!processIsAlive(folder.path() / "slow.pid"));
+    }
+
+    void aProgramWithoutItsModuleSaysSoAndStillIndexes()
+    {
+        // The program copied alone, as an incomplete installation leaves it.
+        TemporaryFolder folder;
+        const fs::path program = folder.path() / "vellora-sync-cli";
+        fs::copy_file(builtCommand(), program);
+        const std::string library = makeLibrary(folder.path() / "Music");
+        const auto runProgram = [&](std::vector<std::string> arguments) {
+            ChildProcess::Options options;
+            options.environment
+                = {{"HOME", folder.path().string()}, {"XDG_CONFIG_HOME", (folder.path() / "settings").string()}};
+            auto child = ChildProcess::start(program.string(), arguments, options);
+            std::string output = child.readOutputToEnd();
+            return std::pair{child.reap(), std::move(output)};
+        };
+
+        const auto [status, complaint] = runProgram({"source", library});
+        QCOMPARE(status, int(failed));
+        QVERIFY2(complaint.starts_with("vellora-sync-cli is not installed completely: ")
+                && complaint.ends_with("\nInstall the package again.\n"),
+            complaint.c_str());
+        QVERIFY2(!fs::exists(folder.path() / "settings"), "no settings written");
+
+        const auto [indexStatus, indexOutput] = runProgram({"index", library});
+        QCOMPARE(indexStatus, int(completed));
+        QVERIFY2(indexOutput.find("Library index created") != std::string::npos, indexOutput.c_str());
+        QVERIFY(fs::exists(fs::path(library) / "library.json"));
+        QCOMPARE(runProgram({"--version"}).first, int(completed));
     }
 };
 

@@ -24,9 +24,7 @@ class ScheduleTest : public QObject {
         Session()
         {
             // A program path with characters a unit file treats specially.
-            const fs::path programFolder = folder.makeFolder("100% $HOME here");
-            const fs::path program = programFolder / "vellora-sync-cli";
-            fs::copy_file(builtCommand(), program);
+            const fs::path program = installBuiltCommand(folder.makeFolder("100% $HOME here"));
             scheduling = SchedulingTools{program, program,
                 [this](const std::vector<std::string>& arguments) {
                     calls.push_back(arguments);

@@ -54,12 +54,11 @@ class ChildLifetimeTest : public QObject {
     /// mirror, starts a long sleep beside itself and writes its process group to "mirror.pid".
     struct Installation {
         TemporaryFolder folder;
-        fs::path program = folder.path() / "vellora-sync-cli";
+        fs::path program = installBuiltCommand(folder.path());
         fs::path pidFile = folder.path() / "mirror.pid";
 
         explicit Installation(const std::string& duringMirror = "")
         {
-            fs::copy_file(builtCommand(), program);
             const auto rsync = makeStandInRsync(folder.path(),
                 "case \" $* \" in *' --no-inc-recursive '*) " + duringMirror + " sleep 3600 & echo $$ > '"
                     + pidFile.string() + "'; wait ;; esac");

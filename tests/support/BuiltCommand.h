@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/ModelCommandsModule.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTest>
@@ -11,6 +13,17 @@ namespace vellora::testing {
 inline std::filesystem::path builtCommand()
 {
     return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "vellora-sync-cli";
+}
+
+/// Copies the built command, with the module it loads, into `folder`, where an rsync stand-in
+/// may take the packaged rsync's place; the copied program.
+inline std::filesystem::path installBuiltCommand(const std::filesystem::path& folder)
+{
+    const std::filesystem::path built = builtCommand();
+    const std::filesystem::path module = built.parent_path() / cli::modelCommandsModuleName;
+    std::filesystem::copy_file(module, folder / module.filename());
+    std::filesystem::copy_file(built, folder / built.filename());
+    return folder / built.filename();
 }
 
 /// The test's environment, with the command's settings kept under `configurationHome`.
