@@ -270,6 +270,16 @@ bool SyncEngine::destinationHoldsPublishedIndex()
         destination / RsyncInvocation::libraryIndexFileName);
 }
 
+bool SyncEngine::destinationHasNoIndex()
+{
+    const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
+    if (configuration.destination.kind == DestinationKind::remote)
+        return false;
+    std::error_code error;
+    const auto index = std::filesystem::path(configuration.destination.path) / RsyncInvocation::libraryIndexFileName;
+    return std::filesystem::symlink_status(index, error).type() == std::filesystem::file_type::not_found;
+}
+
 bool SyncEngine::serverHoldsPublishedIndex(const SyncConfiguration& configuration)
 {
     // The publication's own run, comparing by content and changing nothing: a file it would send

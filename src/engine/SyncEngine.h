@@ -78,6 +78,10 @@ public:
     /// whenever that cannot be told.
     bool destinationHoldsPublishedIndex();
 
+    /// Whether a local destination certainly holds no index to remove; false for a server, which
+    /// is not asked.
+    bool destinationHasNoIndex();
+
     /// The packaged rsync's version, not yet judged; read once while the executable stays the
     /// same file. Cannot be stopped.
     RsyncVersionInfo localRsyncVersion() const;

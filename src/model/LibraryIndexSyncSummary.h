@@ -20,6 +20,8 @@ struct LibraryIndexSyncSummary {
     std::vector<std::string> unreadableFiles;
     /// The destination already held the index this run made, so it was neither removed nor copied.
     bool indexUnchangedAtDestination = false;
+    /// The destination held no index to remove.
+    bool destinationHadNoIndex = false;
 
     friend bool operator==(const LibraryIndexSyncSummary&, const LibraryIndexSyncSummary&) = default;
 };

@@ -31,7 +31,8 @@ std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optio
                 formatCount(*index->musicBrainzReadyAlbumCount) + " / " + formatCount(*index->totalAlbumCount)});
         if (!index->unreadableFiles.empty())
             rows.push_back({"Unreadable files", SyncViewModelTexts::unreadableFilesDetail(index->unreadableFiles)});
-        rows.push_back({"Previous index removed", indexStep(*index, index->previousIndexRemoved)});
+        rows.push_back({"Previous index removed",
+            index->destinationHadNoIndex ? "Not needed" : indexStep(*index, index->previousIndexRemoved)});
     }
     // What a file's earlier copy becomes: kept for a time, or where it was kept.
     const auto keptCount = [&](std::int64_t count) {

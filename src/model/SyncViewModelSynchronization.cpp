@@ -155,10 +155,20 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
                 throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{std::move(unconfirmed)});
         }
 
+        // Nor is there anything to remove where no index is.
+        bool destinationHasNoIndex = false;
+        if (!indexInPlace) {
+            auto askNoIndex = [engine] { return engine->destinationHasNoIndex(); };
+            destinationHasNoIndex = co_await inBackground(self, std::move(askNoIndex));
+        }
         if (indexInPlace) {
             indexSummary.indexUnchangedAtDestination = true;
             assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
             appendProgressLine("Library index unchanged at the destination");
+        } else if (destinationHasNoIndex) {
+            indexSummary.destinationHadNoIndex = true;
+            assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
+            appendProgressLine("No previous library index at the destination");
         } else {
             setSyncPhase(SyncOperationPhase::invalidatingIndex);
             setProgressTitle("Invalidating previous library index\u2026");

@@ -121,18 +121,20 @@ private slots:
     void anIndexAlreadyAtTheDestinationIsNeitherRemovedNorCopied_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::addColumn<bool>("indexSteps");
-        QTest::newRow("nothing changed") << "" << false;
-        QTest::newRow("an album added") << "add" << true;
-        QTest::newRow("destination index edited") << "edit" << true;
-        QTest::newRow("destination index removed") << "remove" << true;
+        QTest::addColumn<bool>("removes");
+        QTest::addColumn<bool>("publishes");
+        QTest::newRow("nothing changed") << "" << false << false;
+        QTest::newRow("an album added") << "add" << true << true;
+        QTest::newRow("destination index edited") << "edit" << true << true;
+        QTest::newRow("destination index removed") << "remove" << false << true;
     }
 
     // Two runs, the second after `change`: its index steps run only when they have work to do.
     void anIndexAlreadyAtTheDestinationIsNeitherRemovedNorCopied()
     {
         QFETCH(QString, change);
-        QFETCH(bool, indexSteps);
+        QFETCH(bool, removes);
+        QFETCH(bool, publishes);
         TemporaryFolder folder;
         KeepAwakeProbe keepAwake;
         const fs::path source = makeLibrary(folder.path() / "Music");
@@ -153,12 +155,15 @@ private slots:
             QCOMPARE(model.syncPhase(), SyncOperationPhase::completed);
         }
         const auto logged = [&](const char* line) { return LineReader(model.progressLines()).next(equalTo(line)); };
-        QCOMPARE(logged("Library index unchanged at the destination"), !indexSteps);
-        QCOMPARE(logged("\u2014 Invalidating previous library index \u2014"), indexSteps);
-        QCOMPARE(logged("\u2014 Publishing library index \u2014"), indexSteps);
+        QCOMPARE(logged("Library index unchanged at the destination"), !publishes);
+        QCOMPARE(logged("No previous library index at the destination"), publishes && !removes);
+        QCOMPARE(logged("\u2014 Invalidating previous library index \u2014"), removes);
+        QCOMPARE(logged("\u2014 Publishing library index \u2014"), publishes);
         const LibraryIndexSyncSummary steps = model.libraryIndexSyncSummary();
-        QCOMPARE(steps.indexUnchangedAtDestination, !indexSteps);
-        QCOMPARE(steps.previousIndexRemoved && steps.newIndexPublished, indexSteps);
+        QCOMPARE(steps.indexUnchangedAtDestination, !publishes);
+        QCOMPARE(steps.destinationHadNoIndex, publishes && !removes);
+        QCOMPARE(steps.previousIndexRemoved, removes);
+        QCOMPARE(steps.newIndexPublished, publishes);
         QCOMPARE(readFile(destination / "library.json"), readFile(source / "library.json"));
     }
 

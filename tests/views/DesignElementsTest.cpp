@@ -226,9 +226,14 @@ private slots:
         QCOMPARE(texts[6], QString("Deleted files: 3"));
         QCOMPARE(texts[9], QString("New index published: Not completed"));
 
+        view.show(summaryRows(counts, LibraryIndexSyncSummary{.indexGenerated = true, .destinationHadNoIndex = true},
+            SummaryWording::completed, SummaryRowsView::localeCount));
+        QVERIFY(view.texts().contains("Previous index removed: Not needed"));
+
         view.show(
             summaryRows(counts, LibraryIndexSyncSummary{}, SummaryWording::completed, SummaryRowsView::localeCount));
         QVERIFY(!view.texts().join('\n').contains("MusicBrainz-ready albums"));
+        QVERIFY(view.texts().contains("Previous index removed: Not completed"));
     }
 
     void onlineOnlyNoticeInThePlural()
