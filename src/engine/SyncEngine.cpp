@@ -75,9 +75,11 @@ OutputLinesHandler stoppingAtUnconfirmedDeletions(const ConfirmedDeletions& conf
 
 } // namespace
 
-SyncEngine::SyncEngine(SyncConfiguration configuration, std::optional<std::filesystem::path> rsyncExecutableURL)
+SyncEngine::SyncEngine(SyncConfiguration configuration, std::optional<std::filesystem::path> rsyncExecutableURL,
+    std::optional<std::filesystem::path> rsyncVersionRecord)
     : m_configuration(std::move(configuration))
     , m_rsyncExecutableURL(std::move(rsyncExecutableURL))
+    , m_rsyncVersionRecord(std::move(rsyncVersionRecord))
 {
 }
 
@@ -355,16 +357,19 @@ std::optional<std::string> SyncEngine::askServer(const std::vector<std::string>&
 RsyncVersionInfo SyncEngine::localRsyncVersion() const
 {
     const auto& rsync = requireRsync();
-    return rememberedRsyncVersion(rsync, [&] {
-        ChildProcess child = ChildProcess::start(rsync.string(), {"--version"});
-        const std::string output = decodedOutput(child.readOutputToEnd());
-        if (child.reap() != 0)
-            throw SyncEngineError(SyncEngineError::RsyncNotFound{});
-        const auto info = RsyncVersionParser::parse(output);
-        if (!info)
-            throw SyncEngineError(SyncEngineError::InvalidRsyncVersion{"local"});
-        return *info;
-    });
+    return rememberedRsyncVersion(
+        rsync,
+        [&] {
+            ChildProcess child = ChildProcess::start(rsync.string(), {"--version"});
+            const std::string output = decodedOutput(child.readOutputToEnd());
+            if (child.reap() != 0)
+                throw SyncEngineError(SyncEngineError::RsyncNotFound{});
+            const auto info = RsyncVersionParser::parse(output);
+            if (!info)
+                throw SyncEngineError(SyncEngineError::InvalidRsyncVersion{"local"});
+            return *info;
+        },
+        m_rsyncVersionRecord);
 }
 
 void SyncEngine::cancel()

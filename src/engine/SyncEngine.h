@@ -32,8 +32,11 @@ namespace vellora {
 /// temporary folder cannot be made.
 class SyncEngine {
 public:
+    /// `rsyncVersionRecord`: the file where the packaged rsync's version is remembered for the
+    /// next process (RememberedRsyncVersion.h).
     explicit SyncEngine(SyncConfiguration configuration = SyncConfiguration::defaultConfiguration(),
-        std::optional<std::filesystem::path> rsyncExecutableURL = BundledRsync::executableURL());
+        std::optional<std::filesystem::path> rsyncExecutableURL = BundledRsync::executableURL(),
+        std::optional<std::filesystem::path> rsyncVersionRecord = std::nullopt);
 
     /// Runs the mirror (dry or real), the index invalidation or the index publication; at
     /// most one of the two index flags is set, and invalidation wins if both are. Lines reach
@@ -204,6 +207,7 @@ private:
 
     const SyncConfiguration m_configuration;
     const std::optional<std::filesystem::path> m_rsyncExecutableURL;
+    const std::optional<std::filesystem::path> m_rsyncVersionRecord;
     EngineProcessState m_processState;
     std::mutex m_sharingLock;
     bool m_sharingStarted = false;

@@ -156,7 +156,7 @@ std::string SyncViewModel::syncConfirmationMessage() const
 
 std::shared_ptr<SyncEngine> SyncViewModel::makeEngine(const SyncConfiguration& configuration) const
 {
-    return std::make_shared<SyncEngine>(configuration, m_services.rsyncExecutable);
+    return std::make_shared<SyncEngine>(configuration, m_services.rsyncExecutable, m_services.rsyncVersionRecord);
 }
 
 void SyncViewModel::stop()

@@ -2,10 +2,13 @@
 
 #include "engine/BundledRsync.h"
 #include "platform/desktop/SleepInhibitor.h"
+#include "platform/desktop/UserDirectories.h"
 
 namespace vellora {
 
 namespace {
+constexpr const char* rsyncVersionRecordName = "rsync-version";
+
 KeepAwakeToken inhibitSleep(const std::string& reason)
 {
     return std::make_shared<SleepInhibitor>("Vellora Sync", reason);
@@ -18,6 +21,7 @@ SyncViewModelServices SyncViewModelServices::standard()
         .remoteDestinationStore = RemoteDestinationStore(),
         .syncHistoryStore = SyncHistoryStore(),
         .rsyncExecutable = BundledRsync::executableURL(),
+        .rsyncVersionRecord = applicationCacheDirectory() / rsyncVersionRecordName,
         .configurationValidator = SyncConfigurationValidator(),
         .remoteLocationSetupService = RemoteLocationSetupService(),
         .sourceIndexGenerator = LocalLibraryManifestGenerator(),
@@ -32,6 +36,7 @@ SyncViewModelServices SyncViewModelServices::inFolder(
     services.remoteDestinationStore = RemoteDestinationStore(SettingsStore(configurationFolder));
     services.syncHistoryStore = SyncHistoryStore(SettingsStore(configurationFolder));
     services.rsyncExecutable = std::move(rsyncExecutable);
+    services.rsyncVersionRecord = configurationFolder / "cache" / rsyncVersionRecordName;
     services.sourceIndexGenerator = LocalLibraryManifestGenerator(
         LocalLibraryManifestGenerator::defaultFileReader, configurationFolder / "cache");
     return services;

@@ -26,6 +26,8 @@ struct SyncViewModelServices {
     SyncHistoryStore syncHistoryStore;
     /// The packaged rsync; none makes every run fail with "rsync not found".
     std::optional<std::filesystem::path> rsyncExecutable;
+    /// Where its version is remembered between processes.
+    std::optional<std::filesystem::path> rsyncVersionRecord;
     SyncConfigurationValidator configurationValidator;
     RemoteLocationSetupService remoteLocationSetupService;
     LocalLibraryManifestGenerator sourceIndexGenerator;
@@ -36,8 +38,8 @@ struct SyncViewModelServices {
     /// The user's own settings, the packaged rsync and the session's sleep inhibitor.
     static SyncViewModelServices standard();
 
-    /// Settings, and the index cache in its "cache" folder, kept in `configurationFolder` instead
-    /// of the user's.
+    /// Settings, and the index cache and the rsync version in its "cache" folder, kept in
+    /// `configurationFolder` instead of the user's.
     static SyncViewModelServices inFolder(
         const std::filesystem::path& configurationFolder, std::optional<std::filesystem::path> rsyncExecutable);
 };
