@@ -40,7 +40,12 @@ private slots:
         QCOMPARE(syncing.progressTitle(), std::string("Synchronization failed"));
         QVERIFY(syncing.errorMessage());
         QCOMPARE(syncing.progressLines().back(), *syncing.errorMessage());
-        QCOMPARE(syncing.libraryIndexSyncSummary(), (LibraryIndexSyncSummary{true, true, false, 2, 3}));
+        // The destination held no index: nothing was removed before the mirror failed.
+        QCOMPARE(syncing.libraryIndexSyncSummary(),
+            (LibraryIndexSyncSummary{.indexGenerated = true,
+                .musicBrainzReadyAlbumCount = 2,
+                .totalAlbumCount = 3,
+                .destinationHadNoIndex = true}));
         QCOMPARE(*keepAwake.held, 0);
         QVERIFY(!fs::exists(destination / "library.json"));
     }
