@@ -274,9 +274,15 @@ bool SyncEngine::destinationHoldsPublishedIndex()
 
 bool SyncEngine::destinationHasNoIndex()
 {
-    const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
-    if (configuration.destination.kind == DestinationKind::remote)
+    if (m_configuration.destination.kind == DestinationKind::remote)
         return false;
+    // A drive gone since the check holds no index either: the invalidation's run says what is wrong.
+    try {
+        SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
+    } catch (const SyncConfigurationValidator::ValidationError&) {
+        return false;
+    }
+    const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
     std::error_code error;
     const auto index = std::filesystem::path(configuration.destination.path) / RsyncInvocation::libraryIndexFileName;
     return std::filesystem::symlink_status(index, error).type() == std::filesystem::file_type::not_found;

@@ -217,6 +217,34 @@ TEST_F(SyncEngineTest, ARunRefusesAFolderThatIsGoneBeforeStartingRsync)
     EXPECT_TRUE(fs::is_empty(temporary));
 }
 
+// Only a destination that is in place and holds nothing named library.json has no index to
+// remove; a server is never asked.
+TEST_F(SyncEngineTest, NoIndexAtTheDestinationOnlyWhereItIsInPlaceAndHasNone)
+{
+    const auto noIndex = [&](const SyncConfiguration& configured) {
+        return SyncEngine(configured, script("exit 0")).destinationHasNoIndex();
+    };
+    EXPECT_TRUE(noIndex(configuration())) << "an empty folder";
+    write(destination, "Artist/library.json", "an album's own file");
+    EXPECT_TRUE(noIndex(configuration())) << "an index in a subfolder is content";
+
+    fs::create_symlink("nowhere", destination / "library.json");
+    EXPECT_FALSE(noIndex(configuration())) << "a link named library.json, even a broken one";
+    fs::remove(destination / "library.json");
+    write(destination, "library.json", "previous index");
+    EXPECT_FALSE(noIndex(configuration())) << "an index";
+
+    auto gone = configuration();
+    gone.destination.path = (folder.path() / "no such folder/").string();
+    EXPECT_FALSE(noIndex(gone)) << "a folder that is gone: its run says so";
+    auto remote = configuration();
+    remote.destination.kind = DestinationKind::remote;
+    remote.destination.host = "nas.local";
+    remote.destination.user = "alice";
+    remote.destination.path = "/srv/music/";
+    EXPECT_FALSE(noIndex(remote));
+}
+
 struct ScriptCase {
     const char* name;
     const char* body;
