@@ -33,6 +33,16 @@ class ModelCommandsTest : public QObject {
             && session.run({"sync", "--yes"}) == completed;
     }
 
+    /// The program copied into `folder`, started with its home and settings there.
+    static ChildProcess startCopied(
+        const TemporaryFolder& folder, const fs::path& program, const std::vector<std::string>& arguments)
+    {
+        ChildProcess::Options options;
+        options.environment
+            = {{"HOME", folder.path().string()}, {"XDG_CONFIG_HOME", (folder.path() / "settings").string()}};
+        return ChildProcess::start(program.string(), arguments, options);
+    }
+
     static std::vector<std::string> linesOf(const std::string& text)
     {
         std::vector<std::string> lines;
@@ -354,12 +364,8 @@ private slots:
         const fs::path program = installBuiltCommand(folder.path());
         // Only a stop ends this run in time: it would wait an hour.
         fs::rename(makeSlowRsync(folder.path(), "dry-run", 1, 3600), folder.path() / "rsync");
-        const auto runProgram = [&](std::vector<std::string> arguments) {
-            ChildProcess::Options options;
-            options.environment
-                = {{"HOME", folder.path().string()}, {"XDG_CONFIG_HOME", (folder.path() / "settings").string()}};
-            return ChildProcess::start(program.string(), arguments, options);
-        };
+        const auto runProgram
+            = [&](std::vector<std::string> arguments) { return startCopied(folder, program, arguments); };
         for (const auto& [command, path] :
             {std::pair{"source", folder.makeFolder("Music")}, std::pair{"destination", folder.makeFolder("Mirror")}}) {
             auto child = runProgram({command, path.string()});
@@ -383,10 +389,7 @@ private slots:
         fs::copy_file(builtCommand(), program);
         const std::string library = makeLibrary(folder.path() / "Music");
         const auto runProgram = [&](std::vector<std::string> arguments) {
-            ChildProcess::Options options;
-            options.environment
-                = {{"HOME", folder.path().string()}, {"XDG_CONFIG_HOME", (folder.path() / "settings").string()}};
-            auto child = ChildProcess::start(program.string(), arguments, options);
+            auto child = startCopied(folder, program, arguments);
             std::string output = child.readOutputToEnd();
             return std::pair{child.reap(), std::move(output)};
         };
