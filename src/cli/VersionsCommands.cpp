@@ -5,6 +5,7 @@
 #include "platform/text/ByteCount.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <ostream>
 
@@ -41,9 +42,12 @@ QCoro::Task<int> ModelCommands::listKeptVersions()
     m_out << m_model.keptVersionsPolicy() << '\n';
     if (runs.empty())
         m_out << "The destination keeps no files of earlier synchronizations.\n";
-    for (const KeptVersions::Run& run : runs)
+    for (const KeptVersions::Run& run : runs) {
         m_out << run.name << " \u00B7 " << run.fileCount << (run.fileCount == 1 ? " file" : " files") << " \u00B7 "
               << formatByteCount(run.bytes) << '\n';
+        if (run.storedNamesIgnored)
+            m_err << SyncViewModel::storedNamesIgnoredLine(run.name) << ".\n";
+    }
     co_return completed;
 }
 
@@ -51,10 +55,12 @@ int ModelCommands::keepVersions(const std::string& days)
 {
     std::int64_t value = 0;
     const bool off = days == "off";
+    const auto [end, error] = std::from_chars(days.data(), days.data() + days.size(), value);
     if (!off
-        && (days.empty() || days.size() > 5 || days.find_first_not_of("0123456789") != std::string::npos
-            || (value = std::stoll(days)) < KeptVersions::fewestDays))
-        return usageError("Keep them for " + std::to_string(KeptVersions::fewestDays) + " days or more, or off.");
+        && (error != std::errc{} || end != days.data() + days.size() || value < KeptVersions::fewestDays
+            || value > KeptVersions::mostDays))
+        return usageError("Keep them for " + std::to_string(KeptVersions::fewestDays) + " to "
+            + std::to_string(KeptVersions::mostDays) + " days, or off.");
     if (!m_model.setKeptVersionDays(value))
         return failedToSave();
     m_out << m_model.keptVersionsPolicy() << '\n';

@@ -293,7 +293,9 @@ std::vector<std::string> keptVersionsListArguments(
     std::vector<std::string> arguments{
         "--list-only", "-r", "--no-human-readable", ExternalPrograms::iconvArgument(), "--secluded-args"};
     appendRemoteTransport(configuration, sharedControlPath, arguments);
-    arguments.push_back(keptVersionsTarget(configuration));
+    // The folder itself, not its contents: a link there is listed as the link it is.
+    const std::string target = keptVersionsTarget(configuration);
+    arguments.push_back(target.substr(0, target.size() - 1));
     return arguments;
 }
 
@@ -301,8 +303,10 @@ std::vector<std::string> restoreArguments(const SyncConfiguration& configuration
     const std::vector<std::string>& paths, const std::string& toFolder, bool overwrite, bool dryRun,
     const std::optional<std::string>& sharedControlPath)
 {
-    std::vector<std::string> arguments{"-a", "--itemize-changes", ExternalPrograms::iconvArgument(), "--secluded-args",
-        std::string("--exclude=/") + storedNamesFileName};
+    // A link kept in a run is never followed out of it, nor given back as a link.
+    std::vector<std::string> arguments{"-a", "--no-links", "--itemize-changes", ExternalPrograms::iconvArgument(),
+        "--secluded-args", std::string("--exclude=/") + storedNamesFileName,
+        std::string("--exclude=/") + KeptVersions::recordFileName};
     if (!overwrite)
         arguments.emplace_back("--ignore-existing");
     appendRemoteTransport(configuration, sharedControlPath, arguments);
@@ -320,7 +324,7 @@ std::vector<std::string> restoreArguments(const SyncConfiguration& configuration
     return arguments;
 }
 
-std::vector<std::string> storedNamesFetchArguments(const SyncConfiguration& configuration, const std::string& toFolder,
+std::vector<std::string> runRecordsFetchArguments(const SyncConfiguration& configuration, const std::string& toFolder,
     const std::vector<std::string>& runs, const std::optional<std::string>& sharedControlPath)
 {
     const std::string versions = std::string("/") + KeptVersions::folderName + "/";
@@ -331,7 +335,8 @@ std::vector<std::string> storedNamesFetchArguments(const SyncConfiguration& conf
     // Run names hold only digits, "-" and a blank: nothing rsync reads as a wildcard.
     for (const std::string& run : runs)
         arguments.insert(arguments.end(),
-            {"--include=" + versions + run + "/", "--include=" + versions + run + "/" + storedNamesFileName});
+            {"--include=" + versions + run + "/", "--include=" + versions + run + "/" + storedNamesFileName,
+                "--include=" + versions + run + "/" + KeptVersions::recordFileName});
     arguments.emplace_back("--exclude=*");
     appendRemoteTransport(configuration, sharedControlPath, arguments);
     std::string target = configuration.destination.rsyncTarget();
@@ -340,12 +345,12 @@ std::vector<std::string> storedNamesFetchArguments(const SyncConfiguration& conf
     return arguments;
 }
 
-std::vector<std::string> keptNamesArguments(const SyncConfiguration& configuration, const std::string& run,
-    const std::string& namesFile, const std::optional<std::string>& sharedControlPath)
+std::vector<std::string> keptRunFilesArguments(const SyncConfiguration& configuration, const std::string& run,
+    const std::vector<std::string>& files, const std::optional<std::string>& sharedControlPath)
 {
     std::vector<std::string> arguments{"-t", ExternalPrograms::iconvArgument(), "--secluded-args"};
     appendRemoteTransport(configuration, sharedControlPath, arguments);
-    arguments.push_back(namesFile);
+    arguments.insert(arguments.end(), files.begin(), files.end());
     arguments.push_back(keptVersionsTarget(configuration) + run + "/");
     return arguments;
 }

@@ -65,7 +65,7 @@ std::vector<std::string> destinationFetchArguments(const SyncConfiguration& conf
 /// else, whatever wildcard characters its names hold.
 std::string exactPathPattern(const std::string& relative);
 
-/// Lists every file kept in the destination's versions folder ("rsync --list-only").
+/// Lists the destination's versions folder itself and every file kept in it ("rsync --list-only").
 std::vector<std::string> keptVersionsListArguments(
     const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath = std::nullopt);
 
@@ -77,14 +77,13 @@ std::vector<std::string> restoreArguments(const SyncConfiguration& configuration
     const std::optional<std::string>& sharedControlPath = std::nullopt);
 
 /// Copies the destination's names files into the local folder `toFolder`, at their places: the
-/// one at the top and those of the kept `runs` in the versions folder.
-std::vector<std::string> storedNamesFetchArguments(const SyncConfiguration& configuration, const std::string& toFolder,
+/// one at the top, and the names files and records of the kept `runs` in the versions folder.
+std::vector<std::string> runRecordsFetchArguments(const SyncConfiguration& configuration, const std::string& toFolder,
     const std::vector<std::string>& runs, const std::optional<std::string>& sharedControlPath = std::nullopt);
 
-/// Copies the local names file `namesFile` into the folder of the run `run`, which names what it
-/// kept under look-alikes as the library named them.
-std::vector<std::string> keptNamesArguments(const SyncConfiguration& configuration, const std::string& run,
-    const std::string& namesFile, const std::optional<std::string>& sharedControlPath = std::nullopt);
+/// Copies the local `files` (its names file, its record) into the folder of the run `run`.
+std::vector<std::string> keptRunFilesArguments(const SyncConfiguration& configuration, const std::string& run,
+    const std::vector<std::string>& files, const std::optional<std::string>& sharedControlPath = std::nullopt);
 
 /// The arguments of /usr/bin/ssh that remove `paths` from the folder of the run `run` in the
 /// destination's versions folder, each quoted for the server's shell.

@@ -1,8 +1,39 @@
 #include "StoredNameTable.h"
 
+#include "StoredNames.h"
+
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace vellora {
+
+namespace {
+
+std::vector<std::string_view> components(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        parts.push_back(path.substr(start, end - start));
+        if (end == path.size())
+            return parts;
+        start = end + 1;
+    }
+}
+
+bool couldHaveStored(const StoredNamePlan::MappedName& name)
+{
+    const auto source = components(name.sourcePath);
+    const auto stored = components(name.storedPath);
+    if (source.size() != stored.size())
+        return false;
+    for (std::size_t index = 0; index < source.size(); ++index)
+        if (!StoredNames::couldHaveStored(source[index], stored[index]))
+            return false;
+    return true;
+}
+
+} // namespace
 
 StoredNameTable::StoredNameTable(std::vector<StoredNamePlan::MappedName> names)
     : m_names(std::move(names))
@@ -13,17 +44,36 @@ StoredNameTable::StoredNameTable(std::vector<StoredNamePlan::MappedName> names)
     }
 }
 
-StoredNameTable StoredNameTable::fromFile(std::string_view contents)
+std::optional<StoredNameTable> StoredNameTable::fromFile(std::string_view contents)
 {
     const auto file = nlohmann::json::parse(contents, nullptr, false);
     if (!file.is_object() || !file.contains("names") || !file["names"].is_array())
-        return {};
+        return std::nullopt;
     std::vector<StoredNamePlan::MappedName> names;
     for (const auto& entry : file["names"]) {
         if (!entry.is_object() || !entry.contains("source") || !entry["source"].is_string() || !entry.contains("stored")
             || !entry["stored"].is_string())
-            return {};
+            return std::nullopt;
         names.push_back({entry["source"].get<std::string>(), entry["stored"].get<std::string>()});
+        if (!couldHaveStored(names.back()))
+            return std::nullopt;
+    }
+    return StoredNameTable(std::move(names));
+}
+
+StoredNameTable StoredNameTable::readBack(const std::vector<std::string>& storedPaths)
+{
+    std::vector<StoredNamePlan::MappedName> names;
+    std::set<std::string, std::less<>> seen;
+    for (const std::string& path : storedPaths) {
+        std::string source;
+        std::string stored;
+        for (const std::string_view part : components(path)) {
+            source += (stored.empty() ? "" : "/") + StoredNames::sourceName(part);
+            stored += (stored.empty() ? "" : "/") + std::string(part);
+            if (source != stored && seen.insert(stored).second)
+                names.push_back({source, stored});
+        }
     }
     return StoredNameTable(std::move(names));
 }

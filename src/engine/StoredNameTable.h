@@ -3,6 +3,7 @@
 #include "StoredNamePlan.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,13 @@ public:
     StoredNameTable() = default;
     explicit StoredNameTable(std::vector<StoredNamePlan::MappedName> names);
 
-    /// The table of a names file; empty for a file of another form.
-    static StoredNameTable fromFile(std::string_view contents);
+    /// The table of a names file; none for a file of another form, or one that names a path
+    /// the program could not have written: each name one component, stored as the drive's
+    /// look-alikes have it.
+    static std::optional<StoredNameTable> fromFile(std::string_view contents);
+    /// The table that reads each of `storedPaths` back through the look-alikes alone, for a run
+    /// whose names file is gone or was refused.
+    static StoredNameTable readBack(const std::vector<std::string>& storedPaths);
     std::string fileContents() const;
 
     bool empty() const { return m_names.empty(); }

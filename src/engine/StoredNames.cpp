@@ -79,4 +79,40 @@ std::string storedName(std::string_view name, FileSystemFamily family)
     return stored;
 }
 
+bool couldHaveStored(std::string_view source, std::string_view stored)
+{
+    if (source.empty() || source == "." || source == ".."
+        || source.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+        return false;
+    return storedName(source, FileSystemFamily::exfat) == stored || storedName(source, FileSystemFamily::fat) == stored;
+}
+
+std::string sourceName(std::string_view stored)
+{
+    const auto codePoints = UnicodeText::decode(stored);
+    if (!codePoints)
+        return std::string(stored);
+    std::size_t end = codePoints->size();
+    while (end > 0 && ((*codePoints)[end - 1] == U'\uFF0E' || (*codePoints)[end - 1] == U'\u2420'))
+        --end;
+    std::u32string source;
+    for (std::size_t index = 0; index < codePoints->size(); ++index) {
+        const char32_t codePoint = (*codePoints)[index];
+        const auto lookAlike = std::find_if(
+            kLookAlikes.begin(), kLookAlikes.end(), [codePoint](const auto& pair) { return pair.second == codePoint; });
+        if (lookAlike != kLookAlikes.end())
+            source.push_back(static_cast<char32_t>(lookAlike->first));
+        else if (codePoint >= U'\u2401' && codePoint <= U'\u241F')
+            source.push_back(codePoint - U'\u2400');
+        else if (index >= end)
+            source.push_back(codePoint == U'\uFF0E' ? U'.' : U' ');
+        else if (codePoint != U'\uFF3F')
+            source.push_back(codePoint);
+    }
+    // U+FF3F is a look-alike only after a reserved name: what does not map back to `stored`
+    // was the library's own name.
+    const std::string name = UnicodeText::encode(source);
+    return couldHaveStored(name, stored) ? name : std::string(stored);
+}
+
 } // namespace vellora::StoredNames

@@ -26,4 +26,11 @@ bool mapsNames(FileSystemFamily family);
 /// The name `name` is stored under; itself when the file system can hold it as it is.
 std::string storedName(std::string_view name, FileSystemFamily family);
 
+/// Whether `stored` is what a drive that maps names stores the one path component `source` as.
+bool couldHaveStored(std::string_view source, std::string_view stored);
+
+/// The component whose look-alike form `stored` is, read back through the same table; itself
+/// when it holds no look-alike the table could have written.
+std::string sourceName(std::string_view stored);
+
 } // namespace vellora::StoredNames

@@ -106,7 +106,12 @@ public:
 
     /// Keeps what this engine's real mirror deletes or replaces in the folder of the run `run`
     /// in the destination's versions folder (KeptVersions).
-    void keepVersionsAs(std::string run) { m_keptVersionsRun = std::move(run); }
+    /// `record` is written beside them once the mirror kept something (keepRunRecord).
+    void keepVersionsAs(std::string run, KeptVersions::Record record)
+    {
+        m_keptVersionsRun = std::move(run);
+        m_keptVersionsRecord = record;
+    }
     const std::optional<std::string>& keptVersionsRun() const { return m_keptVersionsRun; }
 
     /// Has the real mirror leave these paths (relative, as the preview names them) as they are
@@ -138,8 +143,12 @@ public:
     std::vector<StoredNamePlan::MappedName> fetchLibraryCopies(
         const std::vector<std::string>& paths, const std::string& toFolder);
 
-    /// The runs kept at the destination, oldest first; none when it keeps none.
+    /// The runs kept at the destination, oldest first, their files named as the library named
+    /// them; none when it keeps none. A versions folder that is a link throws
+    /// KeptVersionsElsewhere.
     std::vector<KeptVersions::Run> keptVersions();
+    /// keptVersions with the other names taken in the versions folder.
+    KeptVersions::Listing keptVersionsListing();
 
     /// Removes the folders of `runs` from the versions folder, and nothing else.
     void removeKeptVersions(const std::vector<std::string>& runs);
@@ -150,10 +159,11 @@ public:
     std::vector<std::string> restoreKeptVersions(const std::string& run, const std::vector<std::string>& paths,
         const std::string& toFolder, bool overwrite, bool dryRun);
 
-    /// On a drive that stores names under look-alikes, writes into the folder of the run being
-    /// kept the names of what it kept as the library named them, so a restore gives them back.
-    /// Only once the mirror kept something, and before the names at the top are published.
-    void keepStoredNames();
+    /// Writes into the folder of the run being kept its record and, on a drive that stores names
+    /// under look-alikes, the names of what it kept as the library named them, so a restore
+    /// gives them back. Only once the mirror kept something, and before the names at the top
+    /// are published.
+    void keepRunRecord();
 
     /// Removes `paths`, each below the folder of the run `run`, from what it kept: the system
     /// clean-up, which is not worth keeping.
@@ -190,9 +200,21 @@ private:
     /// family `destination` cannot store were refused.
     static void throwUnlessArrived(
         int exitStatus, const RsyncOutputState::Snapshot& output, FileSystemFamily destination);
-    /// The destination's names files: the one at the top under "", and those of the kept `runs`
-    /// that have one under their names.
-    std::map<std::string, StoredNameTable> storedNameTables(const std::vector<std::string>& runs = {});
+    /// The destination's names files and the runs' records, as fetched: a names file that is
+    /// there but refused is none.
+    struct KeptRecords {
+        std::optional<StoredNameTable> topNames;
+        std::map<std::string, std::optional<StoredNameTable>> runNames;
+        std::map<std::string, KeptVersions::Record> runs;
+    };
+    KeptRecords fetchKeptRecords(const std::vector<std::string>& runs);
+    /// The versions folder as listed, its files as stored; a link there throws.
+    KeptVersions::Listing keptVersionsFolder();
+    /// Gives `runs` their records and marks refused names files: the table that reads each
+    /// run's files back into the library's names, for the runs that stored names.
+    std::map<std::string, StoredNameTable> readRunRecords(std::vector<KeptVersions::Run>& runs);
+    /// Whether the local `folder` is the destination's folder or lies in it.
+    bool isInsideDestination(const std::filesystem::path& folder) const;
     /// restoreKeptVersions for a run that kept names under look-alikes: fetched beside the
     /// files of `toFolder`, then each renamed into place under its name in the library.
     std::vector<std::string> restoreUnderLibraryNames(const std::string& run, const std::vector<std::string>& paths,
@@ -219,6 +241,7 @@ private:
     std::shared_ptr<const StoredNamePlan> m_storedNamePlan;
     std::unique_ptr<StoredNameView> m_storedNameView;
     std::optional<std::string> m_keptVersionsRun;
+    KeptVersions::Record m_keptVersionsRecord;
     std::vector<std::string> m_leftOutOfMirror;
     bool m_comparesContents = false;
 };

@@ -63,6 +63,11 @@ std::string messageFor(const SyncEngineError::Reason& reason)
                         + " are kept versions of deleted files. Remove old versions or choose another drive.";
                 return space + ". Make room at the destination or choose another one, then check again.";
             },
+            [](const E::KeptVersionsElsewhere&) {
+                return std::string("The destination's .vellora-versions folder is a link to another place, so "
+                                   "deleted and replaced files would be kept outside the destination. Remove the "
+                                   "link or move it away, then try again.");
+            },
         },
         reason);
 }

@@ -66,8 +66,15 @@ public:
         bool operator==(const NotEnoughSpace&) const = default;
     };
 
+    /// The destination's versions folder is a link to another place: what is kept there would be
+    /// written, listed and removed outside the destination.
+    struct KeptVersionsElsewhere {
+        bool operator==(const KeptVersionsElsewhere&) const = default;
+    };
+
     using Reason = std::variant<InvalidRsyncVersion, RsyncTooOld, RsyncMissingIconv, RemoteRsyncUnavailable,
-        InvalidRemoteConfiguration, RsyncFailed, RsyncNotFound, Cancelled, SourceChangedSinceCheck, NotEnoughSpace>;
+        InvalidRemoteConfiguration, RsyncFailed, RsyncNotFound, Cancelled, SourceChangedSinceCheck, NotEnoughSpace,
+        KeptVersionsElsewhere>;
 
     explicit SyncEngineError(Reason reason);
 

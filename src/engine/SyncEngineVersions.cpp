@@ -46,13 +46,16 @@ std::vector<std::string> copiedFiles(const std::pair<int, std::string>& run)
 
 } // namespace
 
-std::vector<KeptVersions::Run> SyncEngine::keptVersions()
+KeptVersions::Listing SyncEngine::keptVersionsFolder()
 {
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
     const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
+    std::error_code error;
     if (configuration.destination.kind == DestinationKind::local
-        && !std::filesystem::is_directory(
-            std::filesystem::path(configuration.destination.path) / KeptVersions::folderName))
+        && std::filesystem::symlink_status(
+               std::filesystem::path(configuration.destination.path) / KeptVersions::folderName, error)
+                .type()
+            == std::filesystem::file_type::not_found)
         return {};
     const auto [exitStatus, output] = runToEnd(
         requireRsync().string(), RsyncInvocation::keptVersionsListArguments(configuration, sharedControlPath()));
@@ -62,58 +65,102 @@ std::vector<KeptVersions::Run> SyncEngine::keptVersions()
         return {};
     if (exitStatus != 0)
         throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
-    std::vector<KeptVersions::Run> runs = KeptVersions::fromListing(output);
-    std::vector<std::string> named;
-    for (const KeptVersions::Run& run : runs)
-        if (run.hasStoredNames)
-            named.push_back(run.name);
-    if (named.empty())
-        return runs;
-    const auto tables = storedNameTables(named);
-    for (KeptVersions::Run& run : runs)
-        if (const auto names = tables.find(run.name); names != tables.end())
-            for (std::string& file : run.files)
-                file = names->second.sourcePath(file);
-    return runs;
+    KeptVersions::Listing listing = KeptVersions::fromListing(output);
+    if (listing.isLink)
+        throw SyncEngineError(SyncEngineError::KeptVersionsElsewhere{});
+    return listing;
 }
 
-std::map<std::string, StoredNameTable> SyncEngine::storedNameTables(const std::vector<std::string>& runs)
+std::map<std::string, StoredNameTable> SyncEngine::readRunRecords(std::vector<KeptVersions::Run>& runs)
 {
-    const EmptyTemporaryFolder folder;
-    const auto [exitStatus, output] = runToEnd(requireRsync().string(),
-        RsyncInvocation::storedNamesFetchArguments(
-            withRealFolderPaths(m_configuration), folder.path(), runs, sharedControlPath()));
-    if (exitStatus != 0)
-        throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
+    std::vector<std::string> withRecords;
+    for (const KeptVersions::Run& run : runs)
+        if (run.hasStoredNames || run.hasRecord)
+            withRecords.push_back(run.name);
     std::map<std::string, StoredNameTable> tables;
-    const auto read = [&](const std::string& key, const std::filesystem::path& file) {
-        if (const auto contents = readFileContents(file))
-            tables.emplace(key, StoredNameTable::fromFile(*contents));
-    };
-    read("", std::filesystem::path(folder.path()) / RsyncInvocation::storedNamesFileName);
-    std::error_code ignored;
-    for (const auto& run :
-        std::filesystem::directory_iterator(std::filesystem::path(folder.path()) / KeptVersions::folderName, ignored))
-        read(run.path().filename().string(), run.path() / RsyncInvocation::storedNamesFileName);
+    if (withRecords.empty())
+        return tables;
+    KeptRecords records = fetchKeptRecords(withRecords);
+    for (KeptVersions::Run& run : runs) {
+        if (const auto record = records.runs.find(run.name); record != records.runs.end())
+            run.record = record->second;
+        const auto names = records.runNames.find(run.name);
+        if (names != records.runNames.end() && names->second) {
+            tables.emplace(run.name, std::move(*names->second));
+            continue;
+        }
+        // A names file refused, or lost although the run wrote one: the look-alikes are read
+        // back through their own table rather than given back as they are stored.
+        run.storedNamesIgnored = names != records.runNames.end();
+        if (run.storedNamesIgnored || (run.record && run.record->keptStoredNames))
+            tables.emplace(run.name, StoredNameTable::readBack(run.files));
+    }
     return tables;
 }
 
-void SyncEngine::keepStoredNames()
+std::vector<KeptVersions::Run> SyncEngine::keptVersions()
 {
-    const auto plan = storedNamePlan();
-    if (!plan || !m_keptVersionsRun)
-        return;
-    // The names at the top are still those of the files this run replaced or deleted.
-    const StoredNameTable names = storedNameTables()[""].mergedWith(plan->mappedNames);
-    if (names.empty())
+    return keptVersionsListing().runs;
+}
+
+KeptVersions::Listing SyncEngine::keptVersionsListing()
+{
+    KeptVersions::Listing listing = keptVersionsFolder();
+    const auto tables = readRunRecords(listing.runs);
+    for (KeptVersions::Run& run : listing.runs)
+        if (const auto names = tables.find(run.name); names != tables.end())
+            for (std::string& file : run.files)
+                file = names->second.sourcePath(file);
+    return listing;
+}
+
+SyncEngine::KeptRecords SyncEngine::fetchKeptRecords(const std::vector<std::string>& runs)
+{
+    const EmptyTemporaryFolder folder;
+    const auto [exitStatus, output] = runToEnd(requireRsync().string(),
+        RsyncInvocation::runRecordsFetchArguments(
+            withRealFolderPaths(m_configuration), folder.path(), runs, sharedControlPath()));
+    if (exitStatus != 0)
+        throw SyncEngineError(SyncEngineError::RsyncFailed{exitStatus, trimmed(output)});
+    KeptRecords records;
+    const std::filesystem::path fetched(folder.path());
+    if (const auto contents = readFileContents(fetched / RsyncInvocation::storedNamesFileName))
+        records.topNames = StoredNameTable::fromFile(*contents);
+    for (const std::string& run : runs) {
+        const auto runFolder = fetched / KeptVersions::folderName / run;
+        if (const auto contents = readFileContents(runFolder / RsyncInvocation::storedNamesFileName))
+            records.runNames.emplace(run, StoredNameTable::fromFile(*contents));
+        if (const auto contents = readFileContents(runFolder / KeptVersions::recordFileName))
+            if (const auto record = KeptVersions::recordFrom(*contents))
+                records.runs.emplace(run, *record);
+    }
+    return records;
+}
+
+void SyncEngine::keepRunRecord()
+{
+    if (!m_keptVersionsRun)
         return;
     const EmptyTemporaryFolder folder;
-    const auto file = std::filesystem::path(folder.path()) / RsyncInvocation::storedNamesFileName;
-    writeFileAtomically(file, names.fileContents(), 0644);
+    std::vector<std::string> files;
+    KeptVersions::Record record = m_keptVersionsRecord;
+    const auto plan = storedNamePlan();
+    if (plan) {
+        // The names at the top are still those of the files this run replaced or deleted.
+        const StoredNameTable names
+            = fetchKeptRecords({}).topNames.value_or(StoredNameTable{}).mergedWith(plan->mappedNames);
+        if (!names.empty()) {
+            files.push_back((std::filesystem::path(folder.path()) / RsyncInvocation::storedNamesFileName).string());
+            writeFileAtomically(files.back(), names.fileContents(), 0644);
+            record.keptStoredNames = true;
+        }
+    }
+    files.push_back((std::filesystem::path(folder.path()) / KeptVersions::recordFileName).string());
+    writeFileAtomically(files.back(), KeptVersions::recordContents(record), 0644);
     const auto [exitStatus, output] = runToEnd(requireRsync().string(),
-        RsyncInvocation::keptNamesArguments(
-            withRealFolderPaths(m_configuration), *m_keptVersionsRun, file.string(), sharedControlPath()));
-    throwUnlessArrived(exitStatus, RsyncOutputState::of(output), plan->fileSystem.family());
+        RsyncInvocation::keptRunFilesArguments(
+            withRealFolderPaths(m_configuration), *m_keptVersionsRun, files, sharedControlPath()));
+    throwUnlessArrived(exitStatus, RsyncOutputState::of(output), destinationFileSystem().family());
 }
 
 std::vector<std::string> SyncEngine::restoreKeptVersions(const std::string& run, const std::vector<std::string>& paths,
@@ -124,12 +171,40 @@ std::vector<std::string> SyncEngine::restoreKeptVersions(const std::string& run,
     if (toFolder.empty() || !std::filesystem::is_directory(toFolder))
         throw std::invalid_argument("Choose a folder to restore into: "
             + (toFolder.empty() ? "none is chosen" : toFolder + " is not one") + ".");
-    RsyncInvocation::validateRemoteConfiguration(m_configuration);
-    if (const auto names = storedNameTables({run})[run]; !names.empty())
-        return restoreUnderLibraryNames(run, paths, toFolder, overwrite, dryRun, names);
+    if (isInsideDestination(toFolder))
+        throw std::invalid_argument("Choose a folder to restore into outside the destination: " + toFolder
+            + " is part of it, and the next synchronization would replace or delete what is restored there.");
+    KeptVersions::Listing listing = keptVersionsFolder();
+    const auto tables = readRunRecords(listing.runs);
+    const auto kept = std::ranges::find(listing.runs, run, &KeptVersions::Run::name);
+    if (kept == listing.runs.end())
+        throw std::invalid_argument("The destination keeps nothing of a synchronization named " + run + ".");
+    const auto names = tables.find(run);
+    const StoredNameTable noNames;
+    const StoredNameTable& table = names == tables.end() ? noNames : names->second;
+    // Only what the listing shows as the run's own files and folders: never through a link.
+    for (const std::string& path : paths)
+        if (!std::ranges::any_of(kept->files, [&](const std::string& file) {
+                const std::string named = table.sourcePath(file);
+                return named == path || named.starts_with(path + "/");
+            }))
+            throw std::invalid_argument("The synchronization of " + run + " kept nothing at " + path + ".");
+    if (!table.empty())
+        return restoreUnderLibraryNames(run, paths, toFolder, overwrite, dryRun, table);
     return copiedFiles(runToEnd(requireRsync().string(),
         RsyncInvocation::restoreArguments(
             withRealFolderPaths(m_configuration), run, paths, toFolder, overwrite, dryRun, sharedControlPath())));
+}
+
+bool SyncEngine::isInsideDestination(const std::filesystem::path& folder) const
+{
+    if (m_configuration.destination.kind != DestinationKind::local)
+        return false;
+    std::error_code error;
+    const auto destination = std::filesystem::weakly_canonical(m_configuration.destination.path, error);
+    const auto place = std::filesystem::weakly_canonical(folder, error);
+    const auto relative = place.lexically_relative(destination);
+    return !error && !relative.empty() && *relative.begin() != "..";
 }
 
 std::vector<std::string> SyncEngine::restoreUnderLibraryNames(const std::string& run,
@@ -181,11 +256,12 @@ void SyncEngine::forgetKeptPaths(const std::string& run, const std::vector<std::
         return;
     const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
     if (configuration.destination.kind == DestinationKind::local) {
-        const auto folder = std::filesystem::path(configuration.destination.path) / KeptVersions::folderName / run;
+        const std::filesystem::path destination(configuration.destination.path);
+        const auto inRun = std::filesystem::path(KeptVersions::folderName) / run;
         for (const std::string& path : kept) {
             std::error_code ignored;
-            if (liesWithin(folder, path))
-                std::filesystem::remove_all(folder / path, ignored);
+            if (liesWithin(destination, inRun / path))
+                std::filesystem::remove_all(destination / inRun / path, ignored);
         }
         return;
     }

@@ -147,7 +147,7 @@ std::string SyncViewModel::syncConfirmationMessage() const
 {
     std::optional<std::string> keptUntil;
     if (const std::int64_t days = keptVersionDays(); days > 0) {
-        const auto until = static_cast<std::time_t>(secondsSinceEpoch() + days * 24 * 60 * 60);
+        const auto until = static_cast<std::time_t>(m_services.clock() + days * 24 * 60 * 60);
         keptUntil = KeptVersions::runName(until).substr(0, 10);
     }
     return SyncViewModelTexts::syncConfirmationMessage(

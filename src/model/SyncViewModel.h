@@ -205,6 +205,8 @@ public:
     /// How long this destination keeps what synchronizations delete or replace, in a sentence.
     std::string keptVersionsPolicy() const;
     QCoro::Task<std::vector<KeptVersions::Run>> readKeptVersions();
+    /// What the log says of a run whose names list was refused.
+    static std::string storedNamesIgnoredLine(const std::string& run);
     /// Copies what the run kept (the paths given, or all of it) into `toFolder`, or says what
     /// it would copy (`dryRun`); a file already there stays unless `overwrite`. The paths copied.
     /// Throws the engine's error.

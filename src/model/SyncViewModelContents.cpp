@@ -81,7 +81,7 @@ QCoro::Task<> SyncViewModel::runContentsVerification(
         const DestinationProfile& destination = engine->configuration().destination;
         reportSave(updateSyncHistory([&](SyncHistory& history) {
             history[historyKey(destination)].lastContentsVerification
-                = ContentsVerification{secondsSinceEpoch(), comparedFileCount};
+                = ContentsVerification{m_services.clock(), comparedFileCount};
         }));
         m_damagedSourcesKept = findings.damagedSources;
         const std::string detail = findings.detail(comparedFileCount, destination.rsyncTarget());

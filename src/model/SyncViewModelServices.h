@@ -32,6 +32,8 @@ struct SyncViewModelServices {
     RemoteLocationSetupService remoteLocationSetupService;
     LocalLibraryManifestGenerator sourceIndexGenerator;
     std::function<KeepAwakeToken(const std::string& reason)> beginKeepAwake;
+    /// The wall clock, in seconds since the epoch: when runs are named, kept and remembered.
+    std::function<std::int64_t()> clock = secondsSinceEpoch;
     /// Whether the model follows the mount table itself.
     bool watchesVolumes = true;
 

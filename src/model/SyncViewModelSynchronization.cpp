@@ -269,7 +269,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
 void SyncViewModel::recordSyncOutcome(
     const std::string& destination, const CheckResult& check, bool verified, std::int64_t mirroredBytes)
 {
-    const std::int64_t now = secondsSinceEpoch();
+    const std::int64_t now = m_services.clock();
     reportSave(updateSyncHistory([&](SyncHistory& history) {
         DestinationHistory& entry = history[destination];
         if (verified) {

@@ -11,12 +11,14 @@ namespace vellora {
 
 std::int64_t SyncViewModel::keptVersionDays() const
 {
-    return m_configuration.destination.keptVersionDays.value_or(KeptVersions::defaultDays);
+    // A hand-edited setting out of bounds counts as the nearest bound.
+    const std::int64_t days = m_configuration.destination.keptVersionDays.value_or(KeptVersions::defaultDays);
+    return days == 0 ? 0 : std::clamp(days, KeptVersions::fewestDays, KeptVersions::mostDays);
 }
 
 bool SyncViewModel::setKeptVersionDays(std::int64_t days)
 {
-    if (isBusy() || (days != 0 && days < KeptVersions::fewestDays))
+    if (isBusy() || (days != 0 && (days < KeptVersions::fewestDays || days > KeptVersions::mostDays)))
         return false;
     return changeDestinationSetting([days](DestinationProfile& profile) { profile.keptVersionDays = days; });
 }
@@ -39,7 +41,12 @@ std::optional<std::string> SyncViewModel::keptVersionsNote(SummaryWording wordin
 
 QCoro::Task<std::vector<KeptVersions::Run>> SyncViewModel::readKeptVersions()
 {
-    auto read = [engine = makeEngine(m_configuration)] { return engine->keptVersions(); };
+    auto read = [engine = makeEngine(m_configuration)] {
+        std::vector<KeptVersions::Run> runs = engine->keptVersions();
+        // A run whose files were all cleaned up since has nothing to give back.
+        std::erase_if(runs, [](const KeptVersions::Run& run) { return run.fileCount == 0; });
+        return runs;
+    };
     co_return co_await inBackground(QPointer<QObject>(this), std::move(read));
 }
 
@@ -55,25 +62,37 @@ QCoro::Task<std::vector<std::string>> SyncViewModel::restoreKeptVersions(
 QCoro::Task<std::optional<std::int64_t>> SyncViewModel::prepareKeptVersions(std::shared_ptr<SyncEngine> engine)
 {
     const std::int64_t days = keptVersionDays();
-    const std::time_t now = static_cast<std::time_t>(secondsSinceEpoch());
+    const std::time_t now = static_cast<std::time_t>(m_services.clock());
     auto prune = [engine, now, days] {
-        std::vector<KeptVersions::Run> runs = engine->keptVersions();
-        std::vector<std::string> names;
-        std::ranges::transform(runs, std::back_inserter(names), &KeptVersions::Run::name);
-        const auto removed = KeptVersions::runsToRemove(names, now, days);
-        engine->removeKeptVersions(removed);
-        std::erase_if(runs, [&](const KeptVersions::Run& run) { return std::ranges::count(removed, run.name) > 0; });
-        return std::pair{removed, runs};
+        KeptVersions::Listing listing = engine->keptVersionsListing();
+        const KeptVersions::Pruning pruning = KeptVersions::pruning(listing.runs, now, days);
+        engine->removeKeptVersions(pruning.removed);
+        std::erase_if(listing.runs,
+            [&](const KeptVersions::Run& run) { return std::ranges::count(pruning.removed, run.name) > 0; });
+        return std::pair{pruning, listing};
     };
-    const auto [removed, kept] = co_await inBackground(QPointer<QObject>(this), std::move(prune));
-    for (const std::string& run : removed)
+    const auto [pruning, kept] = co_await inBackground(QPointer<QObject>(this), std::move(prune));
+    for (const std::string& note : pruning.notes)
+        appendProgressLine(note);
+    for (const std::string& run : pruning.removed)
         appendProgressLine("Removed the files kept from the synchronization of " + run + " (older than "
             + std::to_string(KeptVersions::retentionDays(days)) + " days)");
+    for (const KeptVersions::Run& run : kept.runs)
+        if (run.storedNamesIgnored)
+            appendProgressLine(storedNamesIgnoredLine(run.name));
     if (days == 0)
         co_return std::nullopt;
-    engine->keepVersionsAs(KeptVersions::runName(now));
-    co_return std::accumulate(kept.begin(), kept.end(), std::int64_t{0},
+    engine->keepVersionsAs(
+        KeptVersions::runName(now, kept.takenNames), KeptVersions::Record{KeptVersions::nextSequence(kept.runs), now});
+    co_return std::accumulate(kept.runs.begin(), kept.runs.end(), std::int64_t{0},
         [](std::int64_t total, const KeptVersions::Run& run) { return total + run.bytes; });
+}
+
+std::string SyncViewModel::storedNamesIgnoredLine(const std::string& run)
+{
+    return "The names list kept with the synchronization of " + run
+        + " names files the program could not have written, so it is ignored: their names are read back from "
+          "their look-alikes";
 }
 
 QCoro::Task<> SyncViewModel::noteKeptVersions(
@@ -87,7 +106,7 @@ QCoro::Task<> SyncViewModel::noteKeptVersions(
     auto tidyRun = [engine, run = *run, clutter = confirmed.systemCleanup, kept] {
         engine->forgetKeptPaths(run, clutter);
         if (kept > 0)
-            engine->keepStoredNames();
+            engine->keepRunRecord();
     };
     co_await inBackground(QPointer<QObject>(this), std::move(tidyRun));
     if (kept == 0)

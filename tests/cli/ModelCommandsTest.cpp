@@ -301,12 +301,13 @@ private slots:
         QCOMPARE(session.run({"versions"}), int(completed));
         const auto lines = linesOf(session.out.str());
         QCOMPARE(lines.size(), std::size_t{2});
+        const std::string run = lines[1].substr(0, 17);
         QVERIFY2(lines[1].ends_with(" \u00B7 2 files \u00B7 "
-                     + formatByteCount(mirroredFilesOf(session.folder.path() / "Mirror/.vellora-versions").bytes)),
+                     + formatByteCount(
+                         mirroredFilesOf(session.folder.path() / "Mirror/.vellora-versions" / run / "Artist").bytes)),
             lines[1].c_str());
 
         // Brought back into the library byte for byte, asked first, never over a file there.
-        const std::string run = lines[1].substr(0, 17);
         QCOMPARE(session.run({"versions", "show", run}), int(completed));
         QCOMPARE(linesOf(session.out.str()),
             (std::vector<std::string>{"Artist/Album A/01 First.flac", "Artist/Album A/02 Second.flac"}));
@@ -329,10 +330,12 @@ private slots:
         QCOMPARE(session.run({"check"}), int(completed));
         QVERIFY(LineReader(linesOf(session.out.str())).next(equalTo("New files: 0")));
 
-        for (const char* refused : {"10", "29", "many", "-1", ""}) {
+        for (const char* refused :
+            {"10", "29", "many", "-1", "", "36501", "100000", "99999999999999999999999", "365 days", "+90"}) {
             QCOMPARE(session.run({"versions", "keep", refused}), int(stoppedOrUsage));
-            QVERIFY(session.err.str().starts_with("Keep them for 30 days or more, or off.\n"));
+            QVERIFY2(session.err.str().starts_with("Keep them for 30 to 36500 days, or off.\n"), refused);
         }
+        QCOMPARE(session.run({"versions", "keep", "36500"}), int(completed));
         QCOMPARE(session.run({"versions", "keep", "365"}), int(completed));
         QCOMPARE(session.out.str(),
             std::string("Deleted and replaced files are kept for 365 days, and those of the last 5 synchronizations "

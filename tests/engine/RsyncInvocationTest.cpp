@@ -84,7 +84,7 @@ TEST(RsyncInvocationTest, KeptVersionsAreListedAndRemovedWithRsync)
 {
     EXPECT_EQ(RsyncInvocation::keptVersionsListArguments(localConfiguration()),
         (Arguments{"--list-only", "-r", "--no-human-readable", "--iconv=UTF-8,UTF-8", "--secluded-args",
-            "/media/a/Disk/Music/.vellora-versions/"}));
+            "/media/a/Disk/Music/.vellora-versions"}));
     const auto removal = RsyncInvocation::keptVersionsRemovalArguments(
         remoteConfiguration(std::nullopt), "/tmp/E", {"2020-01-01 080000", "2020-02-01 080000"});
     EXPECT_EQ(Arguments(removal.begin(), removal.begin() + 7),

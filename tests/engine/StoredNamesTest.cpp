@@ -98,7 +98,7 @@ TEST_F(PlanFixture, ListsEachRenamedEntryOnceWithItsStoredPath)
     EXPECT_EQ(planned.storedPath("AC:DC/Live?/01 Song.flac"), "AC\uFF1ADC/Live\uFF1F/01 Song.flac");
     const std::string namesFile = StoredNameTable(planned.mappedNames).fileContents();
     EXPECT_THAT(namesFile, ::testing::HasSubstr("\"source\": \"AC:DC/Live?\""));
-    EXPECT_EQ(StoredNameTable::fromFile(namesFile).names(), planned.mappedNames);
+    EXPECT_EQ(StoredNameTable::fromFile(namesFile)->names(), planned.mappedNames);
     EXPECT_TRUE(plan("ext4").mappedNames.empty());
 }
 
@@ -122,7 +122,53 @@ TEST(StoredNameTable, MapsPathsBothWaysByTheNamesItLists)
     EXPECT_EQ(merged.sourcePath("AC\uFF1ADC/Live\uFF1F"), "AC:DC/Live?");
     EXPECT_EQ(merged.sourcePath("Hits/A\uFF5CB.flac"), "Hits/A|B.flac");
     for (const char* damaged : {"", "[]", "{\"names\": 3}", "{\"names\": [{\"source\": \"a\"}]}"})
-        EXPECT_TRUE(StoredNameTable::fromFile(damaged).empty()) << damaged;
+        EXPECT_FALSE(StoredNameTable::fromFile(damaged)) << damaged;
+}
+
+// A names list read from a drive is the drive's word only where the program could have written
+// it: one component for one, each stored as the look-alike table has it.
+TEST(StoredNameTable, RefusesAListNamingWhatTheProgramCouldNotHaveWritten)
+{
+    const auto listing = [](const std::string& source, const std::string& stored) {
+        return StoredNameTable({{"AC:DC", "AC\uFF1ADC"}, {source, stored}}).fileContents();
+    };
+    EXPECT_TRUE(StoredNameTable::fromFile(listing("Hits/A|B.flac", "Hits/A\uFF5CB.flac")));
+    EXPECT_TRUE(StoredNameTable::fromFile(listing("CON", "CON\uFF3F")));
+    const std::vector<std::pair<std::string, std::string>> tampered{
+        {"../Escaped", "AC\uFF1ADC"},
+        {"/etc/passwd", "AC\uFF1ADC"},
+        {"Hits/../../Escaped", "Hits/A\uFF5CB/x/y"},
+        {"Escaped", "Hits/A\uFF5CB.flac"},
+        {"Other|Name", "AC\uFF1ADC"},
+        {"", ""},
+        {"Hits/.", "Hits/\uFF0E"},
+    };
+    for (const auto& [source, stored] : tampered)
+        EXPECT_FALSE(StoredNameTable::fromFile(listing(source, stored))) << source << " -> " << stored;
+}
+
+// Without a list, a look-alike is read back through the same table, and only where the table
+// could have put it.
+TEST(StoredNameTable, ReadsLookAlikesBackThroughTheirOwnTable)
+{
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"AC\uFF1ADC", "AC:DC"},
+        {"When the Pawn\uFF0E\uFF0E\uFF0E", "When the Pawn..."},
+        {"Vol. 2\uFF0E\u2420", "Vol. 2. "},
+        {"Tab\u2409Name", "Tab\tName"},
+        {"aux\uFF3F.flac", "aux.flac"},
+        {"12\uFF02 Mix", "12\" Mix"},
+        {"Mid\uFF0Edle", "Mid\uFF0Edle"},
+        {"Under\uFF3Fscore", "Under\uFF3Fscore"},
+        {"Plain.flac", "Plain.flac"},
+    };
+    for (const auto& [stored, source] : names)
+        EXPECT_EQ(StoredNames::sourceName(stored), source) << stored;
+    const StoredNameTable table
+        = StoredNameTable::readBack({"AC\uFF1ADC/Live\uFF1F/01.flac", "AC\uFF1ADC/02.flac", "Plain/01.flac"});
+    EXPECT_EQ(table.sourcePath("AC\uFF1ADC/Live\uFF1F/01.flac"), "AC:DC/Live?/01.flac");
+    EXPECT_EQ(table.storedPath("AC:DC/02.flac"), "AC\uFF1ADC/02.flac");
+    EXPECT_EQ(table.sourcePath("Plain/01.flac"), "Plain/01.flac");
 }
 
 // Everything the drive cannot hold, before anything is written, grouped by folder.

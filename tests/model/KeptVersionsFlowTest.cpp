@@ -1,8 +1,12 @@
+#include "ErrorOf.h"
 #include "ModelFixture.h"
 #include "engine/KeptVersions.h"
+#include "engine/SyncEngine.h"
+#include "engine/SyncEngineError.h"
 
 #include <QTest>
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace vellora {
 
@@ -21,6 +25,31 @@ class KeptVersionsFlowTest : public QObject {
         for (const auto& entry : fs::directory_iterator(destination / KeptVersions::folderName))
             runs.push_back(entry.path());
         return runs.size() == 1 ? runs.front() : fs::path();
+    }
+
+    /// A run the destination keeps, as an earlier synchronization left it.
+    static void keepRun(const fs::path& destination, const std::string& run, std::optional<std::int64_t> sequence)
+    {
+        const fs::path folder = destination / KeptVersions::folderName / run;
+        fs::create_directories(folder / "Artist");
+        writeFile(folder / "Artist/old.flac", "old");
+        if (sequence)
+            writeFile(folder / KeptVersions::recordFileName,
+                KeptVersions::recordContents({*sequence, *KeptVersions::runTime(run)}));
+    }
+
+    /// Changes a file of the library and synchronizes, so the run keeps its earlier copy.
+    static bool replaceAndSynchronize(SyncViewModel& model, const fs::path& source, const std::string& contents)
+    {
+        writeFile(source / "Artist/notes.txt", contents);
+        return checkAndSynchronize(model);
+    }
+
+    /// Why `restore` was refused; empty when it was not.
+    template <typename Restore> static std::string refusal(Restore restore)
+    {
+        const auto error = errorOf<std::invalid_argument>(restore);
+        return error ? error->what() : "";
     }
 
     static std::vector<SummaryRow> previewRows(const SyncViewModel& model)
@@ -112,6 +141,111 @@ private slots:
         for (const auto& entry : fs::recursive_directory_iterator(versions))
             QVERIFY2(entry.path().filename() != "01 Only.flac", entry.path().c_str());
         QCOMPARE(model.keptVersionsNote(SummaryWording::completed), std::optional<std::string>());
+    }
+
+    // Two runs in the same second, or at the same local time twice, each keep their own folder;
+    // a run made while the clock was set back is as young as the runs before it, and said so.
+    void runFoldersSurviveClocksThatRepeatOrGoBack()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path source = makeLibrary(folder.path() / "Music");
+        const fs::path destination = folder.makeFolder("Mirror");
+        const fs::path versions = destination / KeptVersions::folderName;
+        std::int64_t now = *KeptVersions::runTime("2026-12-16 103000");
+        SyncViewModelServices services = servicesIn(folder, keepAwake);
+        services.clock = [&now] { return now; };
+        SyncViewModel model(std::move(services));
+        QVERIFY(readyToCheck(model, source.string(), destination));
+        QVERIFY(checkAndSynchronize(model));
+        QVERIFY(replaceAndSynchronize(model, source, "second"));
+        QVERIFY(replaceAndSynchronize(model, source, "third, in the same second"));
+        QCOMPARE(readFile(versions / "2026-12-16 103000/Artist/notes.txt"), "liner notes");
+        QCOMPARE(readFile(versions / "2026-12-16 103000-2/Artist/notes.txt"), "second");
+        const auto record = KeptVersions::recordFrom(readFile(versions / "2026-12-16 103000-2/.vellora-run.json"));
+        QCOMPARE(record, std::optional(KeptVersions::Record{2, now}));
+
+        now = *KeptVersions::runTime("2000-01-01 000000");
+        QVERIFY(replaceAndSynchronize(model, source, "fourth, by a clock set back"));
+        now = *KeptVersions::runTime("2026-12-18 090000");
+        for (int run = 0; run < 5; ++run) {
+            now += 60;
+            QVERIFY(replaceAndSynchronize(model, source, "later, " + std::to_string(run)));
+        }
+        QCOMPARE(readFile(versions / "2000-01-01 000000/Artist/notes.txt"), "third, in the same second");
+        QVERIFY2(logOf(model).contains("Kept the files of the synchronization of 2000-01-01 000000: its date lies "
+                                       "before that of an earlier synchronization"),
+            logOf(model));
+        QVERIFY2(!logOf(model).contains("Removed the files kept"), logOf(model));
+    }
+
+    // A versions folder that links elsewhere: nothing is pruned, kept or changed, there or at the
+    // destination, and the synchronization says why.
+    void aVersionsFolderThatIsALinkIsRefused()
+    {
+        LibraryAndMirror library;
+        QVERIFY(library.isReady);
+        QVERIFY(checkAndSynchronize(library.model));
+        const fs::path elsewhere = library.folder.path() / "Elsewhere";
+        for (const char* run : {"2020-01-01 080000", "2020-02-01 080000", "2020-03-01 080000", "2020-04-01 080000",
+                 "2020-05-01 080000", "2020-06-01 080000"})
+            keepRun(elsewhere, run, std::nullopt);
+        fs::create_directory_symlink(
+            elsewhere / KeptVersions::folderName, library.destination / KeptVersions::folderName);
+        writeFile(library.source / "Artist/notes.txt", "changed");
+        library.model.startCheck();
+        QVERIFY(waitUntilIdle(library.model));
+        library.model.startSynchronization();
+        QVERIFY(waitUntilIdle(library.model));
+        QCOMPARE(library.model.syncPhase(), SyncOperationPhase::synchronizationFailed);
+        QCOMPARE(library.model.errorMessage(),
+            std::optional(SyncEngineError(SyncEngineError::KeptVersionsElsewhere{}).message()));
+        QVERIFY(fs::exists(elsewhere / KeptVersions::folderName / "2020-01-01 080000/Artist/old.flac"));
+        QCOMPARE(readFile(library.destination / "Artist/notes.txt"), "liner notes");
+        QVERIFY(fs::exists(library.destination / "library.json"));
+    }
+
+    // A restore takes only what the run's own folder holds: never through a link in it, never
+    // into the destination, and never by a names list the program could not have written.
+    void restoresStayWithinTheRunAndTheChosenFolder()
+    {
+        LibraryAndMirror library;
+        QVERIFY(library.isReady);
+        QVERIFY(checkAndSynchronize(library.model));
+        const std::string run = "2026-12-16 103000";
+        const fs::path kept = library.destination / KeptVersions::folderName / run;
+        keepRun(library.destination, run, 1);
+        const fs::path outside = library.folder.makeFolder("Outside");
+        writeFile(outside / "secret.txt", "not the destination's");
+        fs::create_directory_symlink(outside, kept / "Linked");
+        fs::create_directories(kept / "AC\uFF1ADC");
+        writeFile(kept / "AC\uFF1ADC/01.flac", "kept under a look-alike");
+        writeFile(kept / ".vellora-sync-names.json",
+            R"({"version": 1, "names": [{"source": "../Escaped", "stored": "AC\uFF1ADC"}]})");
+        const fs::path restored = library.folder.makeFolder("Restored");
+        SyncEngine engine(library.model.configuration());
+
+        const std::vector<KeptVersions::Run> runs = engine.keptVersions();
+        QCOMPARE(runs.size(), std::size_t{1});
+        QVERIFY(runs[0].storedNamesIgnored);
+        QCOMPARE(runs[0].files, (std::vector<std::string>{"AC:DC/01.flac", "Artist/old.flac"}));
+        for (const std::string path : {"Linked/secret.txt", "Linked", "Elsewhere"})
+            QVERIFY2(refusal([&] {
+                engine.restoreKeptVersions(run, {path}, restored.string(), false, false);
+            }).starts_with("The synchronization of " + run + " kept nothing at " + path),
+                path.c_str());
+        for (const fs::path& inside :
+            {library.destination, library.destination / KeptVersions::folderName, library.destination / "Artist"})
+            QVERIFY(refusal([&] {
+                engine.restoreKeptVersions(run, {}, inside.string(), true, false);
+            }).starts_with("Choose a folder to restore into outside the destination"));
+
+        QCOMPARE(engine.restoreKeptVersions(run, {}, restored.string(), false, false),
+            (std::vector<std::string>{"AC:DC/01.flac", "Artist/old.flac"}));
+        QCOMPARE(readFile(restored / "AC:DC/01.flac"), "kept under a look-alike");
+        QVERIFY(!fs::exists(restored / "Linked"));
+        QVERIFY(!fs::exists(library.folder.path() / "Escaped"));
+        QCOMPARE(readFile(library.destination / "Artist/notes.txt"), "liner notes");
     }
 };
 

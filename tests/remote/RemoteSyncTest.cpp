@@ -89,7 +89,7 @@ TEST_F(RemoteSyncTest, DeletedFilesAreKeptListedAndRemovedOnTheServer)
     const std::string run = "2026-12-16 103000";
     {
         SyncEngine engine(config);
-        engine.keepVersionsAs(run);
+        engine.keepVersionsAs(run, KeptVersions::Record{1, *KeptVersions::runTime(run)});
         engine.runRsync(false, false, false, noLines);
         engine.forgetKeptPaths(run, {"Album/$(c).flac", "../b.flac"});
     }
