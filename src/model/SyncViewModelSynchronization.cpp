@@ -143,10 +143,17 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
             indexInPlace = co_await inBackground(self, std::move(askIndexInPlace));
         }
 
+        // Nor is there anything to remove where no index is.
+        bool destinationHasNoIndex = false;
+        if (!indexInPlace) {
+            auto askNoIndex = [engine] { return engine->destinationHasNoIndex(); };
+            destinationHasNoIndex = co_await inBackground(self, std::move(askNoIndex));
+        }
+
         // Just before the destination changes, with nothing slow left between: the deletions are
-        // still the confirmed ones, or nothing is deleted at all. Without any, the mirror's own
-        // limit of none already holds.
-        if (deletionCount(check->preview) > 0) {
+        // still the confirmed ones, or nothing changes at all, not even the index. Where neither
+        // deletions nor the index are at stake, the mirror's own limit of none already holds.
+        if (deletionCount(check->preview) > 0 || (!indexInPlace && !destinationHasNoIndex)) {
             auto checkAgain = [engine] {
                 return RsyncPreviewParser::parse(engine->runRsync(true, false, false, [](const auto&) {}));
             };
@@ -155,12 +162,6 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
                 throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{std::move(unconfirmed)});
         }
 
-        // Nor is there anything to remove where no index is.
-        bool destinationHasNoIndex = false;
-        if (!indexInPlace) {
-            auto askNoIndex = [engine] { return engine->destinationHasNoIndex(); };
-            destinationHasNoIndex = co_await inBackground(self, std::move(askNoIndex));
-        }
         if (indexInPlace) {
             indexSummary.indexUnchangedAtDestination = true;
             assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);

@@ -170,6 +170,29 @@ private slots:
         QVERIFY(!model.libraryIndexSyncSummary().newIndexPublished);
     }
 
+    // The check showed no deletion; a track left the source before the confirmation. The
+    // refusal comes before anything at the destination changes: its index stays too.
+    void aRefusedSynchronizationLeavesTheDestinationsIndex()
+    {
+        SynchronizedLibrary library;
+        QVERIFY(library.synchronize());
+        const SyncViewModel& model = *library.model;
+        writeFile(library.source / "Artist/more notes.txt", "more liner notes");
+        writeFile(library.destination / "library.json", "an earlier index");
+        QVERIFY(library.check());
+        QCOMPARE(model.preview().deletedFiles.size(), std::size_t(0));
+        fs::remove(library.source / "Unknown/01 Mystery.flac");
+        QVERIFY(library.synchronizeChecked(false));
+
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::synchronizationFailed);
+        QCOMPARE(model.errorMessage().value_or(""),
+            SyncEngineError(SyncEngineError::SourceChangedSinceCheck{{"Unknown/01 Mystery.flac"}}).message());
+        QCOMPARE(readFile(library.destination / "library.json"), "an earlier index");
+        QVERIFY(!model.libraryIndexSyncSummary().previousIndexRemoved);
+        QVERIFY(fs::exists(library.destination / "Unknown/01 Mystery.flac"));
+        QVERIFY(!fs::exists(library.destination / "Artist/more notes.txt"));
+    }
+
     // The check showed notes.txt to delete; before the confirmation the source got it back and lost
     // a track. Before, the mirror deleted the track, which the check never listed.
     void onlyTheConfirmedPathsAreDeleted()
