@@ -6,6 +6,8 @@
 #include "platform/text/Text.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace vellora {
@@ -55,6 +57,12 @@ std::string messageFor(ValidationError::Case errorCase, const std::string& path)
             + " A synchronization would delete every file at the destination. Connect the drive that holds your "
               "library or choose another source folder; to empty the destination on purpose, run "
               "\"vellora-sync-cli sync --allow-mass-delete\".";
+    case ValidationError::Case::destinationHoldsPersonalFiles:
+        return "The local destination cannot be the top of the file system, a system folder, or your home folder or "
+               "one that holds it"
+            + namingFolder(path)
+            + " A synchronization would set aside everything there that is not in the library. Choose a folder of "
+              "its own for the copy, such as one on an external drive.";
     }
     return {};
 }
@@ -74,6 +82,25 @@ bool isBlankAfterTrimming(const std::string& text)
 bool isPresentAndNotBlank(const std::optional<std::string>& text)
 {
     return text && !isBlankAfterTrimming(*text);
+}
+
+/// Folders a mirror must never be: what it does not find in the library it removes or sets aside.
+constexpr const char* kSystemFolders[] = {"/bin", "/boot", "/dev", "/etc", "/home", "/lib", "/lib32", "/lib64",
+    "/media", "/mnt", "/opt", "/proc", "/root", "/run", "/sbin", "/srv", "/sys", "/tmp", "/usr", "/var"};
+
+/// Folders a mirror must neither be nor hold: the user's home, settings and keys.
+std::vector<std::string> personalFolders(const SyncConfiguration& configuration)
+{
+    std::vector<std::string> folders;
+    const char* home = std::getenv("HOME");
+    const char* settings = std::getenv("XDG_CONFIG_HOME");
+    if (home != nullptr && home[0] == '/')
+        folders.insert(folders.end(), {home, std::string(home) + "/.config/vellora-sync", std::string(home) + "/.ssh"});
+    if (settings != nullptr && settings[0] == '/')
+        folders.push_back(std::string(settings) + "/vellora-sync");
+    if (configuration.sshKeyPath.starts_with('/'))
+        folders.push_back(std::filesystem::path(configuration.sshKeyPath).parent_path().string());
+    return folders;
 }
 
 [[noreturn]] void fail(ValidationError::Case errorCase, std::string path = {})
@@ -162,6 +189,13 @@ void SyncConfigurationValidator::validateLocal(const SyncConfiguration& configur
 
     const auto source = resolvedPathComponents(configuration.sourcePath);
     const auto destination = resolvedPathComponents(destinationPath);
+    if (destination.size() == 1
+        || std::ranges::any_of(
+            kSystemFolders, [&](const char* folder) { return resolvedPathComponents(folder) == destination; })
+        || std::ranges::any_of(personalFolders(configuration),
+            [&](const std::string& folder) { return startsWith(resolvedPathComponents(folder), destination); }))
+        fail(ValidationError::Case::destinationHoldsPersonalFiles, destinationPath);
+
     if (source.size() == destination.size() && startsWith(destination, source))
         fail(ValidationError::Case::sameSourceAndDestination);
     if (source.size() < destination.size() && startsWith(destination, source))

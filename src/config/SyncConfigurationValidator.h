@@ -30,13 +30,14 @@ public:
             sourceUnavailable,
             folderPathNotAbsolute,
             sourceIsEmpty,
+            destinationHoldsPersonalFiles,
         };
 
         explicit ValidationError(Case errorCase, std::string path = {});
 
         Case errorCase() const { return m_case; }
-        /// The folder of localDestinationUnavailable, sourceUnavailable, folderPathNotAbsolute and
-        /// sourceIsEmpty; empty for every other case.
+        /// The folder of localDestinationUnavailable, sourceUnavailable, folderPathNotAbsolute,
+        /// sourceIsEmpty and destinationHoldsPersonalFiles; empty for every other case.
         const std::string& path() const { return m_path; }
         const std::string& message() const { return m_message; }
         const char* what() const noexcept override { return m_message.c_str(); }

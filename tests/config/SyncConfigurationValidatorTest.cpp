@@ -50,6 +50,10 @@ TEST(ValidationErrorTest, EveryCaseHasItsMessage)
             "folder."},
         {Error(Case::folderPathNotAbsolute, "--log-file=/x"),
             "Folder paths must be absolute, beginning with /: --log-file=/x. Choose the folder again."},
+        {Error(Case::destinationHoldsPersonalFiles, "/home/"),
+            "The local destination cannot be the top of the file system, a system folder, or your home folder or one "
+            "that holds it: /home. A synchronization would set aside everything there that is not in the library. "
+            "Choose a folder of its own for the copy, such as one on an external drive."},
         {Error(Case::sourceIsEmpty, "/m/"),
             "The source folder holds no files: /m. A synchronization would delete every file at the destination. "
             "Connect the drive that holds your library or choose another source folder; to empty the destination on "
@@ -83,6 +87,12 @@ protected:
         fs::create_directory_symlink(s_folder->path() / "Music/Sub", s_folder->path() / "LinkIntoMusic");
         fs::create_directory_symlink(s_folder->path() / "Music", s_folder->path() / "LinkToMusic");
         fs::create_directory_symlink("Backup/../Music", s_folder->path() / "RelativeLinkToMusic");
+        s_folder->makeFolder("Users/me/.ssh");
+        s_folder->makeFolder("Users/me/Backup");
+        s_folder->makeFolder("Settings/vellora-sync");
+        fs::create_directory_symlink("Users/me", s_folder->path() / "LinkToHome");
+        ::setenv("HOME", pathOf("Users/me").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", pathOf("Settings").c_str(), 1);
     }
     static void TearDownTestSuite() { delete s_folder; }
 
@@ -99,13 +109,14 @@ TEST_P(LocalValidationTest, RefusesWhatCouldMirrorAFolderOntoItself)
     SyncConfiguration configuration = SyncConfiguration::defaultConfiguration();
     configuration.sourcePath = pathOf(row.source);
     configuration.destination.path = pathOf(row.destination);
-    configuration.sshKeyPath = ""; // irrelevant for local destinations
+    configuration.sshKeyPath = pathOf("Keys/vellora_sync");
 
     const auto error = validationErrorOf(SyncConfigurationValidator(), configuration);
     ASSERT_EQ(error.has_value(), row.expected.has_value()) << (error ? error->message() : "valid");
     if (error) {
         EXPECT_EQ(error->errorCase(), *row.expected);
-        const bool carriesPath = *row.expected == Case::localDestinationUnavailable;
+        const bool carriesPath = *row.expected == Case::localDestinationUnavailable
+            || *row.expected == Case::destinationHoldsPersonalFiles;
         EXPECT_EQ(error->path(), carriesPath ? configuration.destination.path : "");
     }
 }
@@ -127,7 +138,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocalValidationTest,
         LocalCase{"siblingExtendingTheName", "Music/", "Music Backup/", std::nullopt},
         LocalCase{"missingDestination", "Music/", "Unplugged/", Case::localDestinationUnavailable},
         LocalCase{"destinationIsAFile", "Music/", "File", Case::localDestinationUnavailable},
-        LocalCase{"missingSourceIsNotTested", "Gone/", "Backup/", std::nullopt}),
+        LocalCase{"missingSourceIsNotTested", "Gone/", "Backup/", std::nullopt},
+        LocalCase{"theHomeFolder", "Music/", "Users/me/", Case::destinationHoldsPersonalFiles},
+        LocalCase{"theHomeFolderThroughALink", "Music/", "LinkToHome", Case::destinationHoldsPersonalFiles},
+        LocalCase{"aFolderHoldingTheHomeFolder", "Music/", "Users", Case::destinationHoldsPersonalFiles},
+        LocalCase{"theKeysFolder", "Music/", "Users/me/.ssh/", Case::destinationHoldsPersonalFiles},
+        LocalCase{"theSettingsFolder", "Music/", "Settings/", Case::destinationHoldsPersonalFiles},
+        LocalCase{"theApplicationsSettings", "Music/", "Settings/vellora-sync", Case::destinationHoldsPersonalFiles},
+        LocalCase{"theChosenKeysFolder", "Music/", "Keys", Case::destinationHoldsPersonalFiles},
+        LocalCase{"aFolderInTheHomeFolder", "Music/", "Users/me/Backup/", std::nullopt},
+        LocalCase{"theTopOfTheFileSystem", "Music/", "/", Case::destinationHoldsPersonalFiles},
+        LocalCase{"aSystemFolder", "Music/", "/etc/", Case::destinationHoldsPersonalFiles},
+        LocalCase{"theDrivesFolder", "Music/", "/media", Case::destinationHoldsPersonalFiles}),
     testing::RowName());
 
 // A path that is not absolute is read against the working folder, and one that begins with "-"
