@@ -1,5 +1,6 @@
 #include "ModelCommandsModule.h"
 
+#include "CommandNames.h"
 #include "ExitStatus.h"
 #include "platform/desktop/ApplicationBundle.h"
 
@@ -20,7 +21,8 @@ int runModelCommands(int argc, char** argv)
         const char* reason = ::dlerror();
         std::cerr << "vellora-sync-cli is not installed completely: " << (reason ? reason : module.c_str())
                   << "\nInstall the package again.\n";
-        return failed;
+        // A call of no command is a usage error whatever is installed.
+        return argc > 1 && callsACommand(argv[1]) ? failed : stoppedOrUsage;
     }
     return entry(argc, argv);
 }

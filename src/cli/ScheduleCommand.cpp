@@ -133,6 +133,10 @@ int runScheduleCommand(const std::vector<std::string>& arguments, const SyncView
     systemctl({"daemon-reload"});
     if (after)
         systemctl({"enable", "--now", after});
+    // Written either way, so said either way: systemd may take the units at the next login.
+    if (schedule->kind != SyncSchedule::Kind::off && tools.program != tools.installedProgram)
+        err << "This schedule runs " << tools.program.string() << ", not the installed "
+            << tools.installedProgram.string() << ": it stops working if that program is moved or deleted.\n";
     if (!failures.empty()) {
         err << "The schedule is written to " << units.folder().string()
             << ", but the user's systemd did not take it: " << failures.front() << '\n';
@@ -143,9 +147,6 @@ int runScheduleCommand(const std::vector<std::string>& arguments, const SyncView
         return failed;
     }
     printSchedule(*schedule, units, out);
-    if (schedule->kind != SyncSchedule::Kind::off && tools.program != tools.installedProgram)
-        err << "This schedule runs " << tools.program.string() << ", not the installed "
-            << tools.installedProgram.string() << ": it stops working if that program is moved or deleted.\n";
     return completed;
 }
 

@@ -2,6 +2,8 @@
 #include "CommandSession.h"
 #include "Profiles.h"
 #include "TemporaryTrash.h"
+#include "cli/CommandNames.h"
+#include "cli/CommandTable.h"
 #include "platform/processes/ChildProcess.h"
 #include "platform/text/ByteCount.h"
 
@@ -133,6 +135,15 @@ private slots:
             QCOMPARE(run.reap(), status);
             QVERIFY2(std::string_view(starts).empty() ? output.empty() : output.starts_with(starts), output.c_str());
         }
+    }
+
+    // The program judges a call by these names when its module is missing.
+    void everyCommandIsNamedForTheProgram()
+    {
+        std::vector<std::string_view> table;
+        for (const cli::Command& command : cli::commandTable())
+            table.push_back(command.name);
+        QCOMPARE(table, std::vector<std::string_view>(std::begin(cli::commandNames), std::end(cli::commandNames)));
     }
 
     // The summary follows the log, and once hid the message behind "New index published".
@@ -403,6 +414,9 @@ private slots:
                 && complaint.ends_with("\nInstall the package again.\n"),
             complaint.c_str());
         QVERIFY2(!fs::exists(folder.path() / "settings"), "no settings written");
+        for (const std::vector<std::string>& wrong :
+            {std::vector<std::string>{}, {"frobnicate"}, {"--frobnicate", library}})
+            QCOMPARE(runProgram(wrong).first, int(stoppedOrUsage));
 
         const auto [indexStatus, indexOutput] = runProgram({"index", library});
         QCOMPARE(indexStatus, int(completed));

@@ -122,6 +122,12 @@ private slots:
         QCOMPARE(session.err.str(),
             "The program this schedule runs is missing: " + session.scheduling.program.string()
                 + ". Set the schedule again with the installed vellora-sync-cli.\n");
+
+        // Written all the same where the user's systemd does not answer: said all the same.
+        session.systemctlStatus = 1;
+        QCOMPARE(session.run({"schedule", "weekly"}), int(failed));
+        QVERIFY2(session.err.str().starts_with("This schedule runs "), session.err.str().c_str());
+        QVERIFY(session.err.str().find("but the user's systemd did not take it") != std::string::npos);
     }
 
     // Outside a desktop session there is no user systemd: the files stay, with what to run.
