@@ -117,7 +117,7 @@ std::unique_ptr<ContentView> window(const fs::path& settings, std::optional<fs::
     services.watchesVolumes = false;
     auto view = std::make_unique<ContentView>(
         std::make_unique<SyncViewModel>(std::move(services)), QUrl(QStringLiteral("https://example.org")));
-    view->resize(WindowPlacement::preferredSize);
+    view->resize(WindowPlacement::preferredSize());
     view->show();
     if (!waitFor([&] { return view->model().localRsyncStatus().status != LocalRsyncStatus::Case::checking; }, 30000))
         throw std::runtime_error("the rsync version was not read");

@@ -1,5 +1,8 @@
 #include "WindowPlacement.h"
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -9,7 +12,19 @@ namespace vellora::WindowPlacement {
 namespace {
 /// Room for the title bar and borders the window manager adds around the window.
 constexpr QSize kFrame{40, 64};
+constexpr int kPreferredWidth = 900;
+/// The rows' icons, spacing and bars, whatever the font; and the lines of text of a finished
+/// synchronization's page, in the taller of the window's two fonts.
+constexpr int kHeightBesideText = 560;
+constexpr int kTextLines = 30;
 } // namespace
+
+QSize preferredSize()
+{
+    const int line = std::max(QFontMetrics(QApplication::font()).lineSpacing(),
+        QFontMetrics(QFontDatabase::systemFont(QFontDatabase::FixedFont)).lineSpacing());
+    return {kPreferredWidth, kHeightBesideText + kTextLines * line};
+}
 
 QSize fittingSize(QSize preferred, QSize available)
 {
@@ -23,8 +38,9 @@ void restore(QWidget& window, const SettingsStore& store)
         if (window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved))))
             return;
     const QScreen* screen = window.screen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), preferredSize);
-    const QSize size = fittingSize(preferredSize, available.size()).expandedTo(window.minimumSize());
+    const QSize preferred = preferredSize();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), preferred);
+    const QSize size = fittingSize(preferred, available.size()).expandedTo(window.minimumSize());
     window.resize(size);
     window.move(available.center() - QPoint(size.width() / 2, size.height() / 2));
 }

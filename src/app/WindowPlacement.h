@@ -10,8 +10,9 @@ class QWidget;
 namespace vellora::WindowPlacement {
 
 inline constexpr const char* key = "VelloraSync.WindowGeometry";
-/// Tall enough for a finished synchronization's summary and the rsync lines below it.
-inline constexpr QSize preferredSize{900, 980};
+/// Tall enough for a finished synchronization's summary and the rsync lines below it, in the
+/// fonts of this desktop: Noto Sans and Cantarell take more room a line than DejaVu Sans.
+QSize preferredSize();
 
 /// `preferred`, made smaller where the screen's `available` room (less the window manager's
 /// frame) is smaller.

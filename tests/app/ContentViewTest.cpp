@@ -219,8 +219,8 @@ private slots:
         QVERIFY(!window.model().showProgress());
 
         // The summary and the rsync lines below it fit the window as it first opens.
-        window.view->resize(WindowPlacement::preferredSize);
-        QTRY_COMPARE(window.view->size(), WindowPlacement::preferredSize);
+        window.view->resize(WindowPlacement::preferredSize());
+        QTRY_COMPARE(window.view->size(), WindowPlacement::preferredSize());
         // Rows added to a shown window show one turn of the event loop later.
         QTRY_VERIFY(std::ranges::all_of(
             window.named<SummaryRowsView>("completedSummary")->findChildren<QLabel*>(Qt::FindDirectChildrenOnly),

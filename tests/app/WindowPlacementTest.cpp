@@ -28,7 +28,7 @@ private slots:
     {
         QFETCH(QSize, available);
         QFETCH(QSize, expected);
-        QCOMPARE(WindowPlacement::fittingSize(WindowPlacement::preferredSize, available), expected);
+        QCOMPARE(WindowPlacement::fittingSize(WindowPlacement::preferredSize(), available), expected);
     }
 
     // Without a saved place the window opens inside its screen; the place it is given is
