@@ -67,14 +67,18 @@ private:
     std::optional<double> m_firstDamage;
 };
 
-/// The length the container states for the stream, in seconds; none when it states none.
+/// The length of audio the container states for the stream, in seconds; none when it states
+/// none. It counts the codec's priming (Opus's pre-skip), which the decoder leaves out.
 std::optional<double> statedSeconds(const AVFormatContext& format, const AVStream& stream)
 {
+    std::optional<double> stated;
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
-        return double(stream.duration) * av_q2d(stream.time_base);
-    if (format.duration != AV_NOPTS_VALUE && format.duration > 0)
-        return double(format.duration) / AV_TIME_BASE;
-    return std::nullopt;
+        stated = double(stream.duration) * av_q2d(stream.time_base);
+    else if (format.duration != AV_NOPTS_VALUE && format.duration > 0)
+        stated = double(format.duration) / AV_TIME_BASE;
+    if (stated && stream.codecpar->initial_padding > 0 && stream.codecpar->sample_rate > 0)
+        *stated -= double(stream.codecpar->initial_padding) / stream.codecpar->sample_rate;
+    return stated;
 }
 
 std::string at(double seconds)
@@ -123,10 +127,12 @@ AudioIntegrity decodeWithLibAV(const std::filesystem::path& path, std::stop_toke
     }
     decoding.decode(nullptr);
 
-    if (decoding.decodedSamples() == 0)
-        return damaged("not decodable");
     const auto stated = statedSeconds(*format, stream);
-    if (read != AVERROR_EOF || (stated && decoding.decodedSeconds() + kShortfallSeconds < *stated))
+    const bool endsEarly = read != AVERROR_EOF || (stated && decoding.decodedSeconds() + kShortfallSeconds < *stated);
+    // A stream all of whose samples are priming decodes to nothing, and is whole for all it says.
+    if (decoding.decodedSamples() == 0)
+        return decoding.firstDamage() || endsEarly ? damaged("not decodable") : AudioIntegrity{};
+    if (endsEarly)
         return damaged("stream ends early at " + at(decoding.decodedSeconds()));
     if (decoding.firstDamage())
         return damaged("stream damaged at " + at(*decoding.firstDamage()));
