@@ -6,8 +6,8 @@
 #include "SyncViewModel.h"
 #include "engine/EngineFolders.h"
 #include "engine/SyncEngineError.h"
+#include "platform/desktop/Trash.h"
 
-#include <QFile>
 #include <algorithm>
 
 namespace vellora {
@@ -35,14 +35,14 @@ QCoro::Task<> SyncViewModel::runRestoreFromDestination(
         co_await prepareRuns(engine);
         setProgressTitle("Restoring from the destination\u2026");
         appendProgressLine("\u2014 Restoring from the destination \u2014");
-        auto restore = [engine, paths] {
+        auto restore = [engine, paths, now = static_cast<std::time_t>(m_services.clock())] {
             const std::filesystem::path library = withRealFolderPaths(engine->configuration()).sourcePath;
             // On the library's drive, so that each copy is renamed into place, never copied twice.
             const EmptyTemporaryFolder fetched(library);
             const auto files = engine->fetchLibraryCopies(paths, fetched.path());
             auto restored = SourceRestore::carryOut(
                 files, fetched.path(), library, [&engine] { return engine->isCancelled(); },
-                [](const std::filesystem::path& file) { return QFile::moveToTrash(QString::fromStdString(file)); });
+                [now](const std::filesystem::path& file) { return Trash::moveToTrash(file, now); });
             if (!restored)
                 throw SyncEngineError(SyncEngineError::Cancelled{});
             return *restored;

@@ -46,6 +46,11 @@ std::filesystem::path configurationHome()
     return baseDirectory("XDG_CONFIG_HOME", ".config");
 }
 
+std::filesystem::path dataHome()
+{
+    return baseDirectory("XDG_DATA_HOME", ".local/share");
+}
+
 std::filesystem::path applicationConfigurationDirectory()
 {
     return configurationHome() / "vellora-sync";

@@ -10,6 +10,9 @@ std::filesystem::path homeDirectory();
 /// The user's configuration folder: $XDG_CONFIG_HOME, by default ~/.config.
 std::filesystem::path configurationHome();
 
+/// The user's data folder: $XDG_DATA_HOME, by default ~/.local/share.
+std::filesystem::path dataHome();
+
 /// The application's configuration folder: $XDG_CONFIG_HOME/vellora-sync, by default
 /// ~/.config/vellora-sync.
 std::filesystem::path applicationConfigurationDirectory();
