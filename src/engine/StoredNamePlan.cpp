@@ -1,5 +1,6 @@
 #include "StoredNamePlan.h"
 
+#include "KeptVersions.h"
 #include "RsyncInvocation.h"
 #include "StoredNames.h"
 #include "platform/text/ByteCount.h"
@@ -113,6 +114,8 @@ public:
     {
         const std::vector<Entry> entries = entriesOf(m_source / folder, folder.empty(), m_family);
         refuseCollisions(folder, entries);
+        if (folder.empty())
+            refuseReservedNames(entries);
         for (const Entry& entry : entries) {
             refuseUnstorable(folder, entry);
             const std::string path = joined(folder, entry.name);
@@ -125,12 +128,21 @@ public:
     }
 
 private:
-    // Case matters only where the drive ignores it; every drive here takes two Unicode forms of
-    // a name for one (Windows and macOS read them alike).
-    std::string collisionKey(const std::string& stored) const
+    // Every drive here takes two names that differ in case or Unicode form for one: FAT and
+    // exFAT store one of them, and Windows shows one of them on NTFS.
+    static std::string collisionKey(const std::string& stored) { return UnicodeForms::foldedComposed(stored); }
+
+    /// The names the top of the destination keeps for the program's own files, which a library
+    /// entry there must not take in another case.
+    void refuseReservedNames(const std::vector<Entry>& entries)
     {
-        const bool ignoresCase = m_family == FileSystemFamily::fat || m_family == FileSystemFamily::exfat;
-        return ignoresCase ? UnicodeForms::foldedComposed(stored) : UnicodeForms::composed(stored);
+        for (const Entry& entry : entries)
+            for (const std::string reserved :
+                {RsyncInvocation::libraryIndexFileName, KeptVersions::folderName, RsyncInvocation::storedNamesFileName})
+                if (collisionKey(entry.stored) == collisionKey(reserved))
+                    refuse("",
+                        entry.name + " takes the name " + reserved
+                            + ", which this drive keeps for Vellora Sync's own files whatever its case. Rename it.");
     }
 
     void refuseCollisions(const std::string& folder, const std::vector<Entry>& entries)

@@ -207,9 +207,31 @@ TEST_F(PlanFixture, RefusesWhatTheDriveCannotHold)
     EXPECT_THAT(std::string(NamesCannotBeStored(onFat).what()),
         ::testing::HasSubstr("\nArtist/:\n  Album and album differ only in letter case"));
 
-    // NTFS keeps letter case apart, links and large files; exFAT holds large files.
-    EXPECT_EQ(plan("ntfs").refusals.size(), 3u);
+    // NTFS holds links and large files, but Windows shows one of two names that differ in case;
+    // exFAT holds large files.
+    EXPECT_EQ(plan("ntfs").refusals.size(), 4u);
     EXPECT_EQ(plan("exfat").refusals.size(), 5u);
+    EXPECT_TRUE(plan("ext4").refusals.empty());
+}
+
+// The top of a drive that ignores case keeps these names for the program's own files: a library
+// entry that takes one in another case would be moved with the kept versions, or replace the index.
+TEST_F(PlanFixture, RefusesTheProgramsOwnNamesInAnotherCaseAtTheTop)
+{
+    file("LIBRARY.JSON");
+    file(".Vellora-Versions/2026-12-16 103000/01.flac");
+    file("library.json");
+    file("Artist/LIBRARY.JSON");
+    for (const char* fileSystem : {"vfat", "exfat", "ntfs"})
+        EXPECT_EQ(plan(fileSystem).refusals,
+            (std::vector<StoredNamePlan::Refusal>{
+                {"",
+                    ".Vellora-Versions takes the name .vellora-versions, which this drive keeps for Vellora Sync's "
+                    "own files whatever its case. Rename it."},
+                {"",
+                    "LIBRARY.JSON takes the name library.json, which this drive keeps for Vellora Sync's own files "
+                    "whatever its case. Rename it."}}))
+            << fileSystem;
     EXPECT_TRUE(plan("ext4").refusals.empty());
 }
 
