@@ -161,6 +161,11 @@ private:
         if (entry.kind == Kind::link && (fat || m_family == FileSystemFamily::exfat))
             refuse(folder,
                 entry.name + " is a symbolic link; this drive cannot hold links. Replace it with what it points to.");
+        else if (entry.kind == Kind::link && pointsOutside(folder, entry.name))
+            refuse(folder,
+                entry.name
+                    + " is a symbolic link to a place outside the library, which this drive would get a copy "
+                      "of. Replace it with what it points to, or remove it.");
         if (fat && entry.size >= kFatFileSizeLimit)
             refuse(folder,
                 entry.name + " is " + formatByteCount(static_cast<std::int64_t>(entry.size))
@@ -168,6 +173,23 @@ private:
         // The drive counts UTF-16 units; the view that carries the stored names to rsync, bytes.
         if (UnicodeForms::utf16Length(entry.stored) > kLongestName || entry.stored.size() > kLongestName)
             refuse(folder, entry.name + " is too long once stored on this drive (255 characters at most). Shorten it.");
+    }
+
+    /// Whether the link `name` in `folder` points outside the library: the view of stored names
+    /// carries such a link as what it points to.
+    bool pointsOutside(const std::string& folder, const std::string& name) const
+    {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(m_source / folder / name, error);
+        if (error)
+            return true;
+        const fs::path resolved
+            = (target.is_absolute() ? target : fs::path(m_source) / folder / target).lexically_normal();
+        fs::path library = m_source.lexically_normal();
+        if (!library.has_filename())
+            library = library.parent_path();
+        const fs::path inside = resolved.lexically_relative(library);
+        return inside.empty() || *inside.begin() == "..";
     }
 
     void refuse(const std::string& folder, std::string reason)

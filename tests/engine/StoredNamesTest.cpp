@@ -214,6 +214,26 @@ TEST_F(PlanFixture, RefusesWhatTheDriveCannotHold)
     EXPECT_TRUE(plan("ext4").refusals.empty());
 }
 
+// NTFS stores a link as the files it points to: one to a place outside the library would copy
+// that place onto the drive.
+TEST_F(PlanFixture, RefusesLinksOutOfTheLibraryOnDrivesThatFollowThem)
+{
+    file("Artist/Album/01.flac");
+    fs::create_symlink("01.flac", source / "Artist/Album/inside.flac");
+    fs::create_symlink("../Album", source / "Artist/Same Album");
+    fs::create_symlink(folder.path(), source / "Artist/Everything");
+    fs::create_symlink("../../..", source / "Artist/Above");
+    EXPECT_EQ(plan("ntfs").refusals,
+        (std::vector<StoredNamePlan::Refusal>{
+            {"Artist",
+                "Above is a symbolic link to a place outside the library, which this drive would get a copy of. "
+                "Replace it with what it points to, or remove it."},
+            {"Artist",
+                "Everything is a symbolic link to a place outside the library, which this drive would get a copy of. "
+                "Replace it with what it points to, or remove it."}}));
+    EXPECT_TRUE(plan("ext4").refusals.empty());
+}
+
 // The top of a drive that ignores case keeps these names for the program's own files: a library
 // entry that takes one in another case would be moved with the kept versions, or replace the index.
 TEST_F(PlanFixture, RefusesTheProgramsOwnNamesInAnotherCaseAtTheTop)
