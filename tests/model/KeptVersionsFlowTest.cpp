@@ -118,10 +118,8 @@ private slots:
         const fs::path destination = folder.makeFolder("Mirror");
         const fs::path versions = destination / KeptVersions::folderName;
         for (const char* run : {"2020-01-01 080000", "2020-02-01 080000", "2020-03-01 080000", "2020-04-01 080000",
-                 "2020-05-01 080000", "2020-06-01 080000"}) {
-            fs::create_directories(versions / run / "Artist");
-            writeFile(versions / run / "Artist/old.flac", "old");
-        }
+                 "2020-05-01 080000", "2020-06-01 080000"})
+            keepRun(destination, run, std::nullopt);
         SyncViewModel model(servicesIn(folder, keepAwake));
         QVERIFY(readyToCheck(model, source.string(), destination));
         QVERIFY(checkAndSynchronize(model));

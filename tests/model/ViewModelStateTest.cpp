@@ -1,5 +1,6 @@
 #include "ModelFixture.h"
 #include "Profiles.h"
+#include "engine/KeptVersions.h"
 #include "engine/RsyncPreviewParser.h"
 #include "model/PreviewFolders.h"
 #include "model/SyncViewModelTexts.h"
@@ -233,6 +234,24 @@ private slots:
         QCOMPARE(model.localRsyncStatus(), LocalRsyncStatus::checking());
         QCOMPARE(model.localVolumeRevision(), std::int64_t{1});
         QVERIFY(!model.errorMessage());
+    }
+
+    // Days kept as a hand-edited setting says, within what a clock can add to today: a number
+    // that overflowed when the confirmation said until when counts as the longest setting.
+    void handEditedKeptDaysAreBounded()
+    {
+        for (const std::int64_t days :
+            {std::int64_t{9'000'000'000'000'000'000}, std::int64_t{36501}, std::int64_t{-5}}) {
+            SyncConfiguration saved = SyncConfiguration::defaultConfiguration();
+            saved.destination = remoteProfile();
+            saved.destination.keptVersionDays = days;
+            configurationStore().save(saved);
+            SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
+            QCOMPARE(model.keptVersionDays(), days < 0 ? KeptVersions::fewestDays : KeptVersions::mostDays);
+            // Says until when files are kept: under the sanitizer, an overflow there ends the test.
+            QVERIFY(!model.syncConfirmationMessage().empty());
+            QVERIFY(!model.setKeptVersionDays(KeptVersions::mostDays + 1));
+        }
     }
 
     // Start-up once saved its fallback list over a list it could not read.
