@@ -169,7 +169,8 @@ inline std::filesystem::path makeFailingRsync(
 }
 
 /// A stand-in rsync that runs the real one, but first sleeps on the `occurrence`-th run of one
-/// kind ("version", "dry-run", "invalidation", "mirror", "publication"), writing its process id
+/// kind ("version", "dry-run", "invalidation", "mirror", "record" of a run's kept versions,
+/// "publication"), writing its process id
 /// to "slow.pid" in `folder` once it waits. A stop ends the sleep at once.
 inline std::filesystem::path makeSlowRsync(
     const std::filesystem::path& folder, const std::string& kind, int occurrence = 1, int seconds = 60)
@@ -181,6 +182,7 @@ inline std::filesystem::path makeSlowRsync(
         "  *' --dry-run '*) kind=dry-run ;;\n"
         "  *'--include=/library.json'*) kind=invalidation ;;\n"
         "  *' --no-inc-recursive '*) kind=mirror ;;\n"
+        "  *'.vellora-run.json'*) kind=record ;;\n"
         "  *) kind=publication ;;\n"
         "esac\n"
         "if [ \"$kind\" = '"
