@@ -55,7 +55,7 @@ bool makeOwnFolder(const fs::path& folder)
         && status.st_uid == ::getuid();
 }
 
-/// The drive's shared ".Trash", which the specification trusts only as a sticky real folder.
+/// The drive's shared ".Trash", trusted only as a sticky real folder.
 bool isSharedTrash(const fs::path& folder)
 {
     struct stat status { };

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <filesystem>
 
-/// The user's Trash, as the freedesktop.org Trash specification has it, so that the desktop's
+/// The user's Trash, laid out as freedesktop.org has it for every desktop, so that the desktop's
 /// file manager lists what is put there and can put it back.
 namespace vellora::Trash {
 
