@@ -2,11 +2,11 @@
 
 #include "PathComponents.h"
 #include "SSHInvocation.h"
+#include "platform/desktop/UserDirectories.h"
 #include "platform/drives/FolderIdentity.h"
 #include "platform/text/Text.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -91,13 +91,8 @@ constexpr const char* kSystemFolders[] = {"/bin", "/boot", "/dev", "/etc", "/hom
 /// Folders a mirror must neither be nor hold: the user's home, settings and keys.
 std::vector<std::string> personalFolders(const SyncConfiguration& configuration)
 {
-    std::vector<std::string> folders;
-    const char* home = std::getenv("HOME");
-    const char* settings = std::getenv("XDG_CONFIG_HOME");
-    if (home != nullptr && home[0] == '/')
-        folders.insert(folders.end(), {home, std::string(home) + "/.config/vellora-sync", std::string(home) + "/.ssh"});
-    if (settings != nullptr && settings[0] == '/')
-        folders.push_back(std::string(settings) + "/vellora-sync");
+    std::vector<std::string> folders{
+        homeDirectory().string(), (homeDirectory() / ".ssh").string(), applicationConfigurationDirectory().string()};
     if (configuration.sshKeyPath.starts_with('/'))
         folders.push_back(std::filesystem::path(configuration.sshKeyPath).parent_path().string());
     return folders;
