@@ -50,6 +50,12 @@ struct SyncPreview {
             count(systemCleanup)};
     }
 
+    /// Every deletion: files, folders and clutter.
+    std::int64_t deletionCount() const
+    {
+        return static_cast<std::int64_t>(deletedFiles.size() + deletedFolders.size() + systemCleanup.size());
+    }
+
     /// Calls `visit` with every deletion: files, folders, then clutter.
     template <typename Visit> void forEachDeletion(Visit visit) const
     {

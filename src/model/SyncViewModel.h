@@ -408,6 +408,9 @@ private:
     /// run's deleted and replaced files; what the runs still kept take, or none when the
     /// destination keeps nothing.
     QCoro::Task<std::optional<std::int64_t>> prepareKeptVersions(std::shared_ptr<SyncEngine> engine);
+    /// The mount point of a local destination's FUSE drive that nothing identifies, where
+    /// nothing may be deleted; none for any other destination.
+    static std::optional<std::string> unidentifiedDrive(const DestinationProfile& destination);
     /// After the mirror: drops the system clean-up from what it kept, and says what it kept.
     QCoro::Task<> noteKeptVersions(std::shared_ptr<SyncEngine> engine, std::shared_ptr<const CheckResult> check);
     /// The server's rsync checked with the pairing's own engine, which Stop reaches.

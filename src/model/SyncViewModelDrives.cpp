@@ -2,6 +2,7 @@
 #include "SyncViewModel.h"
 #include "SyncViewModelTexts.h"
 #include "platform/drives/FolderIdentity.h"
+#include "platform/drives/VolumeIdentity.h"
 
 namespace vellora {
 
@@ -90,6 +91,16 @@ bool SyncViewModel::followDrive()
     resetCheckResults();
     setErrorMessage(std::nullopt);
     return reportSave(saved) && m_configuration != before;
+}
+
+std::optional<std::string> SyncViewModel::unidentifiedDrive(const DestinationProfile& destination)
+{
+    if (destination.kind != DestinationKind::local)
+        return std::nullopt;
+    const auto mount = mountHolding(destination.path);
+    if (!mount || !isUnidentifiedFuseDrive(*mount))
+        return std::nullopt;
+    return mount->mountPoint;
 }
 
 std::optional<std::string> SyncViewModel::destinationFileSystemText() const

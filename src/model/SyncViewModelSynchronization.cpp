@@ -32,13 +32,6 @@ QCoro::Task<std::string> runStep(const QPointer<QObject>& self, const std::share
             [&buffer](const auto& lines) { buffer->append(lines); }, maximumDeletions, confirmedDeletions.get());
     });
 }
-
-/// Every deletion the confirmed check announced, and not one more.
-std::int64_t deletionCount(const SyncPreview& preview)
-{
-    const SyncSummary summary = preview.summary();
-    return summary.deletedFiles + summary.deletedFolders + summary.systemCleanup;
-}
 } // namespace
 
 void SyncViewModel::startSynchronization()
@@ -153,7 +146,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
         // Just before the destination changes, with nothing slow left between: the deletions are
         // still the confirmed ones, or nothing changes at all, not even the index. Where neither
         // deletions nor the index are at stake, the mirror's own limit of none already holds.
-        if (deletionCount(check->preview) > 0 || (!indexInPlace && !destinationHasNoIndex)) {
+        if (check->preview.deletionCount() > 0 || (!indexInPlace && !destinationHasNoIndex)) {
             auto checkAgain = [engine] {
                 return RsyncPreviewParser::parse(engine->runRsync(true, false, false, [](const auto&) {}));
             };
@@ -200,7 +193,8 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
             setSyncPhase(SyncOperationPhase::synchronizing);
             setProgressTitle("Synchronizing\u2026");
             m_mirrorStart = std::chrono::steady_clock::now();
-            co_await runStep(self, engine, buffer, RunKind::mirror, deletionCount(check->preview), check->deletions);
+            // Every deletion the confirmed check announced, and not one more.
+            co_await runStep(self, engine, buffer, RunKind::mirror, check->preview.deletionCount(), check->deletions);
             takeBuffer(*buffer, true);
             co_await noteKeptVersions(engine, check);
         }

@@ -127,7 +127,7 @@ std::string previewNotice(const SyncPreview& preview, const TransferSize& size)
         return "The destination is up to date.";
     const SyncSummary summary = preview.summary();
     std::string text = count(summary.newFiles) + " new \u00B7 " + count(summary.modifiedFiles) + " modified \u00B7 "
-        + count(summary.deletedFiles + summary.deletedFolders + summary.systemCleanup) + " to delete";
+        + count(preview.deletionCount()) + " to delete";
     if (size.bytesToWrite > 0)
         text += " \u00B7 " + formatByteCount(size.bytesToWrite) + " to write";
     return text;
@@ -191,6 +191,13 @@ std::optional<std::string> fileSystemNote(const FileSystemType& fileSystem)
         break;
     }
     return std::nullopt;
+}
+
+std::string unidentifiedDriveRefusal(const std::string& mountPoint, std::int64_t deletions)
+{
+    return "Nothing is deleted on the drive at " + mountPoint + " (" + count(deletions)
+        + " to delete): as this user, the system tells neither which drive it is nor its file system. Nothing "
+          "was changed. Synchronize where udev is running, or as a user who may read the drive's device.";
 }
 
 std::string damagedSourcesTitle(std::size_t count)

@@ -74,6 +74,9 @@ std::string firstThreeNamed(const std::vector<std::string>& items);
 /// match), A/02.flac (stream ends early at 2:31)."
 std::string namedDamagedFiles(const std::vector<DamagedFile>& damaged, const char* one, const char* many);
 
+/// Why a check that deletes on a drive nothing identifies stops there.
+std::string unidentifiedDriveRefusal(const std::string& mountPoint, std::int64_t deletions);
+
 /// "2 source files look damaged; the copies at the destination were kept".
 std::string damagedSourcesTitle(std::size_t count);
 

@@ -63,9 +63,15 @@ QCoro::Task<std::optional<std::int64_t>> SyncViewModel::prepareKeptVersions(std:
 {
     const std::int64_t days = keptVersionDays();
     const std::time_t now = static_cast<std::time_t>(m_services.clock());
-    auto prune = [engine, now, days] {
+    const bool mayDelete = !unidentifiedDrive(engine->configuration().destination);
+    auto prune = [engine, now, days, mayDelete] {
         KeptVersions::Listing listing = engine->keptVersionsListing();
-        const KeptVersions::Pruning pruning = KeptVersions::pruning(listing.runs, now, days);
+        KeptVersions::Pruning pruning = KeptVersions::pruning(listing.runs, now, days);
+        if (!mayDelete && !pruning.removed.empty()) {
+            pruning.notes.push_back("Kept runs older than the days to keep stay: nothing tells which drive the "
+                                    "destination is on, so nothing is deleted there");
+            pruning.removed.clear();
+        }
         engine->removeKeptVersions(pruning.removed);
         std::erase_if(listing.runs,
             [&](const KeptVersions::Run& run) { return std::ranges::count(pruning.removed, run.name) > 0; });

@@ -35,20 +35,26 @@ inline QProcessEnvironment commandEnvironment(const std::filesystem::path& confi
     return environment;
 }
 
-/// Runs the real command to its end while this process's event loop runs, so that a stand-in
-/// service of the test can answer it. Its exit status, or -1 when it did not end in two minutes;
-/// what it printed on both outputs into `output` when given.
-inline int runBuiltCommand(
-    const QProcessEnvironment& environment, const QStringList& arguments, QString* output = nullptr)
+/// Runs the real command, as `command` is set up to start it, to its end while this process's
+/// event loop runs, so that a stand-in service of the test can answer it. Its exit status, or -1
+/// when it did not end in two minutes; what it printed on both outputs into `output` when given.
+inline int runBuiltCommand(QProcess& command, const QStringList& arguments, QString* output = nullptr)
 {
-    QProcess command;
-    command.setProcessEnvironment(environment);
     command.setProcessChannelMode(QProcess::MergedChannels);
     command.start(QString::fromStdString(builtCommand().string()), arguments);
     const bool ended = QTest::qWaitFor([&] { return command.state() == QProcess::NotRunning; }, 120000);
     if (output)
         *output = QString::fromUtf8(command.readAll());
     return ended ? command.exitCode() : -1;
+}
+
+/// The same, in `environment`.
+inline int runBuiltCommand(
+    const QProcessEnvironment& environment, const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess command;
+    command.setProcessEnvironment(environment);
+    return runBuiltCommand(command, arguments, output);
 }
 
 } // namespace vellora::testing

@@ -45,11 +45,13 @@ public:
         return ScopedMount(at);
     }
 
-    /// How an ext4 drive is made and plugged in: with a fixed UUID, as two real drives have two,
-    /// and on a given loop device ("/dev/loop5"), as another drive can be given the same one.
-    struct Ext4Identity {
+    /// How a drive is made and plugged in: an ext4 drive with a fixed UUID, as two real drives
+    /// have two; on a given loop device ("/dev/loop5"), as another drive can be given the same
+    /// one; and owned by a desktop user, as the desktop mounts it for them (0: root).
+    struct DriveSetup {
         std::string uuid;
         std::string loopDevice;
+        uid_t owner;
     };
 
     /// A real exFAT, NTFS, FAT32 or ext4 file system labelled MUSIC, made in an image file (or
@@ -57,7 +59,7 @@ public:
     /// is: exFAT by exfat-fuse, NTFS by ntfs-3g, FAT32 by the FAT stand-in (no vfat driver here)
     /// over the folder beside the image, with the image's device as its own.
     static ScopedMount drive(const std::string& fileSystem, const std::filesystem::path& image,
-        const std::filesystem::path& at, const Ext4Identity& ext4 = {})
+        const std::filesystem::path& at, const DriveSetup& setup = {})
     {
         const std::string label = "MUSIC";
         if (!std::filesystem::exists(image)) {
@@ -68,22 +70,26 @@ public:
                 run("/usr/sbin/mkfs.ntfs", {"-F", "-Q", "-L", label, image.string()});
             else if (fileSystem == "fat32")
                 run("/usr/sbin/mkfs.vfat", {"-F", "32", "-n", label, image.string()});
-            else if (ext4.uuid.empty())
+            else if (setup.uuid.empty())
                 run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-L", label, image.string()});
             else
-                run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-U", ext4.uuid, "-L", label, image.string()});
+                run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-U", setup.uuid, "-L", label, image.string()});
         }
-        const std::string loop = attachLoop(image, ext4.loopDevice);
+        const std::string loop = attachLoop(image, setup.loopDevice);
+        const std::string owner = std::to_string(setup.owner);
+        const std::string ownedBy = "allow_other,uid=" + owner + ",gid=" + owner;
         if (fileSystem == "exfat") {
-            run("/usr/sbin/mount.exfat-fuse", {loop, at.string()});
+            run("/usr/sbin/mount.exfat-fuse", {"-o", ownedBy, loop, at.string()});
         } else if (fileSystem == "ntfs") {
-            run("/usr/bin/ntfs-3g", {loop, at.string()});
+            run("/usr/bin/ntfs-3g", {"-o", ownedBy, loop, at.string()});
         } else if (fileSystem == "fat32") {
             const std::filesystem::path files = image.string() + ".files";
             std::filesystem::create_directories(files);
             run(VELLORA_FAT_STAND_IN, {files.string(), at.string(), "-o", "blkdev,allow_other,fsname=" + loop});
         } else {
             run("/usr/bin/mount", {loop, at.string()});
+            if (::chown(at.c_str(), setup.owner, setup.owner) != 0)
+                throw std::runtime_error("chown " + at.string());
         }
         return ScopedMount(at, loop);
     }

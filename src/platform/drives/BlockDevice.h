@@ -18,8 +18,9 @@ struct BlockDeviceProbe {
 
 namespace BlockDevice {
 
-/// Reads the file system on `device` (a /dev path); where the device cannot be read (a user
-/// without access to disks), what the system's blkid cache knows of it. None when neither tells.
+/// Reads the file system on `device` (a /dev path); where the device cannot be read (a desktop
+/// user, not in the disk group), what udev's database says of it, then the blkid cache. None
+/// when nothing tells.
 std::optional<BlockDeviceProbe> probe(const std::string& device);
 
 } // namespace BlockDevice

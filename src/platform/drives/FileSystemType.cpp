@@ -12,7 +12,7 @@ FileSystemType FileSystemType::named(std::string name, std::optional<std::string
 
 FileSystemType FileSystemType::ofMount(const MountEntry& mount)
 {
-    if (mount.fileSystemType == "fuseblk" || mount.fileSystemType.starts_with("fuseblk.")) {
+    if (mount.isFuseBlockDevice()) {
         if (const auto probe = BlockDevice::probe(mount.source))
             return named(probe->type, probe->version);
     } else if (mount.fileSystemType == "vfat" || mount.fileSystemType == "msdos") {

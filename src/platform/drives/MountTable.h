@@ -16,6 +16,10 @@ struct MountEntry {
     std::string fileSystemType;
     /// What was mounted: a device path, a share ("host:/export"), or a word such as "tmpfs".
     std::string source;
+
+    /// A drive whose driver runs as a program (exfat-fuse, ntfs-3g): the table names no file
+    /// system, only "fuseblk".
+    bool isFuseBlockDevice() const { return fileSystemType == "fuseblk" || fileSystemType.starts_with("fuseblk."); }
 };
 
 /// Whether the absolute path `path` is `folder` or lies below it, compared component by

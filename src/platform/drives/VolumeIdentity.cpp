@@ -103,6 +103,14 @@ std::string VolumeIdentity::driveName() const
     return name.empty() ? mountPoint : name;
 }
 
+bool isUnidentifiedFuseDrive(const MountEntry& mount)
+{
+    if (!mount.isFuseBlockDevice())
+        return false;
+    const auto probe = BlockDevice::probe(mount.source);
+    return !probe || !(probe->uuid || MountTable::uuidOf(mount));
+}
+
 bool looksLikeLeftBehindMountPoint(const std::string& folder)
 {
     const auto resolved = realPath(folder);

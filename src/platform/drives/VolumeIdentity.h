@@ -40,6 +40,11 @@ struct VolumeIdentity {
     friend bool operator==(const VolumeIdentity&, const VolumeIdentity&) = default;
 };
 
+/// Whether `mount` is a FUSE drive (exfat-fuse, ntfs-3g) of which nothing the system tells
+/// names both the file system and the identity, as for a desktop user where udev keeps no
+/// record: how it stores names, and which drive it is, would be guesses.
+bool isUnidentifiedFuseDrive(const MountEntry& mount);
+
 /// For a folder chosen before volumes were remembered: whether it looks like what an unmounted
 /// drive leaves behind, an empty folder at or below a place where drives are mounted
 /// (/etc/fstab, /media, /run/media, /mnt) while that place holds no mounted file system.
