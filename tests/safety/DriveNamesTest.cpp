@@ -162,6 +162,51 @@ private slots:
         }
     }
 
+    void namesKeptForTheProgramAreRefusedWhateverTheirCase_data()
+    {
+        QTest::addColumn<QString>("fileSystem");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("exFAT") << "exfat"
+                               << "exFAT";
+        QTest::newRow("FAT32") << "fat32"
+                               << "FAT32";
+    }
+
+    // Before, the library's own ".Vellora-Versions" hid the kept runs, and its "LIBRARY.JSON"
+    // replaced the drive's index, with success reported.
+    void namesKeptForTheProgramAreRefusedWhateverTheirCase()
+    {
+        QFETCH(QString, fileSystem);
+        QFETCH(QString, shown);
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path drive = folder.makeFolder("media/MUSIC");
+        ScopedMount mount = ScopedMount::drive(fileSystem.toStdString(), folder.path() / "drive.img", drive);
+        const fs::path source = folder.path() / "Music";
+        makeLibrary(source);
+        fs::create_directories(source / ".Vellora-Versions");
+        writeFile(source / ".Vellora-Versions/Notes.txt", "the user's own");
+        writeFile(source / "LIBRARY.JSON", "the user's own");
+
+        SyncViewModel model(servicesIn(folder, keepAwake));
+        QVERIFY(readyToCheck(model, source.string() + "/", drive));
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        QVERIFY(!model.hasChecked());
+        const std::string refusal = model.errorMessage().value_or("");
+        QVERIFY2(refusal.starts_with("These names cannot be stored on this " + shown.toStdString()
+                     + " drive, so nothing was changed:\nAt the top of the library:\n"),
+            refusal.c_str());
+        for (const char* line :
+            {"  .Vellora-Versions takes the name .vellora-versions, which this drive keeps for Vellora Sync's own "
+             "files whatever its case. Rename it.",
+                "  LIBRARY.JSON takes the name library.json, which this drive keeps for Vellora Sync's own files "
+                "whatever its case. Rename it."})
+            QVERIFY2(refusal.find(line) != std::string::npos, refusal.c_str());
+        QVERIFY(fs::is_empty(drive));
+        QCOMPARE(readFile(source / "LIBRARY.JSON"), std::string("the user's own"));
+    }
+
     // Before, one of the two albums was silently missing from the drive.
     void whatCannotBeStoredIsRefusedBeforeAnythingIsWritten()
     {
