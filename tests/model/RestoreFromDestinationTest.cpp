@@ -126,6 +126,29 @@ private slots:
         QCOMPARE(model.outcome()->title, std::string("Contents verified"));
     }
 
+    // Before, a home without ~/.local/share had the damaged file moved into a "files" folder
+    // beside it in the library, reported as "in the Trash".
+    void aHomeWithoutItsDataFolderGetsItsTrashMade()
+    {
+        LibraryAndMirror library;
+        auto& [folder, keepAwake, source, destination, model, isReady] = library;
+        makeNoiseFlac(source / kTrack);
+        QVERIFY(isReady && checkAndSynchronize(model));
+        const fs::path home = folder.makeFolder("home");
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        rot(source / kTrack);
+        const std::string damaged = readFile(source / kTrack);
+
+        model.startRestoreFromDestination({kTrack});
+        QVERIFY(waitUntilIdle(model));
+        QCOMPARE(model.outcome()->detail, std::string("The damaged file is in the Trash."));
+        QCOMPARE(readFile(home / ".local/share/Trash/files/03 Noise.flac"), damaged);
+        QVERIFY(fs::is_regular_file(home / ".local/share/Trash/info/03 Noise.flac.trashinfo"));
+        QVERIFY(!fs::exists(source / "Artist/Album A/files"));
+        QCOMPARE(readFile(source / kTrack), readFile(destination / kTrack));
+    }
+
     void aPathOutsideTheLibraryIsRefused()
     {
         LibraryAndMirror library;
