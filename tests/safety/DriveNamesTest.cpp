@@ -38,6 +38,21 @@ const std::vector<std::pair<std::string, std::string>> kNames{
     {"Mo\u0308tley/01 Song.flac", "Mo\u0308tley/01 Song.flac"},
 };
 
+/// A library, and a drive of the file system named ("exfat", "fat32") mounted as a USB drive.
+struct LibraryAndDrive {
+    explicit LibraryAndDrive(const std::string& fileSystem)
+        : mount(ScopedMount::drive(fileSystem, folder.path() / "drive.img", drive))
+    {
+        makeLibrary(source);
+    }
+
+    TemporaryFolder folder;
+    KeepAwakeProbe keepAwake;
+    fs::path drive = folder.makeFolder("media/MUSIC");
+    ScopedMount mount;
+    fs::path source = folder.path() / "Music";
+};
+
 } // namespace
 
 /// Names a drive cannot store, on real exFAT (exfat-fuse) and a FUSE file system with FAT's
@@ -73,12 +88,8 @@ private slots:
         QFETCH(QString, fileSystem);
         QFETCH(QString, shown);
         QFETCH(QString, reserved);
-        TemporaryFolder folder;
-        KeepAwakeProbe keepAwake;
-        const fs::path drive = folder.makeFolder("media/MUSIC");
-        ScopedMount mount = ScopedMount::drive(fileSystem.toStdString(), folder.path() / "drive.img", drive);
-        const fs::path source = folder.path() / "Music";
-        makeLibrary(source);
+        LibraryAndDrive library(fileSystem.toStdString());
+        auto& [folder, keepAwake, drive, mount, source] = library;
         int release = 0;
         for (const auto& [name, stored] : kNames)
             track(source / name, "release-" + std::to_string(++release));
@@ -162,15 +173,7 @@ private slots:
         }
     }
 
-    void namesKeptForTheProgramAreRefusedWhateverTheirCase_data()
-    {
-        QTest::addColumn<QString>("fileSystem");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("exFAT") << "exfat"
-                               << "exFAT";
-        QTest::newRow("FAT32") << "fat32"
-                               << "FAT32";
-    }
+    void namesKeptForTheProgramAreRefusedWhateverTheirCase_data() { namesAreStoredUnderLookAlikes_data(); }
 
     // Before, the library's own ".Vellora-Versions" hid the kept runs, and its "LIBRARY.JSON"
     // replaced the drive's index, with success reported.
@@ -178,12 +181,8 @@ private slots:
     {
         QFETCH(QString, fileSystem);
         QFETCH(QString, shown);
-        TemporaryFolder folder;
-        KeepAwakeProbe keepAwake;
-        const fs::path drive = folder.makeFolder("media/MUSIC");
-        ScopedMount mount = ScopedMount::drive(fileSystem.toStdString(), folder.path() / "drive.img", drive);
-        const fs::path source = folder.path() / "Music";
-        makeLibrary(source);
+        LibraryAndDrive library(fileSystem.toStdString());
+        auto& [folder, keepAwake, drive, mount, source] = library;
         fs::create_directories(source / ".Vellora-Versions");
         writeFile(source / ".Vellora-Versions/Notes.txt", "the user's own");
         writeFile(source / "LIBRARY.JSON", "the user's own");
@@ -210,12 +209,8 @@ private slots:
     // Before, one of the two albums was silently missing from the drive.
     void whatCannotBeStoredIsRefusedBeforeAnythingIsWritten()
     {
-        TemporaryFolder folder;
-        KeepAwakeProbe keepAwake;
-        const fs::path drive = folder.makeFolder("media/MUSIC");
-        ScopedMount mount = ScopedMount::drive("fat32", folder.path() / "drive.img", drive);
-        const fs::path source = folder.path() / "Music";
-        makeLibrary(source);
+        LibraryAndDrive library("fat32");
+        auto& [folder, keepAwake, drive, mount, source] = library;
         fs::create_directories(source / "Artist/album a");
         writeFile(source / "Artist/album a/01 First.flac", "another rip");
         {
