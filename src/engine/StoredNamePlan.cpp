@@ -170,9 +170,15 @@ private:
             refuse(folder,
                 entry.name + " is " + formatByteCount(static_cast<std::int64_t>(entry.size))
                     + "; FAT32 cannot hold files of 4 GiB or more.");
-        // The drive counts UTF-16 units; the view that carries the stored names to rsync, bytes.
-        if (UnicodeForms::utf16Length(entry.stored) > kLongestName || entry.stored.size() > kLongestName)
+        if (UnicodeForms::utf16Length(entry.stored) > kLongestName)
             refuse(folder, entry.name + " is too long once stored on this drive (255 characters at most). Shorten it.");
+        // The drive would hold it, but the folder that carries the stored names to rsync lies on
+        // this computer's disk, which holds 255 bytes a name.
+        else if (entry.stored.size() > kLongestName)
+            refuse(folder,
+                entry.name + " takes " + std::to_string(entry.stored.size())
+                    + " bytes once stored with look-alike characters; this computer's folders, which carry it to "
+                      "the drive, hold 255 bytes a name. Shorten it.");
     }
 
     /// Whether the link `name` in `folder` points outside the library: the view of stored names

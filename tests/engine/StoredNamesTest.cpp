@@ -200,7 +200,10 @@ TEST_F(PlanFixture, RefusesWhatTheDriveCannotHold)
                 "link.flac is a symbolic link; this drive cannot hold links. Replace it with what it points to."},
             {"Hits",
                 "AC:DC.flac and AC\uFF1ADC.flac are stored under the same name on this drive. Rename one of them."},
-            {"Hits", longName + " is too long once stored on this drive (255 characters at most). Shorten it."}}));
+            {"Hits",
+                longName
+                    + " takes 265 bytes once stored with look-alike characters; this computer's folders, which carry "
+                      "it to the drive, hold 255 bytes a name. Shorten it."}}));
     EXPECT_THAT(std::string(NamesCannotBeStored(onFat).what()),
         ::testing::StartsWith("These names cannot be stored on this FAT32 drive, so nothing was changed:\n"
                               "At the top of the library:\n  Cafe\u0301 and Caf\u00E9 are one name"));
