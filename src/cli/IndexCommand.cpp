@@ -33,8 +33,7 @@ int runIndexCommand(const std::string& folder, const IndexCommandFolders& folder
                       // blocks instead of a write for each of thousands of albums.
                       folder, [&](const std::string& line) { out << line << '\n'; }, stop);
         out << (summary.indexWasUpdated ? "Library index created" : "Library index is already up to date")
-            << " \xC2\xB7 " << summary.indexedAlbumCount << " releases \xC2\xB7 " << summary.indexedTrackCount
-            << " tracks\n";
+            << " \xC2\xB7 " << summary.countsText() << '\n';
         if (const auto skipped = summary.skippedFolderText())
             out << *skipped << '\n';
         return completed;

@@ -5,6 +5,7 @@
 #include "StoredNames.h"
 #include "SyncEngineError.h"
 #include "config/SSHInvocation.h"
+#include "library/LocalLibraryManifest.h"
 #include "platform/files/AtomicFile.h"
 
 #include <filesystem>
@@ -106,8 +107,8 @@ bool isSystemClutter(std::string_view name)
 
 bool isTopLevelIndexFile(const std::string& name)
 {
-    return name == libraryIndexFileName
-        || ::fnmatch(temporaryFileGlob(libraryIndexFileName).c_str(), name.c_str(), FNM_PERIOD) == 0;
+    return name == LocalLibraryManifest::fileName
+        || ::fnmatch(temporaryFileGlob(LocalLibraryManifest::fileName).c_str(), name.c_str(), FNM_PERIOD) == 0;
 }
 
 bool isLeftOutOfTheMirror(const std::string& name, bool atTop, FileSystemFamily destination)
@@ -174,9 +175,9 @@ std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration,
             "--exclude=._*",
             "--exclude=.Spotlight-V100",
             "--exclude=.Trashes",
-            std::string("--filter=P /") + libraryIndexFileName,
-            std::string("--exclude=/") + libraryIndexFileName,
-            "--exclude=/" + temporaryFileGlob(libraryIndexFileName),
+            std::string("--filter=P /") + LocalLibraryManifest::fileName,
+            std::string("--exclude=/") + LocalLibraryManifest::fileName,
+            "--exclude=/" + temporaryFileGlob(LocalLibraryManifest::fileName),
             std::string("--filter=P /") + KeptVersions::folderName,
             std::string("--exclude=/") + KeptVersions::folderName,
         });
@@ -250,7 +251,7 @@ std::vector<std::string> indexInvalidationArguments(const SyncConfiguration& con
             "--itemize-changes",
             ExternalPrograms::iconvArgument(),
             "--secluded-args",
-            std::string("--include=/") + libraryIndexFileName,
+            std::string("--include=/") + LocalLibraryManifest::fileName,
             "--exclude=/*",
             "--out-format=%i|%n|%b",
             "--outbuf=L",
@@ -279,8 +280,8 @@ std::vector<std::string> indexPublicationArguments(const SyncConfiguration& conf
         arguments.insert(arguments.end(), {storedNameFiles->index, storedNameFiles->names});
     } else {
         const auto sourceFolder = std::filesystem::path(configuration.sourcePath);
-        const auto index = sourceFolder.has_filename() ? sourceFolder / libraryIndexFileName
-                                                       : sourceFolder.parent_path() / libraryIndexFileName;
+        const auto index = sourceFolder.has_filename() ? sourceFolder / LocalLibraryManifest::fileName
+                                                       : sourceFolder.parent_path() / LocalLibraryManifest::fileName;
         arguments.push_back(index.string());
     }
     arguments.push_back(configuration.destination.rsyncTarget());

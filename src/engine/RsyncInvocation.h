@@ -15,10 +15,6 @@
 // (`destination`) can hold, and compares times as finely as it keeps them.
 namespace vellora::RsyncInvocation {
 
-/// The index file that travels with the library; only the two index runs touch it at the
-/// destination.
-inline constexpr const char* libraryIndexFileName = "library.json";
-
 /// On a drive that stores some names under look-alikes, the list of them, at the top of the
 /// destination beside the index and, like it, never touched by the mirror.
 inline constexpr const char* storedNamesFileName = ".vellora-sync-names.json";

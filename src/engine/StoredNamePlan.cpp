@@ -3,6 +3,7 @@
 #include "KeptVersions.h"
 #include "RsyncInvocation.h"
 #include "StoredNames.h"
+#include "library/LocalLibraryManifest.h"
 #include "platform/text/ByteCount.h"
 #include "platform/text/UnicodeForms.h"
 
@@ -138,7 +139,7 @@ private:
     {
         for (const Entry& entry : entries)
             for (const std::string reserved :
-                {RsyncInvocation::libraryIndexFileName, KeptVersions::folderName, RsyncInvocation::storedNamesFileName})
+                {LocalLibraryManifest::fileName, KeptVersions::folderName, RsyncInvocation::storedNamesFileName})
                 if (collisionKey(entry.stored) == collisionKey(reserved))
                     refuse("",
                         entry.name + " takes the name " + reserved

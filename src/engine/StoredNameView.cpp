@@ -3,6 +3,7 @@
 #include "RsyncInvocation.h"
 #include "StoredNameTable.h"
 #include "StoredNames.h"
+#include "library/LocalLibraryManifest.h"
 #include "platform/desktop/UserDirectories.h"
 #include "platform/files/AtomicFile.h"
 
@@ -83,13 +84,13 @@ StoredNameView::~StoredNameView()
 
 void StoredNameView::writeIndex(const std::string& contents)
 {
-    writeFileAtomically(m_root / RsyncInvocation::libraryIndexFileName, contents, 0644);
+    writeFileAtomically(m_root / LocalLibraryManifest::fileName, contents, 0644);
     m_hasIndex = true;
 }
 
 std::string StoredNameView::publishedIndex() const
 {
-    return ((m_hasIndex ? m_root : m_source) / RsyncInvocation::libraryIndexFileName).string();
+    return ((m_hasIndex ? m_root : m_source) / LocalLibraryManifest::fileName).string();
 }
 
 std::string StoredNameView::namesFile() const

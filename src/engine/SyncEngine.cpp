@@ -11,6 +11,7 @@
 #include "SyncEngineError.h"
 #include "config/SSHInvocation.h"
 #include "config/SyncConfigurationValidator.h"
+#include "library/LocalLibraryManifest.h"
 #include "platform/desktop/ApplicationBundle.h"
 #include "platform/files/FileContents.h"
 #include "platform/text/Text.h"
@@ -266,10 +267,10 @@ bool SyncEngine::destinationHoldsPublishedIndex()
         return serverHoldsPublishedIndex(configuration);
     const std::filesystem::path destination = configuration.destination.path;
     if (const StoredNameView* view = storedNameView())
-        return haveSameContents(view->publishedIndex(), destination / RsyncInvocation::libraryIndexFileName)
+        return haveSameContents(view->publishedIndex(), destination / LocalLibraryManifest::fileName)
             && haveSameContents(view->namesFile(), destination / RsyncInvocation::storedNamesFileName);
-    return haveSameContents(std::filesystem::path(configuration.sourcePath) / RsyncInvocation::libraryIndexFileName,
-        destination / RsyncInvocation::libraryIndexFileName);
+    return haveSameContents(std::filesystem::path(configuration.sourcePath) / LocalLibraryManifest::fileName,
+        destination / LocalLibraryManifest::fileName);
 }
 
 bool SyncEngine::destinationHasNoIndex()
@@ -284,7 +285,7 @@ bool SyncEngine::destinationHasNoIndex()
     }
     const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
     std::error_code error;
-    const auto index = std::filesystem::path(configuration.destination.path) / RsyncInvocation::libraryIndexFileName;
+    const auto index = std::filesystem::path(configuration.destination.path) / LocalLibraryManifest::fileName;
     return std::filesystem::symlink_status(index, error).type() == std::filesystem::file_type::not_found;
 }
 

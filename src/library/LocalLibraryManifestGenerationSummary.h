@@ -28,6 +28,13 @@ struct LocalLibraryManifestGenerationSummary {
     /// In path order; only a run that goes on past unreadable files has any.
     std::vector<UnreadableAudioFile> unreadableFiles;
 
+    /// "1204 releases · 15830 tracks": what library.json holds.
+    std::string countsText() const
+    {
+        return std::to_string(indexedAlbumCount) + " releases \xC2\xB7 " + std::to_string(indexedTrackCount)
+            + " tracks";
+    }
+
     /// "2 folders skipped · missing Release MBID"; none when no folder was skipped.
     std::optional<std::string> skippedFolderText() const
     {

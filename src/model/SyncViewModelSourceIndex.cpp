@@ -1,8 +1,8 @@
 #include "BackgroundWork.h"
 #include "FlowError.h"
 #include "SyncViewModel.h"
-#include "engine/RsyncInvocation.h"
 #include "library/IndexCancelled.h"
+#include "library/LocalLibraryManifest.h"
 #include "library/PreviousManifest.h"
 
 #include <QCoreApplication>
@@ -57,14 +57,11 @@ QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::stop_token stop)
         assign(m_sourceIndexSummary, std::optional(summary), Field::sourceIndexSummary);
         const std::string title
             = summary.indexWasUpdated ? "Library index created" : "Library index is already up to date";
-        appendProgressLine(title + " \u00B7 " + std::to_string(summary.indexedAlbumCount) + " releases \u00B7 "
-            + std::to_string(summary.indexedTrackCount) + " tracks");
+        appendProgressLine(title + " \u00B7 " + summary.countsText());
         if (const auto skipped = summary.skippedFolderText())
             appendProgressLine(*skipped);
         setProgressTitle(title);
-        m_outcome = FlowOutcome{FlowOutcome::Kind::completed, title,
-            std::to_string(summary.indexedAlbumCount) + " releases \u00B7 " + std::to_string(summary.indexedTrackCount)
-                + " tracks"};
+        m_outcome = FlowOutcome{FlowOutcome::Kind::completed, title, summary.countsText()};
     } catch (const ViewModelGone&) {
         co_return;
     } catch (...) {
@@ -116,7 +113,7 @@ QCoro::Task<> SyncViewModel::refreshSourceIndexOnDisk()
     const std::string source = m_configuration.sourcePath;
     if (source.empty())
         co_return;
-    auto read = [indexPath = std::filesystem::path(source) / RsyncInvocation::libraryIndexFileName] {
+    auto read = [indexPath = std::filesystem::path(source) / LocalLibraryManifest::fileName] {
         PreviousManifest manifest;
         manifest.read(indexPath);
         std::optional<LocalLibraryManifestGenerationSummary> counts;

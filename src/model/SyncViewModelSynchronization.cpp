@@ -5,9 +5,9 @@
 #include "SyncViewModel.h"
 #include "SyncViewModelTexts.h"
 #include "config/DestinationTitle.h"
-#include "engine/RsyncInvocation.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/SyncEngineError.h"
+#include "library/LocalLibraryManifest.h"
 #include "platform/files/FileContents.h"
 
 #include <algorithm>
@@ -109,8 +109,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
         for (const UnreadableAudioFile& file : summary.unreadableFiles)
             indexSummary.unreadableFiles.push_back(file.relativePath);
         assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
-        appendProgressLine("Library index generated \u00B7 " + std::to_string(summary.indexedAlbumCount)
-            + " releases \u00B7 " + std::to_string(summary.indexedTrackCount) + " tracks");
+        appendProgressLine("Library index generated \u00B7 " + summary.countsText());
         if (const auto skipped = summary.skippedFolderText())
             appendProgressLine(*skipped);
         for (const UnreadableAudioFile& file : summary.unreadableFiles)
@@ -120,7 +119,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
                         : " Its album is left out of library.json; the file is copied as it is."));
         if (storedNamePlan && !storedNamePlan->mappedNames.empty()) {
             const std::filesystem::path index
-                = std::filesystem::path(engine->configuration().sourcePath) / RsyncInvocation::libraryIndexFileName;
+                = std::filesystem::path(engine->configuration().sourcePath) / LocalLibraryManifest::fileName;
             auto storeIndex = [engine, storedNamePlan, index] {
                 if (const auto contents = readFileContents(index))
                     if (const auto stored = storedIndexText(*contents, *storedNamePlan))

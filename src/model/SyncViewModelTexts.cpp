@@ -58,8 +58,7 @@ std::string sourceIndexStatusText(bool isIndexingSource, const std::string& prog
         return progressTitle;
     if (!summary)
         return "Creates or updates library.json in the source folder";
-    std::string text
-        = count(summary->indexedAlbumCount) + " releases" + kSeparator + count(summary->indexedTrackCount) + " tracks";
+    std::string text = summary->countsText();
     if (summary->skippedFolderCount >= 1)
         text += kSeparator + counted(summary->skippedFolderCount, "folder", "folders") + " skipped";
     return text;
