@@ -26,9 +26,6 @@ namespace {
 /// rsync's exit status when --max-delete held deletions back.
 constexpr int kDeletionLimitReached = 25;
 
-/// How long the output may still come after rsync exited: its last lines are in the pipe, but a
-/// process it left in another session could hold the pipe open for good.
-constexpr std::chrono::milliseconds kOutputGraceAfterExit{2000};
 /// As long as rsync waits for a silent server (--timeout=30): a stale network mount may never
 /// answer a question about the destination.
 constexpr std::chrono::seconds kServerAnswerLimit{30};
@@ -143,7 +140,7 @@ std::string SyncEngine::runReadingLines(const std::vector<std::string>& argument
         reader.abandon();
         throw SyncEngineError(SyncEngineError::Cancelled{});
     }
-    reader.finishReading(kOutputGraceAfterExit);
+    reader.finishReading(m_outputGraceAfterExit);
     if (m_processState.cancellationRequested())
         throw SyncEngineError(SyncEngineError::Cancelled{});
     auto snapshot = output.finish();

@@ -14,6 +14,7 @@
 #include "config/SyncConfiguration.h"
 #include "platform/drives/FileSystemType.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -94,6 +95,10 @@ public:
     /// What the running rsync (or ssh) has read so far: for a comparison by content, the bytes
     /// of the files it read at the local end; 0 when none runs.
     std::int64_t bytesReadByRunningChild() { return m_processState.bytesReadByRunningChild(); }
+
+    /// How long rsync's output may still come after it exited (2 seconds): its last lines are in
+    /// the pipe, but a process it left in another session could hold the pipe open for good.
+    void setOutputGraceAfterExit(std::chrono::milliseconds grace) { m_outputGraceAfterExit = grace; }
 
     /// Stops the running child and every later run of this engine.
     void cancel();
@@ -231,6 +236,7 @@ private:
     const std::optional<std::filesystem::path> m_rsyncExecutableURL;
     const std::optional<std::filesystem::path> m_rsyncVersionRecord;
     EngineProcessState m_processState;
+    std::chrono::milliseconds m_outputGraceAfterExit{2000};
     std::mutex m_sharingLock;
     bool m_sharingStarted = false;
     bool m_sharesConnection = false;

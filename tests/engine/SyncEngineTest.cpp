@@ -12,10 +12,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -318,43 +322,158 @@ TEST_F(SyncEngineTest, StopDuringARunTerminatesTheChildAndDropsThePartialLine)
     EXPECT_TRUE(again->is<E::Cancelled>());
 }
 
+/// Whether process `pid` still runs: one that ended but was not reaped yet does not.
+bool isRunning(const std::string& pid)
+{
+    std::ifstream status("/proc/" + pid + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+    const auto state = stat.rfind(") ");
+    return state != std::string::npos && stat[state + 2] != 'Z';
+}
+
+/// Whether process `pid` is gone, reaped by its parent.
+bool isReaped(const std::string& pid)
+{
+    return !fs::exists("/proc/" + pid);
+}
+
+/// Waits up to a minute, however slow the machine, for `condition`.
+template <typename Condition> bool eventually(Condition condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+}
+
+/// A process a stand-in rsync leaves behind, holding its output pipe: it waits for a line on a
+/// named pipe, so it neither ends before the test lets it go nor outlives the test.
+class LeftBehind {
+public:
+    explicit LeftBehind(const fs::path& folder)
+        : m_folder(folder)
+    {
+        if (::mkfifo((m_folder / "gate").c_str(), 0600) != 0)
+            throw std::runtime_error("mkfifo in " + m_folder.string());
+    }
+    ~LeftBehind()
+    {
+        release();
+        for (const char* name : {"gate", "left-behind.pid", "stand-in.pid"})
+            fs::remove(m_folder / name);
+    }
+    LeftBehind(const LeftBehind&) = delete;
+    LeftBehind& operator=(const LeftBehind&) = delete;
+
+    /// The stand-in's script: notes its own process, starts the one left behind (in a session of
+    /// its own when `detached`), waits until it runs, says "done" and exits.
+    std::string script(bool detached) const
+    {
+        const std::string folder = "\"" + m_folder.string() + "\"";
+        return "echo $$ > " + folder + "/stand-in.pid\n" + (detached ? "setsid " : "") + "sh -c 'echo $$ > " + folder
+            + "/left-behind.pid; read line < " + folder + "/gate' &\nwhile [ ! -s " + folder
+            + "/left-behind.pid ]; do sleep 0.05; done\necho done\n";
+    }
+
+    bool isRunning() const { return ::vellora::isRunning(pidIn("left-behind.pid")); }
+    /// Whether the stand-in ended and the run reaped it.
+    bool standInIsReaped() const { return isReaped(pidIn("stand-in.pid")); }
+
+    /// Lets it end, when it still waits.
+    void release() const
+    {
+        const int gate = ::open((m_folder / "gate").c_str(), O_WRONLY | O_NONBLOCK);
+        if (gate < 0)
+            return;
+        [[maybe_unused]] const auto written = ::write(gate, "\n", 1);
+        ::close(gate);
+    }
+
+private:
+    std::string pidIn(const char* name) const
+    {
+        std::string pid = readFile(m_folder / name);
+        pid.erase(pid.find_last_not_of('\n') + 1);
+        return pid;
+    }
+
+    fs::path m_folder;
+};
+
+/// What a run in another thread ended with: its output, or its error.
+struct RunOutcome {
+    std::string output;
+    std::optional<E> error;
+};
+
+std::future<RunOutcome> startRun(SyncEngine& engine, LineCollector& collector)
+{
+    return std::async(std::launch::async, [&] {
+        RunOutcome outcome;
+        outcome.error
+            = engineErrorOf([&] { outcome.output = engine.runRsync(false, false, false, collector.handler()); });
+        return outcome;
+    });
+}
+
+/// How the run ended; none when it had not after a minute, which only a run that waits for
+/// good takes, however slow the machine.
+std::optional<RunOutcome> outcomeInTime(std::future<RunOutcome>& running)
+{
+    if (running.wait_for(std::chrono::minutes(1)) != std::future_status::ready)
+        return std::nullopt;
+    return running.get();
+}
+
 // A process the child leaves behind keeps the output pipe open; the run once waited for it for
 // good, and Stop could not end the wait.
 TEST_F(SyncEngineTest, WhatTheChildLeavesBehindNeverHoldsTheRunOpen)
 {
-    const auto started = std::chrono::steady_clock::now();
-    SyncEngine inGroup(configuration(), script("sleep 60 &\necho done\n"));
-    LineCollector collector;
-    EXPECT_EQ(inGroup.runRsync(false, false, false, collector.handler()), "");
-    EXPECT_EQ(collector.lines, Lines{"done"});
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // In the child's process group it is ended with the child.
+    {
+        const LeftBehind leftBehind(folder.path());
+        SyncEngine inGroup(configuration(), script(leftBehind.script(false)));
+        LineCollector collector;
+        auto running = startRun(inGroup, collector);
+        const auto outcome = outcomeInTime(running);
+        ASSERT_TRUE(outcome);
+        EXPECT_FALSE(outcome->error);
+        EXPECT_EQ(collector.lines, Lines{"done"});
+        EXPECT_TRUE(eventually([&] { return !leftBehind.isRunning(); }));
+    }
 
     // In a session of its own it cannot be ended with the child: the wait is bounded...
-    const auto detached = [&](const char* name) {
-        const std::string pidFile = "\"" + (folder.path() / name).string() + "\"";
-        return script("setsid sh -c 'echo $$ > " + pidFile + "; exec sleep 60' &\nwhile [ ! -s " + pidFile
-            + " ]; do sleep 0.05; done\necho done\n");
-    };
-    SyncEngine inSession(configuration(), detached("first.pid"));
-    const auto bounded = std::chrono::steady_clock::now();
-    EXPECT_EQ(inSession.runRsync(false, false, false, collector.handler()), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - bounded, std::chrono::seconds(10));
+    {
+        const LeftBehind leftBehind(folder.path());
+        SyncEngine inSession(configuration(), script(leftBehind.script(true)));
+        LineCollector collector;
+        auto running = startRun(inSession, collector);
+        const auto outcome = outcomeInTime(running);
+        const bool outlivedTheRun = leftBehind.isRunning();
+        leftBehind.release();
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->output, "");
+        EXPECT_FALSE(outcome->error);
+        EXPECT_TRUE(outlivedTheRun);
+    }
 
-    // ...and Stop ends the wait at once.
-    SyncEngine stopped(configuration(), detached("second.pid"));
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // ...and Stop ends the wait at once, however long it would have been.
+    {
+        const LeftBehind leftBehind(folder.path());
+        SyncEngine stopped(configuration(), script(leftBehind.script(true)));
+        stopped.setOutputGraceAfterExit(std::chrono::hours(1));
+        LineCollector collector;
+        auto running = startRun(stopped, collector);
+        // Reaped: the run waits for what is left in the pipe.
+        ASSERT_TRUE(
+            eventually([&] { return fs::exists(folder.path() / "stand-in.pid") && leftBehind.standInIsReaped(); }));
         stopped.cancel();
-    });
-    const auto stopping = std::chrono::steady_clock::now();
-    const auto error = engineErrorOf([&] { stopped.runRsync(false, false, false, collector.handler()); });
-    stopper.join();
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->is<E::Cancelled>()) << error->message();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(1500));
-    for (const char* name : {"first.pid", "second.pid"})
-        if (fs::exists(folder.path() / name))
-            ::kill(std::stoi(readFile(folder.path() / name)), SIGKILL);
+        const auto outcome = outcomeInTime(running);
+        leftBehind.release();
+        ASSERT_TRUE(outcome);
+        ASSERT_TRUE(outcome->error);
+        EXPECT_TRUE(outcome->error->is<E::Cancelled>()) << outcome->error->message();
+    }
 }
 
 TEST_F(SyncEngineTest, AFailingLineHandlerFailsTheRunWithoutBlockingTheChild)

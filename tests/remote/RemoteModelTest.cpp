@@ -210,17 +210,17 @@ private slots:
     void lateAnswersForAnotherDestinationAreDropped()
     {
         const DestinationProfile server = m_model->configuration().destination;
-        m_model->refreshRemoteRsyncStatus();
+        const QCoro::Task<> answer = m_model->refreshRemoteRsyncStatus();
         m_model->chooseLocalDestination(m_folder.makeFolder("Local").string());
         QCOMPARE(m_model->remoteRsyncStatus(), RemoteRsyncStatus::notApplicable());
-        QTest::qWait(3000);
+        QVERIFY(QTest::qWaitFor([&] { return answer.isReady(); }, 60000));
         QCOMPARE(m_model->remoteRsyncStatus(), RemoteRsyncStatus::notApplicable());
 
         // The answer of an older request for the same destination is stale too.
         m_model->selectDestination(server);
-        m_model->refreshRemoteRsyncStatus();
+        const QCoro::Task<> olderAnswer = m_model->refreshRemoteRsyncStatus();
         m_model->resetRemoteRsyncStatus();
-        QTest::qWait(3000);
+        QVERIFY(QTest::qWaitFor([&] { return olderAnswer.isReady(); }, 60000));
         QCOMPARE(m_model->remoteRsyncStatus(), RemoteRsyncStatus::checking(server.name));
     }
 
