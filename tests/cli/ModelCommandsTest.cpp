@@ -376,8 +376,8 @@ private slots:
         // The real executable, with a stand-in rsync as its packaged one.
         TemporaryFolder folder;
         const fs::path program = installBuiltCommand(folder.path());
-        // Only a stop ends this run in time: it would wait an hour.
-        fs::rename(makeSlowRsync(folder.path(), "dry-run", 1, 3600), folder.path() / "rsync");
+        // Only a stop ends this run: it would wait for good.
+        fs::rename(makeSlowRsync(folder.path(), "dry-run"), folder.path() / "rsync");
         const auto runProgram
             = [&](std::vector<std::string> arguments) { return startCopied(folder, program, arguments); };
         for (const auto& [command, path] :

@@ -239,11 +239,12 @@ private slots:
     {
         TemporaryFolder folder;
         KeepAwakeProbe keepAwake;
-        SyncViewModel model(servicesIn(folder, keepAwake, makeSlowRsync(folder.path(), "dry-run", 1, 2)));
+        SyncViewModel model(servicesIn(folder, keepAwake, makeSlowRsync(folder.path(), "dry-run")));
         QVERIFY(readyToCheck(model, makeLibrary(folder.path() / "Music"), folder.makeFolder("Mirror")));
         model.startCheck();
         QVERIFY(QTest::qWaitFor([&] { return fs::exists(folder.path() / "slow.pid"); }, 30000));
         model.chooseLocalDestination(folder.makeFolder("Other").string());
+        letSlowRunGoOn(folder.path());
         QVERIFY(waitUntilIdle(model));
         QVERIFY(!model.hasChecked());
         QCOMPARE(model.errorMessage().value_or(""),

@@ -168,12 +168,12 @@ inline std::filesystem::path makeFailingRsync(
         "failing-rsync");
 }
 
-/// A stand-in rsync that runs the real one, but first sleeps on the `occurrence`-th run of one
+/// A stand-in rsync that runs the real one, but first waits on the `occurrence`-th run of one
 /// kind ("version", "dry-run", "invalidation", "mirror", "record" of a run's kept versions,
-/// "publication"), writing its process id
-/// to "slow.pid" in `folder` once it waits. A stop ends the sleep at once.
+/// "publication"), writing its process id to "slow.pid" in `folder` once it waits. A stop ends
+/// the wait at once; letSlowRunGoOn() ends it too.
 inline std::filesystem::path makeSlowRsync(
-    const std::filesystem::path& folder, const std::string& kind, int occurrence = 1, int seconds = 60)
+    const std::filesystem::path& folder, const std::string& kind, int occurrence = 1)
 {
     const std::string runs = (folder / "runs").string();
     return makeStandInRsync(folder,
@@ -187,9 +187,9 @@ inline std::filesystem::path makeSlowRsync(
         "esac\n"
         "if [ \"$kind\" = '"
             + kind + "' ]; then\n  count=$(( $(cat '" + runs + "' 2>/dev/null || echo 0) + 1 ))\n  echo $count > '"
-            + runs + "'\n  if [ $count -eq " + std::to_string(occurrence) + " ]; then\n    sleep "
-            + std::to_string(seconds)
-            + " </dev/null >/dev/null 2>&1 &\n"
+            + runs + "'\n  if [ $count -eq " + std::to_string(occurrence) + " ]; then\n    (while [ ! -e '"
+            + (folder / "go-on").string()
+            + "' ]; do sleep 0.05; done) </dev/null >/dev/null 2>&1 &\n"
               "    sleeper=$!\n"
               "    trap 'kill $sleeper; exit 143' TERM\n"
               "    echo $$ > '"
@@ -199,6 +199,12 @@ inline std::filesystem::path makeSlowRsync(
               "  fi\n"
               "fi",
         "slow-rsync");
+}
+
+/// Lets the waiting run of makeSlowRsync's stand-in in `folder` go on.
+inline void letSlowRunGoOn(const std::filesystem::path& folder)
+{
+    writeFile(folder / "go-on", "");
 }
 
 /// Lets the event loop run until a command's coroutine ends; its exit status, or -1 when it did

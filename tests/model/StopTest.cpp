@@ -3,7 +3,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 // Declared before the first use: a declaration after it fails to compile in an optimised build.
 Q_DECLARE_METATYPE(vellora::SyncOperationPhase)
@@ -132,8 +133,7 @@ private slots:
         QFETCH(SyncOperationPhase, outcome);
         QFETCH(LibraryIndexSyncSummary, indexSteps);
         Setup setup;
-        const int seconds = slowRun == "version" ? 2 : 60;
-        const fs::path rsync = makeSlowRsync(setup.folder.path(), slowRun.toStdString(), occurrence, seconds);
+        const fs::path rsync = makeSlowRsync(setup.folder.path(), slowRun.toStdString(), occurrence);
         SyncViewModel model(servicesIn(setup.folder, setup.keepAwake, rsync));
         QVERIFY(readyToCheck(model, setup.source, setup.destination));
         model.startCheck();
@@ -146,6 +146,9 @@ private slots:
         QVERIFY(stopWhenSlowRunStarts(model, setup.pidFile()));
         QCOMPARE(model.syncPhase(), stoppedPhase);
         QCOMPARE(model.progressTitle(), std::string("Stopping synchronization\u2026"));
+        // Reading the version cannot be stopped: it ends by itself.
+        if (slowRun == "version")
+            letSlowRunGoOn(setup.folder.path());
         QVERIFY(waitUntilIdle(model));
 
         QCOMPARE(model.syncPhase(), outcome);
@@ -176,7 +179,10 @@ private slots:
         services.sourceIndexGenerator = LocalLibraryManifestGenerator(
             [reads](const LocalAudioFileCandidate& candidate, const std::stop_token& stop) {
                 ++*reads;
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                // Each file takes until the stop; a scan that missed it goes on after a minute.
+                std::mutex lock;
+                std::unique_lock held(lock);
+                std::condition_variable_any().wait_for(held, stop, std::chrono::minutes(1), [] { return false; });
                 return LocalLibraryManifestGenerator::defaultFileReader(candidate, stop);
             },
             setup.folder.path() / "cache");
