@@ -8,6 +8,21 @@
 
 namespace vellora::cli {
 
+namespace {
+
+/// The drive mounted where the destination's drive was, when it is another one.
+std::optional<VolumeIdentity> otherDriveInPlace(const DestinationProfile& destination)
+{
+    if (!destination.volume)
+        return std::nullopt;
+    auto current = VolumeIdentity::ofFolder(destination.path);
+    if (!current || current->mountPoint != destination.volume->mountPoint || current->isSameVolume(*destination.volume))
+        return std::nullopt;
+    return current;
+}
+
+} // namespace
+
 QCoro::Task<int> ModelCommands::runWatch(std::vector<std::string> arguments)
 {
     if (arguments.size() == 2 && arguments[0] == "--at-most")
@@ -39,6 +54,11 @@ QCoro::Task<int> ModelCommands::watch(SyncSchedule::Interval interval)
                   << "; following it.\n";
         // The remembered file system, not the path: another drive mounted there is not it.
         const bool available = m_model.isDestinationAvailable();
+        if (!available && wasAvailable)
+            m_out << "The drive of " << destination.path << " was disconnected.\n";
+        else if (const auto other = otherDriveInPlace(destination); !available && other)
+            m_out << "The drive at " << other->mountPoint << " is not the destination's drive "
+                  << destination.volume->driveName() << "; nothing is written to it.\n";
         if (available && !wasAvailable) {
             const DestinationHistory history = m_model.destinationHistory();
             const std::int64_t last

@@ -91,8 +91,16 @@ private slots:
         m_service.received.clear();
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
-        QTest::qWait(500);
-        QCOMPARE(m_service.received.size(), std::size_t{0});
+        // A notice of that check would come before the next one's, over the same connection.
+        writeFile(folder.path() / "Music/Artist/cover.jpg", "a picture");
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        QVERIFY(QTest::qWaitFor([&] { return !m_service.received.empty(); }, 5000));
+        QCOMPARE(m_service.received.size(), std::size_t{1});
+        QVERIFY2(
+            m_service.received.front().body.startsWith("6 new \u00B7 "), qPrintable(m_service.received.front().body));
     }
 
     void theCommandTellsHowAScheduledRunEnded()

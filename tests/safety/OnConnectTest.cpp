@@ -62,8 +62,10 @@ private slots:
 
         // Another drive at the same place is not the destination's: nothing is written to it.
         mount.emplace(ScopedMount::tmpfs(drive));
-        QTest::qWait(3000);
-        output += QString::fromUtf8(watch.readAll());
+        QVERIFY2(saw(QString::fromStdString("The drive at " + drive.string()
+                         + " is not the destination's drive Backup; nothing is written to it."),
+                     20000),
+            qPrintable(output));
         QVERIFY2(!output.contains("Synchronizing") && !fs::exists(drive / "library.json"), qPrintable(output));
         mount.reset();
 
@@ -74,7 +76,8 @@ private slots:
 
         // Plugged in again the same day: once per interval is enough.
         mount.reset();
-        QTest::qWait(1000);
+        QVERIFY2(saw(QString::fromStdString("The drive of " + drive.string() + "/ was disconnected."), 20000),
+            qPrintable(output));
         mount.emplace(ScopedMount::loop(ownImage, drive));
         QVERIFY2(saw("it was synchronized less than a day ago", 20000), qPrintable(output));
         QCOMPARE(output.count("New index published: Done"), 1);
