@@ -51,7 +51,8 @@ int main(int argc, char** argv)
     const long before = peakResidentKilobytes();
     std::size_t delivered = 0;
     const auto start = std::chrono::steady_clock::now();
-    engine.runRsync(false, false, false, [&](const std::vector<std::string>& batch) { delivered += batch.size(); });
+    engine.runRsync(
+        vellora::RsyncRun::mirror(), [&](const std::vector<std::string>& batch) { delivered += batch.size(); });
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     std::printf("lines delivered: %zu\nseconds: %.2f\nlines per second: %.0f\npeak RSS before run: %ld KiB\n"

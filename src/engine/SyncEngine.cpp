@@ -88,9 +88,7 @@ const std::filesystem::path& SyncEngine::requireRsync() const
     return *m_rsyncExecutableURL;
 }
 
-std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool publishesLibraryIndex,
-    const OutputLinesHandler& onOutput, std::optional<std::int64_t> maximumDeletions,
-    const ConfirmedDeletions* confirmedDeletions)
+std::string SyncEngine::runRsync(const RsyncRun& run, const OutputLinesHandler& onOutput)
 {
     RsyncInvocation::validateRemoteConfiguration(m_configuration);
     requireRsync();
@@ -103,23 +101,30 @@ std::string SyncEngine::runRsync(bool dryRun, bool invalidatesLibraryIndex, bool
     const StoredNameView* view = storedNameView();
     const auto shared = sharedControlPath();
 
+    const bool dryRun = run.isDryRun();
     std::optional<EmptyTemporaryFolder> emptyFolder;
     std::vector<std::string> arguments;
-    if (invalidatesLibraryIndex) {
+    switch (run.kind) {
+    case RsyncRun::Kind::indexInvalidation:
         emptyFolder.emplace();
         arguments
             = RsyncInvocation::indexInvalidationArguments(configuration, emptyFolder->path(), shared, destination);
-    } else if (publishesLibraryIndex) {
+        break;
+    case RsyncRun::Kind::indexPublication:
         arguments = publicationArguments(configuration, shared, destination);
-    } else {
+        break;
+    case RsyncRun::Kind::preview:
+    case RsyncRun::Kind::mirror:
         if (view)
             configuration.sourcePath = view->folder();
-        arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, maximumDeletions, shared, destination,
+        arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, run.maximumDeletions, shared, destination,
             m_keptVersionsRun, dryRun ? std::vector<std::string>{} : m_leftOutOfMirror);
         if (dryRun && m_comparesContents)
             arguments.insert(arguments.begin(), "--checksum");
+        break;
     }
-    return runReadingLines(arguments, dryRun, destination, onOutput, maximumDeletions, confirmedDeletions);
+    return runReadingLines(
+        arguments, dryRun, destination, onOutput, run.maximumDeletions, run.confirmedDeletions.get());
 }
 
 std::string SyncEngine::runReadingLines(const std::vector<std::string>& arguments, bool dryRun,

@@ -7,6 +7,7 @@
 #include "RsyncInvocation.h"
 #include "RsyncOutputReader.h"
 #include "RsyncOutputState.h"
+#include "RsyncRun.h"
 #include "RsyncVersionInfo.h"
 #include "SharedSshConnection.h"
 #include "StoredNameTable.h"
@@ -39,17 +40,11 @@ public:
         std::optional<std::filesystem::path> rsyncExecutableURL = BundledRsync::executableURL(),
         std::optional<std::filesystem::path> rsyncVersionRecord = std::nullopt);
 
-    /// Runs the mirror (dry or real), the index invalidation or the index publication; at
-    /// most one of the two index flags is set, and invalidation wins if both are. Lines reach
-    /// `onOutput` in order as rsync prints them. Returns the whole output of a dry run, and
-    /// the empty string otherwise. A mirror given `maximumDeletions` deletes no more than that
-    /// and fails with SourceChangedSinceCheck when it would have. Every run first checks that
-    /// the local folders are still in place (SyncConfigurationValidator::ValidationError).
-    /// A real mirror given `confirmedDeletions` stops at the first deletion that is not among
-    /// them (rsync has made that one) and fails with SourceChangedSinceCheck naming it.
-    std::string runRsync(bool dryRun, bool invalidatesLibraryIndex, bool publishesLibraryIndex,
-        const OutputLinesHandler& onOutput, std::optional<std::int64_t> maximumDeletions = std::nullopt,
-        const ConfirmedDeletions* confirmedDeletions = nullptr);
+    /// Runs `run`: the mirror (its preview or itself), the index invalidation or the index
+    /// publication. Lines reach `onOutput` in order as rsync prints them. Returns the whole
+    /// output of a preview, and the empty string otherwise. Every run first checks that the
+    /// local folders are still in place (SyncConfigurationValidator::ValidationError).
+    std::string runRsync(const RsyncRun& run, const OutputLinesHandler& onOutput);
 
     /// The server's rsync version for a remote destination, already judged against the
     /// server minimum; none for a local destination.

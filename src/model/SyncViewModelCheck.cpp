@@ -65,7 +65,7 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         // Parsed where it ran: the output of a large library's first check is a hundred thousand lines.
         auto previewRun = [engine, buffer] {
             return RsyncPreviewParser::parse(
-                engine->runRsync(true, false, false, [&buffer](const auto& lines) { buffer->append(lines); }));
+                engine->runRsync(RsyncRun::preview(), [&buffer](const auto& lines) { buffer->append(lines); }));
         };
         SyncPreview preview = co_await inBackground(self, std::move(previewRun));
         takeBuffer(*buffer, false);

@@ -48,7 +48,7 @@ QCoro::Task<> SyncViewModel::runContentsVerification(
         engine->compareContents();
         auto compare = [engine, buffer] {
             return RsyncPreviewParser::parse(
-                engine->runRsync(true, false, false, [&buffer](const auto& lines) { buffer->append(lines); }));
+                engine->runRsync(RsyncRun::preview(), [&buffer](const auto& lines) { buffer->append(lines); }));
         };
         // rsync says nothing until it has read every file: what its processes have read tells
         // how far it is. Both ends are read here for a local destination; a server reads its own.

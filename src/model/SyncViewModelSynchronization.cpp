@@ -17,20 +17,12 @@ namespace vellora {
 namespace {
 constexpr const char* kKeepAwakeReason = "Vellora Sync is synchronizing the music library.";
 
-/// The rsync runs a synchronization is made of.
-enum class RunKind { dryRun, indexInvalidation, mirror, indexPublication };
-
 /// One rsync run of the synchronization, its lines going to the buffer.
 QCoro::Task<std::string> runStep(const QPointer<QObject>& self, const std::shared_ptr<SyncEngine>& engine,
-    const std::shared_ptr<RsyncLineBuffer>& buffer, RunKind kind,
-    std::optional<std::int64_t> maximumDeletions = std::nullopt,
-    std::shared_ptr<const ConfirmedDeletions> confirmedDeletions = nullptr)
+    const std::shared_ptr<RsyncLineBuffer>& buffer, RsyncRun run)
 {
-    return inBackground(self, [=] {
-        return engine->runRsync(
-            kind == RunKind::dryRun, kind == RunKind::indexInvalidation, kind == RunKind::indexPublication,
-            [&buffer](const auto& lines) { buffer->append(lines); }, maximumDeletions, confirmedDeletions.get());
-    });
+    return inBackground(
+        self, [=] { return engine->runRsync(run, [&buffer](const auto& lines) { buffer->append(lines); }); });
 }
 } // namespace
 
@@ -147,7 +139,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
         // deletions nor the index are at stake, the mirror's own limit of none already holds.
         if (check->preview.deletionCount() > 0 || (!indexInPlace && !destinationHasNoIndex)) {
             auto checkAgain = [engine] {
-                return RsyncPreviewParser::parse(engine->runRsync(true, false, false, [](const auto&) {}));
+                return RsyncPreviewParser::parse(engine->runRsync(RsyncRun::preview(), [](const auto&) {}));
             };
             const SyncPreview current = co_await inBackground(self, std::move(checkAgain));
             if (auto unconfirmed = check->deletions->notConfirmedIn(current); !unconfirmed.empty())
@@ -166,7 +158,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
             setSyncPhase(SyncOperationPhase::invalidatingIndex);
             setProgressTitle("Invalidating previous library index\u2026");
             appendProgressLine("\u2014 Invalidating previous library index \u2014");
-            co_await runStep(self, engine, buffer, RunKind::indexInvalidation);
+            co_await runStep(self, engine, buffer, RsyncRun::indexInvalidation());
             takeBuffer(*buffer, false);
             indexSummary.previousIndexRemoved = true;
             assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
@@ -193,7 +185,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
             setProgressTitle("Synchronizing\u2026");
             m_mirrorStart = std::chrono::steady_clock::now();
             // Every deletion the confirmed check announced, and not one more.
-            co_await runStep(self, engine, buffer, RunKind::mirror, check->preview.deletionCount(), check->deletions);
+            co_await runStep(self, engine, buffer, RsyncRun::mirror(check->preview.deletionCount(), check->deletions));
             takeBuffer(*buffer, true);
             co_await noteKeptVersions(engine, check);
         }
@@ -202,7 +194,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
             setSyncPhase(SyncOperationPhase::publishingIndex);
             setProgressTitle("Publishing library index\u2026");
             appendProgressLine("\u2014 Publishing library index \u2014");
-            co_await runStep(self, engine, buffer, RunKind::indexPublication);
+            co_await runStep(self, engine, buffer, RsyncRun::indexPublication());
             takeBuffer(*buffer, false);
             indexSummary.newIndexPublished = true;
             assign(m_libraryIndexSyncSummary, indexSummary, Field::libraryIndexSyncSummary);
@@ -223,7 +215,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncEngine> engi
     setProgressTitle("Verifying\u2026");
     appendProgressLine("\u2014 Verification \u2014");
     try {
-        const std::string output = co_await runStep(self, engine, buffer, RunKind::dryRun);
+        const std::string output = co_await runStep(self, engine, buffer, RsyncRun::preview());
         takeBuffer(*buffer, false);
         const SyncPreview remaining = RsyncPreviewParser::parse(output);
         recordSyncOutcome(historyKey(engine->configuration().destination), *check, !remaining.hasChanges(),

@@ -130,7 +130,7 @@ TEST_F(SyncEngineTest, PreviewListsEachKindOfChangeAndChangesNothing)
 
     SyncEngine engine(configuration());
     LineCollector collector;
-    const std::string output = engine.runRsync(true, false, false, collector.handler());
+    const std::string output = engine.runRsync(RsyncRun::preview(), collector.handler());
 
     const SyncPreview preview = RsyncPreviewParser::parse(output);
     EXPECT_EQ(preview.newFiles, (Lines{"A/new.flac", "B/first.flac"}));
@@ -153,7 +153,7 @@ TEST_F(SyncEngineTest, SynchronizationStreamsItemsAndLeavesTheMirrorEqual)
 
     SyncEngine engine(configuration());
     LineCollector collector;
-    EXPECT_EQ(engine.runRsync(false, false, false, collector.handler()), "");
+    EXPECT_EQ(engine.runRsync(RsyncRun::mirror(), collector.handler()), "");
 
     EXPECT_EQ(treeOf(destination), treeOf(source));
     std::vector<std::string> completed;
@@ -163,8 +163,8 @@ TEST_F(SyncEngineTest, SynchronizationStreamsItemsAndLeavesTheMirrorEqual)
     }
     EXPECT_THAT(completed, ::testing::UnorderedElementsAreArray(names));
     EXPECT_NE(std::ranges::find(collector.lines, "*deleting  |Stale/old.flac|0"), collector.lines.end());
-    EXPECT_TRUE(
-        RsyncPreviewParser::parse(engine.runRsync(true, false, false, collector.handler())).summary() == SyncSummary{});
+    EXPECT_TRUE(RsyncPreviewParser::parse(engine.runRsync(RsyncRun::preview(), collector.handler())).summary()
+        == SyncSummary{});
 }
 
 TEST_F(SyncEngineTest, IndexRunsTouchOnlyTheTopLevelIndexAndTheMirrorNeverDoes)
@@ -176,22 +176,22 @@ TEST_F(SyncEngineTest, IndexRunsTouchOnlyTheTopLevelIndexAndTheMirrorNeverDoes)
     write(destination, "A/song.flac", "song");
     LineCollector collector;
 
-    SyncEngine(configuration()).runRsync(false, false, false, collector.handler());
+    SyncEngine(configuration()).runRsync(RsyncRun::mirror(), collector.handler());
     EXPECT_EQ(readFile(destination / "library.json"), "{\"old\":true}") << "the mirror touched the index";
     EXPECT_FALSE(fs::exists(destination / "A/library.json"))
         << "a nested library.json is ordinary music-folder content";
 
     write(destination, "A/library.json", "an album's own file");
-    SyncEngine(configuration()).runRsync(false, true, false, collector.handler());
+    SyncEngine(configuration()).runRsync(RsyncRun::indexInvalidation(), collector.handler());
     EXPECT_FALSE(fs::exists(destination / "library.json"));
     EXPECT_EQ(readFile(destination / "A/library.json"), "an album's own file");
     EXPECT_EQ(readFile(destination / "A/song.flac"), "song");
     EXPECT_TRUE(fs::is_empty(temporary)) << "the invalidation's empty folder was left behind";
 
     // Without an index at the destination the invalidation changes nothing and succeeds.
-    EXPECT_NO_THROW(SyncEngine(configuration()).runRsync(false, true, true, collector.handler()));
+    EXPECT_NO_THROW(SyncEngine(configuration()).runRsync(RsyncRun::indexInvalidation(), collector.handler()));
 
-    SyncEngine(configuration()).runRsync(false, false, true, collector.handler());
+    SyncEngine(configuration()).runRsync(RsyncRun::indexPublication(), collector.handler());
     EXPECT_EQ(readFile(destination / "library.json"), "{\"new\":true}");
     EXPECT_TRUE(fs::is_empty(temporary));
 }
@@ -199,7 +199,7 @@ TEST_F(SyncEngineTest, IndexRunsTouchOnlyTheTopLevelIndexAndTheMirrorNeverDoes)
 TEST_F(SyncEngineTest, FailedInvalidationStillRemovesItsEmptyFolder)
 {
     SyncEngine engine(configuration(), script("echo 'rsync: mkdir failed'; exit 23"));
-    const auto error = engineErrorOf([&] { engine.runRsync(false, true, false, [](const Lines&) {}); });
+    const auto error = engineErrorOf([&] { engine.runRsync(RsyncRun::indexInvalidation(), [](const Lines&) {}); });
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->is<E::RsyncFailed>()) << error->message();
     EXPECT_TRUE(fs::is_empty(temporary));
@@ -213,7 +213,7 @@ TEST_F(SyncEngineTest, ARunRefusesAFolderThatIsGoneBeforeStartingRsync)
     const fs::path ran = folder.path() / "ran";
     SyncEngine engine(gone, script("touch '" + ran.string() + "'"));
     const auto error = testing::errorOf<SyncConfigurationValidator::ValidationError>(
-        [&] { engine.runRsync(false, false, false, [](const Lines&) {}); });
+        [&] { engine.runRsync(RsyncRun::mirror(), [](const Lines&) {}); });
     EXPECT_EQ(error,
         SyncConfigurationValidator::ValidationError(
             SyncConfigurationValidator::ValidationError::Case::localDestinationUnavailable, gone.destination.path));
@@ -264,7 +264,7 @@ TEST_P(SyncEngineFailureTest, EveryNonZeroExitIsAFailureWithTheOutputsTail)
 {
     SyncEngine engine(configuration(), script(GetParam().body));
     LineCollector collector;
-    const auto error = engineErrorOf([&] { engine.runRsync(false, false, false, collector.handler()); });
+    const auto error = engineErrorOf([&] { engine.runRsync(RsyncRun::mirror(), collector.handler()); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->reason(), GetParam().expected) << error->message();
     EXPECT_EQ(collector.lines, GetParam().delivered);
@@ -293,8 +293,8 @@ TEST_F(SyncEngineTest, DryRunReturnsItsWholeOutputAndARealRunNothing)
 {
     const auto fake = script("printf 'one\\r\\ntwo\\nlast'\n");
     LineCollector collector;
-    EXPECT_EQ(SyncEngine(configuration(), fake).runRsync(true, false, false, collector.handler()), "one\r\ntwo\nlast");
-    EXPECT_EQ(SyncEngine(configuration(), fake).runRsync(false, false, false, collector.handler()), "");
+    EXPECT_EQ(SyncEngine(configuration(), fake).runRsync(RsyncRun::preview(), collector.handler()), "one\r\ntwo\nlast");
+    EXPECT_EQ(SyncEngine(configuration(), fake).runRsync(RsyncRun::mirror(), collector.handler()), "");
     EXPECT_EQ(collector.lines, (Lines{"one", "two", "last", "one", "two", "last"}));
 }
 
@@ -310,14 +310,14 @@ TEST_F(SyncEngineTest, StopDuringARunTerminatesTheChildAndDropsThePartialLine)
         if (line == "first line")
             engine.cancel();
     };
-    const auto error = engineErrorOf([&] { engine.runRsync(false, false, false, collector.handler()); });
+    const auto error = engineErrorOf([&] { engine.runRsync(RsyncRun::mirror(), collector.handler()); });
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->is<E::Cancelled>()) << error->message();
     EXPECT_EQ(collector.lines, Lines{"first line"});
     EXPECT_TRUE(fs::exists(marker)) << "the child never received SIGTERM";
 
     // The stop holds for every later run of the engine.
-    const auto again = engineErrorOf([&] { engine.runRsync(true, false, false, collector.handler()); });
+    const auto again = engineErrorOf([&] { engine.runRsync(RsyncRun::preview(), collector.handler()); });
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->is<E::Cancelled>());
 }
@@ -411,7 +411,7 @@ std::future<RunOutcome> startRun(SyncEngine& engine, LineCollector& collector)
     return std::async(std::launch::async, [&] {
         RunOutcome outcome;
         outcome.error
-            = engineErrorOf([&] { outcome.output = engine.runRsync(false, false, false, collector.handler()); });
+            = engineErrorOf([&] { outcome.output = engine.runRsync(RsyncRun::mirror(), collector.handler()); });
         return outcome;
     });
 }
@@ -489,7 +489,7 @@ TEST_F(SyncEngineTest, AFailingLineHandlerFailsTheRunWithoutBlockingTheChild)
     EXPECT_THROW(
         {
             try {
-                engine.runRsync(false, false, false, failingHandler);
+                engine.runRsync(RsyncRun::mirror(), failingHandler);
             } catch (const std::runtime_error& error) {
                 EXPECT_STREQ(error.what(), "display failed");
                 throw;
@@ -504,7 +504,7 @@ TEST_F(SyncEngineTest, StopBeforeARunStartsNoChild)
     const auto marker = folder.path() / "started";
     SyncEngine engine(configuration(), script("touch '" + marker.string() + "'\n"));
     engine.cancel();
-    const auto error = engineErrorOf([&] { engine.runRsync(false, true, false, [](const Lines&) {}); });
+    const auto error = engineErrorOf([&] { engine.runRsync(RsyncRun::indexInvalidation(), [](const Lines&) {}); });
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->is<E::Cancelled>());
     EXPECT_FALSE(fs::exists(marker));
@@ -517,7 +517,7 @@ TEST_F(SyncEngineTest, MissingOrNonExecutableRsyncStartsNothing)
     for (const std::optional<fs::path>& rsync : {std::optional<fs::path>(), std::optional(folder.path() / "absent"),
              std::optional(folder.path() / "not-executable"), std::optional(folder.path())}) {
         SyncEngine engine(configuration(), rsync);
-        const auto run = engineErrorOf([&] { engine.runRsync(false, true, false, [](const Lines&) {}); });
+        const auto run = engineErrorOf([&] { engine.runRsync(RsyncRun::indexInvalidation(), [](const Lines&) {}); });
         ASSERT_TRUE(run);
         EXPECT_TRUE(run->is<E::RsyncNotFound>());
         const auto version = engineErrorOf([&] { engine.localRsyncVersion(); });
@@ -560,7 +560,7 @@ TEST_F(SyncEngineTest, RemoteCheckOfALocalDestinationIsNone)
     ASSERT_TRUE(hostile);
     EXPECT_EQ(hostile->reason(), E::Reason(E::InvalidRemoteConfiguration{"Hostname is invalid."}));
     const auto hostileRun
-        = engineErrorOf([&] { SyncEngine(remote).runRsync(false, true, false, [](const Lines&) {}); });
+        = engineErrorOf([&] { SyncEngine(remote).runRsync(RsyncRun::indexInvalidation(), [](const Lines&) {}); });
     ASSERT_TRUE(hostileRun);
     EXPECT_TRUE(hostileRun->is<E::InvalidRemoteConfiguration>());
     EXPECT_TRUE(fs::is_empty(temporary));

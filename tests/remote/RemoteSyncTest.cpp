@@ -45,7 +45,7 @@ TEST_F(RemoteSyncTest, PreviewSynchronizationAndIndexRunsOverThePairedKey)
     const auto config = configuration(source.string() + "/", profile);
     const auto noLines = [](const Lines&) {};
 
-    const SyncPreview preview = RsyncPreviewParser::parse(SyncEngine(config).runRsync(true, false, false, noLines));
+    const SyncPreview preview = RsyncPreviewParser::parse(SyncEngine(config).runRsync(RsyncRun::preview(), noLines));
     EXPECT_THAT(preview.newFiles,
         ::testing::UnorderedElementsAre(
             "Björk/Homogenic/01 Jóga.flac", "A/it's \"quoted\" and blank.flac", "-leading dash.flac"));
@@ -53,20 +53,20 @@ TEST_F(RemoteSyncTest, PreviewSynchronizationAndIndexRunsOverThePairedKey)
 
     Lines streamed;
     SyncEngine(config).runRsync(
-        false, false, false, [&](const Lines& lines) { streamed.insert(streamed.end(), lines.begin(), lines.end()); });
+        RsyncRun::mirror(), [&](const Lines& lines) { streamed.insert(streamed.end(), lines.begin(), lines.end()); });
     EXPECT_EQ(readFile(server.home / "Mirror/Björk/Homogenic/01 Jóga.flac"), "jóga");
     EXPECT_EQ(readFile(server.home / "Mirror/A/it's \"quoted\" and blank.flac"), "quoted");
     EXPECT_EQ(readFile(server.home / "Mirror/-leading dash.flac"), "dash");
     EXPECT_FALSE(fs::exists(server.home / "Mirror/library.json")) << "the mirror carried the index";
     EXPECT_THAT(streamed, ::testing::Contains(::testing::StartsWith("<f+++++++++|-leading dash.flac|")));
 
-    SyncEngine(config).runRsync(false, false, true, noLines);
+    SyncEngine(config).runRsync(RsyncRun::indexPublication(), noLines);
     EXPECT_EQ(readFile(server.home / "Mirror/library.json"), "{\"albums\":[]}");
-    SyncEngine(config).runRsync(false, true, false, noLines);
+    SyncEngine(config).runRsync(RsyncRun::indexInvalidation(), noLines);
     EXPECT_FALSE(fs::exists(server.home / "Mirror/library.json"));
     EXPECT_TRUE(fs::exists(server.home / "Mirror/-leading dash.flac"));
 
-    const auto verification = SyncEngine(config).runRsync(true, false, false, noLines);
+    const auto verification = SyncEngine(config).runRsync(RsyncRun::preview(), noLines);
     EXPECT_FALSE(RsyncPreviewParser::parse(verification).hasChanges()) << verification;
 }
 
@@ -82,7 +82,7 @@ TEST_F(RemoteSyncTest, DeletedFilesAreKeptListedAndRemovedOnTheServer)
     write("Album/$(c).flac", "c");
     const auto config = configuration(source.string() + "/", profile);
     const auto noLines = [](const Lines&) {};
-    SyncEngine(config).runRsync(false, false, false, noLines);
+    SyncEngine(config).runRsync(RsyncRun::mirror(), noLines);
 
     fs::remove(source / "Album/it's a.flac");
     fs::remove(source / "Album/$(c).flac");
@@ -90,7 +90,7 @@ TEST_F(RemoteSyncTest, DeletedFilesAreKeptListedAndRemovedOnTheServer)
     {
         SyncEngine engine(config);
         engine.keepVersionsAs(run, KeptVersions::Record{1, *KeptVersions::runTime(run)});
-        engine.runRsync(false, false, false, noLines);
+        engine.runRsync(RsyncRun::mirror(), noLines);
         engine.forgetKeptPaths(run, {"Album/$(c).flac", "../b.flac"});
     }
     const fs::path kept = mirror / KeptVersions::folderName / run;
@@ -98,7 +98,7 @@ TEST_F(RemoteSyncTest, DeletedFilesAreKeptListedAndRemovedOnTheServer)
     EXPECT_FALSE(fs::exists(kept / "Album/$(c).flac"));
     EXPECT_TRUE(fs::exists(mirror / "Album/b.flac")) << "nothing outside the run's folder is removed";
     EXPECT_EQ(SyncEngine(config).keptVersions(), (std::vector<KeptVersions::Run>{{run, 1, 1, {"Album/it's a.flac"}}}));
-    EXPECT_FALSE(RsyncPreviewParser::parse(SyncEngine(config).runRsync(true, false, false, noLines)).hasChanges())
+    EXPECT_FALSE(RsyncPreviewParser::parse(SyncEngine(config).runRsync(RsyncRun::preview(), noLines)).hasChanges())
         << "the versions folder is neither mirrored nor deleted";
 
     // Brought back from the server into the library, and never over a file already there.
@@ -126,7 +126,7 @@ TEST_F(RemoteSyncTest, TheServerTellsItsFreeSpace)
     RemoteLocationSetupService().installPublicKey(profile, server.password, keyPath);
     write("a.flac", "a");
     const auto config = configuration(source.string() + "/", profile);
-    SyncEngine(config).runRsync(false, false, false, [](const Lines&) {});
+    SyncEngine(config).runRsync(RsyncRun::mirror(), [](const Lines&) {});
 
     const auto freeBytes = SyncEngine(config).destinationFreeBytes();
     ASSERT_TRUE(freeBytes.has_value());
@@ -243,7 +243,7 @@ TEST_F(RemoteSyncTest, AnOperationsRunsShareOneConnectionThatEndsWithIt)
     auto keygen = ChildProcess::start("/usr/bin/ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", keyPath});
     keygen.readOutputToEnd();
     ASSERT_EQ(keygen.reap(), 0);
-    engine->runRsync(false, false, false, [](const Lines&) {});
+    engine->runRsync(RsyncRun::mirror(), [](const Lines&) {});
     EXPECT_EQ(readFile(server.home / "Shared/a.flac"), "a");
     EXPECT_TRUE(engine->destinationFreeBytes().has_value());
     EXPECT_THROW(SyncEngine(config).validateRemoteRsync(), SyncEngineError) << "a new operation logs in anew";
