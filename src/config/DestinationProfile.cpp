@@ -1,6 +1,7 @@
 #include "DestinationProfile.h"
 
 #include "SSHInvocation.h"
+#include "SyncConfigurationValidator.h"
 
 namespace vellora {
 
@@ -15,9 +16,11 @@ std::string DestinationProfile::locationDescription() const
 
 std::string DestinationProfile::rsyncTarget() const
 {
-    if (kind == DestinationKind::remote && user && host)
-        return SSHInvocation::remoteTarget(*user, *host, path);
-    return path;
+    if (kind == DestinationKind::local)
+        return path;
+    // Never the bare path: a server's folder taken for one of this computer's would be mirrored.
+    SyncConfigurationValidator::validateRemoteAccount(*this);
+    return SSHInvocation::remoteTarget(*user, *host, path);
 }
 
 const DestinationProfile& DestinationProfile::defaultDestination()

@@ -36,8 +36,9 @@ struct DestinationProfile {
     /// remote profile whose user and host are valid, otherwise the empty string.
     std::string locationDescription() const;
 
-    /// The last argument of every rsync run: the remote target, or the path when the profile
-    /// is local or lacks user or host. Throws SSHInvocation::ValidationError.
+    /// The last argument of every rsync run: the path of a local profile, the remote target of a
+    /// remote one. Throws SyncConfigurationValidator::ValidationError for a remote profile whose
+    /// user or host is missing or invalid.
     std::string rsyncTarget() const;
 
     /// The placeholder that stands for a destination not chosen yet.

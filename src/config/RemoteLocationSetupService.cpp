@@ -50,17 +50,10 @@ void setMode(const std::string& path, mode_t mode)
 /// is refused before a program starts.
 void requireUsableAccount(const DestinationProfile& destination)
 {
-    using ValidationError = SyncConfigurationValidator::ValidationError;
-    if (!destination.user || !destination.host)
-        throw SetupError(SetupError::Case::commandFailed, "Remote hostname and username are required.");
     try {
-        SSHInvocation::validate(*destination.user, *destination.host);
-    } catch (const SSHInvocation::ValidationError& error) {
-        const bool badUser = error.errorCase() == SSHInvocation::ValidationError::Case::invalidUsername;
-        throw SetupError(SetupError::Case::commandFailed,
-            ValidationError(
-                badUser ? ValidationError::Case::invalidRemoteUsername : ValidationError::Case::invalidRemoteHostname)
-                .message());
+        SyncConfigurationValidator::validateRemoteAccount(destination);
+    } catch (const SyncConfigurationValidator::ValidationError& error) {
+        throw SetupError(SetupError::Case::commandFailed, error.message());
     }
 }
 

@@ -35,8 +35,10 @@ std::string messageFor(ValidationError::Case errorCase, const std::string& path)
     case ValidationError::Case::sourceInsideDestination:
         return "The source cannot be inside the local destination because synchronization could delete unrelated "
                "destination files.";
+    case ValidationError::Case::missingRemoteAccount:
+        return "Remote destination requires a hostname and a username.";
     case ValidationError::Case::incompleteRemoteDestination:
-        return "Remote destination requires a name, hostname, username, and folder path.";
+        return "Remote destination requires a name and a folder path.";
     case ValidationError::Case::invalidRemotePort:
         return "SSH port must be between 1 and 65535.";
     case ValidationError::Case::invalidRemotePath:
@@ -218,11 +220,21 @@ void SyncConfigurationValidator::validateLocal(const SyncConfiguration& configur
         fail(ValidationError::Case::localDestinationUnavailable, destinationPath);
 }
 
+void SyncConfigurationValidator::validateRemoteAccount(const DestinationProfile& destination)
+{
+    if (!isPresentAndNotBlank(destination.host) || !isPresentAndNotBlank(destination.user))
+        fail(ValidationError::Case::missingRemoteAccount);
+    if (!SSHInvocation::isValidUsername(*destination.user))
+        fail(ValidationError::Case::invalidRemoteUsername);
+    if (!SSHInvocation::isValidHostname(*destination.host))
+        fail(ValidationError::Case::invalidRemoteHostname);
+}
+
 void SyncConfigurationValidator::validateRemote(const SyncConfiguration& configuration)
 {
     const DestinationProfile& destination = configuration.destination;
-    if (isBlankAfterTrimming(destination.name) || !isPresentAndNotBlank(destination.host)
-        || !isPresentAndNotBlank(destination.user) || isBlankAfterTrimming(destination.path))
+    validateRemoteAccount(destination);
+    if (isBlankAfterTrimming(destination.name) || isBlankAfterTrimming(destination.path))
         fail(ValidationError::Case::incompleteRemoteDestination);
 
     const auto port = destination.effectivePort();
@@ -231,11 +243,6 @@ void SyncConfigurationValidator::validateRemote(const SyncConfiguration& configu
 
     if (!destination.path.starts_with('/'))
         fail(ValidationError::Case::invalidRemotePath);
-
-    if (!SSHInvocation::isValidUsername(*destination.user))
-        fail(ValidationError::Case::invalidRemoteUsername);
-    if (!SSHInvocation::isValidHostname(*destination.host))
-        fail(ValidationError::Case::invalidRemoteHostname);
 
     try {
         SSHInvocation::rsyncShellCommand(configuration.sshKeyPath, port);

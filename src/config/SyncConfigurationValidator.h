@@ -21,6 +21,7 @@ public:
             sameSourceAndDestination,
             destinationInsideSource,
             sourceInsideDestination,
+            missingRemoteAccount,
             incompleteRemoteDestination,
             invalidRemotePort,
             invalidRemotePath,
@@ -71,6 +72,13 @@ public:
     /// destination in place, and neither holding the other.
     void validateFoldersInPlace(const SyncConfiguration& configuration) const;
 
+    /// A remote destination's account, the one place its user and host are judged: both there,
+    /// and neither readable as an option of ssh.
+    static void validateRemoteAccount(const DestinationProfile& destination);
+    /// Everything of a remote destination a run needs: its account, name, folder, port and the
+    /// key path. Throws the first ValidationError that applies.
+    static void validateRemote(const SyncConfiguration& configuration);
+
     /// True for a remote profile; for a local one, whether its folder exists on the file system
     /// it was chosen on.
     bool isDestinationAvailable(const DestinationProfile& destination) const;
@@ -81,7 +89,6 @@ private:
     /// Whether `folder` exists and, when `volume` is known, is still on it; without a record,
     /// whether it does not look like a drive's left-behind mount point.
     bool isFolderInPlace(const std::string& folder, const std::optional<VolumeIdentity>& volume) const;
-    static void validateRemote(const SyncConfiguration& configuration);
 
     DirectoryExists m_directoryExists;
 };

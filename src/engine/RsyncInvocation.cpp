@@ -5,6 +5,7 @@
 #include "StoredNames.h"
 #include "SyncEngineError.h"
 #include "config/SSHInvocation.h"
+#include "config/SyncConfigurationValidator.h"
 #include "library/LocalLibraryManifest.h"
 #include "platform/files/AtomicFile.h"
 
@@ -18,11 +19,6 @@ namespace {
 bool isRemote(const SyncConfiguration& configuration)
 {
     return configuration.destination.kind == DestinationKind::remote;
-}
-
-[[noreturn]] void failInvalid(const char* message)
-{
-    throw SyncEngineError(SyncEngineError::InvalidRemoteConfiguration{message});
 }
 
 void appendRemoteTransport(const SyncConfiguration& configuration, const std::optional<std::string>& sharedControlPath,
@@ -124,17 +120,10 @@ void validateRemoteConfiguration(const SyncConfiguration& configuration)
 {
     if (!isRemote(configuration))
         return;
-    const DestinationProfile& destination = configuration.destination;
-    if (!destination.user || !destination.host)
-        failInvalid("Username and hostname are required.");
-    if (!SSHInvocation::isValidUsername(*destination.user))
-        failInvalid("Username is invalid.");
-    if (!SSHInvocation::isValidHostname(*destination.host))
-        failInvalid("Hostname is invalid.");
     try {
-        SSHInvocation::rsyncShellCommand(configuration.sshKeyPath, destination.effectivePort());
-    } catch (const SSHInvocation::ValidationError&) {
-        failInvalid("SSH private-key path is invalid.");
+        SyncConfigurationValidator::validateRemote(configuration);
+    } catch (const SyncConfigurationValidator::ValidationError& error) {
+        throw SyncEngineError(SyncEngineError::InvalidRemoteConfiguration{error.message()});
     }
 }
 

@@ -23,8 +23,8 @@ inline constexpr const char* storedNamesFileName = ".vellora-sync-names.json";
 /// to read is missing.
 inline constexpr int partialTransferExitStatus = 23;
 
-/// Checks user, host and key path of a remote destination; a local one always passes.
-/// Throws SyncEngineError(InvalidRemoteConfiguration).
+/// Checks a remote destination as the settings' validation does; a local one always passes.
+/// Throws SyncEngineError(InvalidRemoteConfiguration) with the validation's message.
 void validateRemoteConfiguration(const SyncConfiguration& configuration);
 
 /// The mirror of the source into the destination, as a dry run (preview, verification) or a

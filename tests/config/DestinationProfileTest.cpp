@@ -1,7 +1,7 @@
 #include "config/DestinationProfile.h"
 
 #include "Profiles.h"
-#include "config/SSHInvocation.h"
+#include "config/SyncConfigurationValidator.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +36,21 @@ TEST(DestinationProfileTest, InvalidOrIncompleteRemoteProfileHasNoDescription)
     EXPECT_EQ(remote("alice", "-oProxyCommand=x").locationDescription(), "");
     EXPECT_EQ(remote(std::nullopt, "nas.local").locationDescription(), "");
 
-    try {
-        (void)remote("al ice", "nas.local").rsyncTarget();
-        FAIL();
-    } catch (const SSHInvocation::ValidationError& error) {
-        EXPECT_EQ(error.errorCase(), SSHInvocation::ValidationError::Case::invalidUsername);
+    // A remote profile is never taken for a local folder: without a usable account it has no
+    // target at all.
+    using ValidationError = SyncConfigurationValidator::ValidationError;
+    for (const auto& [profile, refusal] :
+        {std::pair{remote("al ice", "nas.local"), ValidationError::Case::invalidRemoteUsername},
+            std::pair{remote("alice", "-oProxyCommand=x"), ValidationError::Case::invalidRemoteHostname},
+            std::pair{remote(std::nullopt, "nas.local"), ValidationError::Case::missingRemoteAccount},
+            std::pair{remote("alice", std::nullopt), ValidationError::Case::missingRemoteAccount}}) {
+        try {
+            (void)profile.rsyncTarget();
+            ADD_FAILURE() << "a target for " << profile.user.value_or("no user");
+        } catch (const ValidationError& error) {
+            EXPECT_EQ(error.errorCase(), refusal);
+        }
     }
-    EXPECT_THROW((void)remote("alice", "-oProxyCommand=x").rsyncTarget(), SSHInvocation::ValidationError);
-    // The engine's own check refuses this case before a target is needed.
-    EXPECT_EQ(remote(std::nullopt, "nas.local").rsyncTarget(), "/srv/music/");
 }
 
 TEST(DestinationProfileTest, EffectivePortDefaultsTo22)

@@ -37,8 +37,8 @@ TEST(ValidationErrorTest, EveryCaseHasItsMessage)
             "The source cannot be inside the local destination because synchronization could delete unrelated "
             "destination "
             "files."},
-        {Error(Case::incompleteRemoteDestination),
-            "Remote destination requires a name, hostname, username, and folder path."},
+        {Error(Case::missingRemoteAccount), "Remote destination requires a hostname and a username."},
+        {Error(Case::incompleteRemoteDestination), "Remote destination requires a name and a folder path."},
         {Error(Case::invalidRemotePort), "SSH port must be between 1 and 65535."},
         {Error(Case::invalidRemotePath), "Remote destination folder must be an absolute path beginning with /."},
         {Error(Case::invalidRemoteUsername), "Remote username contains unsupported characters."},
@@ -250,9 +250,9 @@ TEST_P(RemoteValidationTest, ChecksFieldsInOrder)
 INSTANTIATE_TEST_SUITE_P(Cases, RemoteValidationTest,
     ::testing::Values(RemoteCase{"complete", remoteProfile(), kKey, std::nullopt},
         RemoteCase{"blankName", remoteWith([](auto& p) { p.name = " \t"; }), kKey, Case::incompleteRemoteDestination},
-        RemoteCase{"noHost", remoteWith([](auto& p) { p.host.reset(); }), kKey, Case::incompleteRemoteDestination},
-        RemoteCase{"emptyHost", remoteWith([](auto& p) { p.host = ""; }), kKey, Case::incompleteRemoteDestination},
-        RemoteCase{"blankUser", remoteWith([](auto& p) { p.user = " \n"; }), kKey, Case::incompleteRemoteDestination},
+        RemoteCase{"noHost", remoteWith([](auto& p) { p.host.reset(); }), kKey, Case::missingRemoteAccount},
+        RemoteCase{"emptyHost", remoteWith([](auto& p) { p.host = ""; }), kKey, Case::missingRemoteAccount},
+        RemoteCase{"blankUser", remoteWith([](auto& p) { p.user = " \n"; }), kKey, Case::missingRemoteAccount},
         RemoteCase{"blankPath", remoteWith([](auto& p) { p.path = "  "; }), kKey, Case::incompleteRemoteDestination},
         RemoteCase{"portZero", remoteWith([](auto& p) { p.port = 0; }), kKey, Case::invalidRemotePort},
         RemoteCase{"portNegative", remoteWith([](auto& p) { p.port = -22; }), kKey, Case::invalidRemotePort},

@@ -245,10 +245,13 @@ TEST_P(RemoteConfigurationTest, IsRefusedWithItsMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RemoteConfigurationTest,
-    ::testing::Values(RemoteFieldCase{"noHost", "alice", std::nullopt, "/k", "Username and hostname are required."},
-        RemoteFieldCase{"noUser", std::nullopt, "nas", "/k", "Username and hostname are required."},
-        RemoteFieldCase{"userAsOption", "-oProxyCommand=x", "nas", "/k", "Username is invalid."},
-        RemoteFieldCase{"hostAsOption", "alice", "-oProxyCommand=x", "/k", "Hostname is invalid."},
+    ::testing::Values(RemoteFieldCase{"noHost", "alice", std::nullopt, "/k",
+                          "Remote destination requires a hostname and a username."},
+        RemoteFieldCase{"noUser", std::nullopt, "nas", "/k", "Remote destination requires a hostname and a username."},
+        RemoteFieldCase{
+            "userAsOption", "-oProxyCommand=x", "nas", "/k", "Remote username contains unsupported characters."},
+        RemoteFieldCase{"hostAsOption", "alice", "-oProxyCommand=x", "/k",
+            "Remote hostname is invalid. Use a DNS name, .local name, or IPv4 address."},
         RemoteFieldCase{"keyWithLineFeed", "alice", "nas", "/k\n", "SSH private-key path is invalid."},
         RemoteFieldCase{"emptyKey", "alice", "nas", "", "SSH private-key path is invalid."}),
     testing::RowName());

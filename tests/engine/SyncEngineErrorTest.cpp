@@ -18,8 +18,8 @@ TEST(SyncEngineErrorTest, EveryCaseHasItsMessage)
         {E::RemoteRsyncUnavailable{"ssh: connect to host nas port 22: Connection refused"},
             "The remote rsync installation could not be verified. ssh: connect to host nas port 22: Connection "
             "refused"},
-        {E::InvalidRemoteConfiguration{"Hostname is invalid."},
-            "The remote destination configuration is invalid. Hostname is invalid."},
+        {E::InvalidRemoteConfiguration{"Remote username contains unsupported characters."},
+            "The remote destination configuration is invalid. Remote username contains unsupported characters."},
         {E::RsyncFailed{1, ""}, "rsync failed with exit code 1."},
         {E::RsyncFailed{23, "rsync error: some files could not be transferred"},
             "rsync failed with exit code 23. rsync error: some files could not be transferred"},

@@ -558,7 +558,9 @@ TEST_F(SyncEngineTest, RemoteCheckOfALocalDestinationIsNone)
     remote.destination.host = "-oProxyCommand=touch /tmp/owned";
     const auto hostile = engineErrorOf([&] { SyncEngine(remote).validateRemoteRsync(); });
     ASSERT_TRUE(hostile);
-    EXPECT_EQ(hostile->reason(), E::Reason(E::InvalidRemoteConfiguration{"Hostname is invalid."}));
+    EXPECT_EQ(hostile->reason(),
+        E::Reason(E::InvalidRemoteConfiguration{
+            "Remote hostname is invalid. Use a DNS name, .local name, or IPv4 address."}));
     const auto hostileRun
         = engineErrorOf([&] { SyncEngine(remote).runRsync(RsyncRun::indexInvalidation(), [](const Lines&) {}); });
     ASSERT_TRUE(hostileRun);
