@@ -75,9 +75,11 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<SyncEngine> engine, std::s
         if (m_configuration.destination.id != checked.destination.id
             || m_configuration.sourcePath != checked.sourcePath)
             throw std::runtime_error("The source or the destination changed while the check ran. Check again.");
-        if (preview.deletionCount() > 0)
-            if (const auto drive = unidentifiedDrive(checked.destination))
+        if (preview.deletionCount() > 0) {
+            auto findUnidentified = [destination = checked.destination] { return unidentifiedDrive(destination); };
+            if (const auto drive = co_await inBackground(self, std::move(findUnidentified)))
                 throw std::runtime_error(SyncViewModelTexts::unidentifiedDriveRefusal(*drive, preview.deletionCount()));
+        }
         auto massDeletion
             = MassDeletion::judge(preview, source.mirroredFileCount, destinationHistory().expectedFileCount());
         // An empty source usually means a drive that is not there: emptying the destination

@@ -63,11 +63,10 @@ QCoro::Task<std::optional<std::int64_t>> SyncViewModel::prepareKeptVersions(std:
 {
     const std::int64_t days = keptVersionDays();
     const std::time_t now = static_cast<std::time_t>(m_services.clock());
-    const bool mayDelete = !unidentifiedDrive(engine->configuration().destination);
-    auto prune = [engine, now, days, mayDelete] {
+    auto prune = [engine, now, days] {
         KeptVersions::Listing listing = engine->keptVersionsListing();
         KeptVersions::Pruning pruning = KeptVersions::pruning(listing.runs, now, days);
-        if (!mayDelete && !pruning.removed.empty()) {
+        if (!pruning.removed.empty() && unidentifiedDrive(engine->configuration().destination)) {
             pruning.notes.push_back("Kept runs older than the days to keep stay: nothing tells which drive the "
                                     "destination is on, so nothing is deleted there");
             pruning.removed.clear();
