@@ -71,17 +71,13 @@ struct DesktopUserFolders {
 
     fs::path source() const { return folder.path() / "Music"; }
 
-    /// Hands everything but the drive (mounted for the user already) to the user.
+    /// Hands everything but the drive (mounted for the user already) to the user, in a folder
+    /// the user may enter.
     void giveToUser() const
     {
-        fs::permissions(folder.path(),
-            fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec | fs::perms::group_read
-                | fs::perms::others_read);
+        fs::permissions(folder.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
         for (const fs::path& path : {source(), settings, folder.path() / "home"})
             giveToDesktopUser(path);
-        fs::permissions(records.folder(),
-            fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec | fs::perms::group_read
-                | fs::perms::others_read);
     }
 
     /// Runs the command as the user; what a failed run printed goes to the test's log.
