@@ -59,8 +59,7 @@ struct SlowInstallation {
 /// its waiters ("->").
 bool hasEndedOrWaitsForALock(pid_t process)
 {
-    const std::string stat = readFile("/proc/" + std::to_string(process) + "/stat");
-    if (stat.substr(stat.rfind(')') + 2, 1) == "Z")
+    if (testing::processState(process).value_or('Z') == 'Z')
         return true;
     std::istringstream locks(readFile("/proc/locks"));
     for (std::string line; std::getline(locks, line);) {

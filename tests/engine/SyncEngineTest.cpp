@@ -1,6 +1,7 @@
 #include "engine/SyncEngine.h"
 
 #include "ErrorOf.h"
+#include "ProcessState.h"
 #include "RowName.h"
 #include "TemporaryFolder.h"
 #include "config/SyncConfigurationValidator.h"
@@ -322,15 +323,6 @@ TEST_F(SyncEngineTest, StopDuringARunTerminatesTheChildAndDropsThePartialLine)
     EXPECT_TRUE(again->is<E::Cancelled>());
 }
 
-/// Whether process `pid` still runs: one that ended but was not reaped yet does not.
-bool isRunning(const std::string& pid)
-{
-    std::ifstream status("/proc/" + pid + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
-    const auto state = stat.rfind(") ");
-    return state != std::string::npos && stat[state + 2] != 'Z';
-}
-
 /// Whether process `pid` is gone, reaped by its parent.
 bool isReaped(const std::string& pid)
 {
@@ -375,7 +367,7 @@ public:
             + "/left-behind.pid ]; do sleep 0.05; done\necho done\n";
     }
 
-    bool isRunning() const { return ::vellora::isRunning(pidIn("left-behind.pid")); }
+    bool isRunning() const { return testing::processIsRunning(std::stoi(pidIn("left-behind.pid"))); }
     /// Whether the stand-in ended and the run reaped it.
     bool standInIsReaped() const { return isReaped(pidIn("stand-in.pid")); }
 

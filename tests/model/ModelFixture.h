@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProcessState.h"
 #include "RealAudio.h"
 #include "TemporaryFolder.h"
 #include "engine/BundledRsync.h"
@@ -251,9 +252,7 @@ inline bool processIsAlive(const std::filesystem::path& pidFile)
     const std::string text = readFile(pidFile);
     if (text.empty())
         return false;
-    const std::string status = readFile("/proc/" + std::to_string(std::stoi(text)) + "/stat");
-    const auto close = status.rfind(')');
-    return close != std::string::npos && close + 2 < status.size() && status[close + 2] != 'Z';
+    return processIsRunning(std::stoi(text));
 }
 
 } // namespace vellora::testing
