@@ -1,6 +1,6 @@
 // Judges every FLAC file below a folder as a contents verification does (several at a time),
 // and prints how many look damaged: the decoding side of bench/verify-benchmark.
-#include "model/DamagedFiles.h"
+#include "sync/DamagedFiles.h"
 
 #include <filesystem>
 #include <iostream>

@@ -376,7 +376,7 @@ QWidget* ContentView::buildRows()
              static_cast<QWidget*>(m_previewBefore), static_cast<QWidget*>(m_previewSummary)})
         preview->addWidget(state);
     layout->addWidget(railRow(m_checkRail, preview, Qt::AlignTop));
-    connect(m_checkRail, &AppRailButton::clicked, m_model.get(), &SyncViewModel::startCheck);
+    connect(m_checkRail, &AppRailButton::clicked, m_model.get(), [this] { m_model->startCheck(); });
 
     m_syncRail = new AppRailButton(QStringLiteral("play.circle"), tr("Start Synchronization"));
     m_syncCounter = styledLabel(QString(), TextStyle::caption, false, true);

@@ -76,11 +76,9 @@ void ContentView::presentSyncConfirmation()
             m_model->setShowSyncConfirmation(false);
             if (!confirmed)
                 return;
-            if (deletesMost)
-                m_model->setMassDeletionAllowed(true);
             const QCheckBox* copyDamaged = m_syncConfirmation ? m_syncConfirmation->checkBox() : nullptr;
-            m_model->setCopiesDamagedSources(copyDamaged && copyDamaged->isChecked());
-            m_model->startSynchronization();
+            m_model->startSynchronization(SyncRequest{
+                .allowsMassDeletion = deletesMost, .copiesDamagedSources = copyDamaged && copyDamaged->isChecked()});
         });
 }
 

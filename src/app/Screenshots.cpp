@@ -159,10 +159,9 @@ fs::path complainingRsync(
 /// which decoding takes for damaged: they are copied all the same.
 void checkAndSynchronize(ContentView& view)
 {
-    view.model().setCopiesDamagedSources(true);
     view.model().startCheck();
     waitUntilIdle(view.model());
-    view.model().startSynchronization();
+    view.model().startSynchronization(SyncRequest{.copiesDamagedSources = true});
     waitUntilIdle(view.model());
     view.model().setShowProgress(false);
 }

@@ -2,9 +2,9 @@
 
 #include "CommandTable.h"
 #include "config/DestinationTitle.h"
-#include "model/SummaryRows.h"
-#include "model/SyncHistoryText.h"
 #include "platform/desktop/DesktopNotifier.h"
+#include "sync/SummaryRows.h"
+#include "sync/SyncHistoryText.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -2,8 +2,8 @@
 
 #include "ExitStatus.h"
 #include "ScheduleCommand.h"
-#include "model/SummaryRows.h"
 #include "model/SyncViewModel.h"
+#include "sync/SummaryRows.h"
 
 #include <functional>
 #include <iosfwd>
@@ -107,6 +107,8 @@ private:
     std::ostream& m_err;
     Ask m_ask;
     SchedulingTools m_scheduling;
+    /// What the user allowed the check and synchronization of this command.
+    SyncRequest m_request;
     /// Whether the synchronization's "C / T files" counter follows the log.
     bool m_showsCounter = false;
     std::optional<std::string> m_shownCounter;

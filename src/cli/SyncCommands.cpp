@@ -19,7 +19,7 @@ QCoro::Task<int> ModelCommands::runCheck(std::vector<std::string> arguments)
     const bool allowsMassDeletion = given(arguments, "--allow-mass-delete");
     if (arguments.size() != static_cast<std::size_t>(allowsMassDeletion))
         co_return usageError("");
-    m_model.setMassDeletionAllowed(allowsMassDeletion);
+    m_request = SyncRequest{.allowsMassDeletion = allowsMassDeletion};
     const FlowOutcome outcome = co_await check();
     co_return exitStatusOf(outcome);
 }
@@ -34,8 +34,7 @@ QCoro::Task<int> ModelCommands::runSync(std::vector<std::string> arguments)
         != static_cast<std::size_t>(yes) + static_cast<std::size_t>(notifies)
             + static_cast<std::size_t>(allowsMassDeletion) + static_cast<std::size_t>(copiesDamaged))
         co_return usageError("");
-    m_model.setMassDeletionAllowed(allowsMassDeletion);
-    m_model.setCopiesDamagedSources(copiesDamaged);
+    m_request = SyncRequest{.allowsMassDeletion = allowsMassDeletion, .copiesDamagedSources = copiesDamaged};
     const FlowOutcome outcome = co_await synchronize(yes);
     if (notifies)
         notify(outcome);
@@ -62,7 +61,7 @@ QCoro::Task<FlowOutcome> ModelCommands::check()
     co_await m_model.refreshLocalRsyncStatus();
     if (auto refusal = refusesCheck())
         co_return *refusal;
-    const FlowOutcome outcome = co_await runFlow([this] { m_model.startCheck(); });
+    const FlowOutcome outcome = co_await runFlow([this] { m_model.startCheck(m_request); });
     if (outcome.kind != FlowOutcome::Kind::completed)
         co_return outcome;
     printSummary(summaryRows(m_model.preview().summary(), std::nullopt, SummaryWording::preview, plainCount,
@@ -80,7 +79,7 @@ QCoro::Task<FlowOutcome> ModelCommands::synchronize(bool confirmed)
         co_return FlowOutcome{FlowOutcome::Kind::notStarted, "Synchronization not started", checked.detail};
     if (checked.kind != FlowOutcome::Kind::completed)
         co_return checked;
-    m_out << m_model.syncConfirmationMessage() << '\n';
+    m_out << m_model.syncConfirmationMessage(m_request) << '\n';
     if (m_model.massDeletion()) {
         if (auto refusal = refusesMassDeletion(confirmed))
             co_return *refusal;
@@ -92,7 +91,7 @@ QCoro::Task<FlowOutcome> ModelCommands::synchronize(bool confirmed)
         }
     }
     m_showsCounter = true;
-    const FlowOutcome outcome = co_await runFlow([this] { m_model.startSynchronization(); });
+    const FlowOutcome outcome = co_await runFlow([this] { m_model.startSynchronization(m_request); });
     m_showsCounter = false;
     if (outcome.kind == FlowOutcome::Kind::notStarted)
         co_return outcome;
@@ -109,7 +108,7 @@ QCoro::Task<FlowOutcome> ModelCommands::synchronize(bool confirmed)
 
 std::optional<FlowOutcome> ModelCommands::refusesMassDeletion(bool confirmed)
 {
-    if (m_model.massDeletionAllowed())
+    if (m_request.allowsMassDeletion)
         return std::nullopt;
     const std::string warning = m_model.massDeletion()->warning();
     if (confirmed) {
@@ -121,7 +120,7 @@ std::optional<FlowOutcome> ModelCommands::refusesMassDeletion(bool confirmed)
         m_out << "Synchronization not started.\n";
         return FlowOutcome{FlowOutcome::Kind::declined, "Synchronization not started", warning};
     }
-    m_model.setMassDeletionAllowed(true);
+    m_request.allowsMassDeletion = true;
     return std::nullopt;
 }
 

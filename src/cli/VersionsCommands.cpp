@@ -1,8 +1,9 @@
 // "versions" and "restore": what the destination keeps of earlier synchronizations, and getting
 // it back.
 #include "ModelCommands.h"
-#include "model/FlowError.h"
 #include "platform/text/ByteCount.h"
+#include "sync/FlowError.h"
+#include "sync/RunTexts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -46,7 +47,7 @@ QCoro::Task<int> ModelCommands::listKeptVersions()
         m_out << run.name << " \u00B7 " << run.fileCount << (run.fileCount == 1 ? " file" : " files") << " \u00B7 "
               << formatByteCount(run.bytes) << '\n';
         if (run.storedNamesIgnored)
-            m_err << SyncViewModel::storedNamesIgnoredLine(run.name) << ".\n";
+            m_err << RunTexts::storedNamesIgnoredLine(run.name) << ".\n";
     }
     co_return completed;
 }

@@ -13,6 +13,8 @@
 #include "config/SyncConfigurationValidator.h"
 #include "library/LocalLibraryManifest.h"
 #include "platform/desktop/ApplicationBundle.h"
+#include "platform/drives/FolderIdentity.h"
+#include "platform/drives/VolumeIdentity.h"
 #include "platform/files/FileContents.h"
 #include "platform/text/Text.h"
 
@@ -361,6 +363,33 @@ std::optional<std::string> SyncEngine::askServer(const std::vector<std::string>&
     if (!output || exitStatus != 0)
         return std::nullopt;
     return decodedOutput(*output);
+}
+
+std::optional<std::filesystem::path> SyncEngine::localDestinationFolder() const
+{
+    if (m_configuration.destination.kind != DestinationKind::local)
+        return std::nullopt;
+    return m_configuration.destination.path;
+}
+
+std::optional<std::string> SyncEngine::unidentifiedDestinationDrive() const
+{
+    const auto folder = localDestinationFolder();
+    if (!folder)
+        return std::nullopt;
+    const auto mount = mountHolding(folder->string());
+    if (!mount || !isUnidentifiedFuseDrive(*mount))
+        return std::nullopt;
+    return mount->mountPoint;
+}
+
+SyncEngine::ReadableCopies SyncEngine::readableCopies(const std::vector<std::string>& paths)
+{
+    if (const auto folder = localDestinationFolder())
+        return {folder->string(), nullptr};
+    auto fetched = std::make_unique<EmptyTemporaryFolder>();
+    fetchFromDestination(paths, fetched->path());
+    return {fetched->path(), std::move(fetched)};
 }
 
 RsyncVersionInfo SyncEngine::localRsyncVersion() const

@@ -2,6 +2,7 @@
 
 #include "BundledRsync.h"
 #include "ConfirmedDeletions.h"
+#include "EngineFolders.h"
 #include "EngineProcessState.h"
 #include "KeptVersions.h"
 #include "RsyncInvocation.h"
@@ -80,6 +81,22 @@ public:
     /// Whether a local destination certainly holds no index to remove; false for a server, which
     /// is not asked.
     bool destinationHasNoIndex();
+
+    /// The destination's folder on this computer; none for a server's.
+    std::optional<std::filesystem::path> localDestinationFolder() const;
+
+    /// The mount point of the destination's FUSE drive when nothing tells which drive it is,
+    /// where nothing may be deleted; none for any other destination.
+    std::optional<std::string> unidentifiedDestinationDrive() const;
+
+    /// The destination's copies of some files where this computer reads them: the destination's
+    /// own folder, or a temporary folder a server's copies were fetched into, removed with it.
+    struct ReadableCopies {
+        std::string folder;
+        std::unique_ptr<EmptyTemporaryFolder> fetched;
+    };
+    /// ReadableCopies of the files `paths` (relative, as the preview names them).
+    ReadableCopies readableCopies(const std::vector<std::string>& paths);
 
     /// The packaged rsync's version, not yet judged; read once while the executable stays the
     /// same file. Cannot be stopped.

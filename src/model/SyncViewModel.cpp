@@ -1,6 +1,6 @@
 #include "SyncViewModel.h"
 
-#include "RsyncLineBuffer.h"
+#include "RunEventQueue.h"
 #include "SyncViewModelTexts.h"
 #include "config/DestinationTitle.h"
 #include "platform/drives/MountTableMonitor.h"
@@ -33,8 +33,9 @@ SyncViewModel::SyncViewModel(SyncViewModelServices services, QObject* parent)
     if (registration)
         reportSave(*registration);
 
-    m_lineFlushTimer.setTimerType(Qt::PreciseTimer);
-    m_lineFlushTimer.setInterval(std::chrono::milliseconds(50));
+    m_eventFlushTimer.setTimerType(Qt::PreciseTimer);
+    m_eventFlushTimer.setInterval(std::chrono::milliseconds(50));
+    connect(&m_eventFlushTimer, &QTimer::timeout, this, &SyncViewModel::takeRunEvents);
     if (m_services.watchesVolumes) {
         auto* monitor = new MountTableMonitor(this);
         connect(monitor, &MountTableMonitor::mountTableChanged, this, &SyncViewModel::localVolumesDidChange);
@@ -45,12 +46,10 @@ SyncViewModel::SyncViewModel(SyncViewModelServices services, QObject* parent)
 // Running work is told to end; its flow then finds the model gone and touches nothing.
 SyncViewModel::~SyncViewModel()
 {
-    if (m_activeEngine)
-        m_activeEngine->cancel();
+    if (m_activeRun)
+        m_activeRun->request_stop();
     if (m_remoteRefreshEngine)
         m_remoteRefreshEngine->cancel();
-    if (m_activeSourceIndexTask)
-        m_activeSourceIndexTask->request_stop();
     stopPairing();
 }
 
@@ -117,16 +116,14 @@ std::string SyncViewModel::remoteRsyncStatusHelp() const
 
 std::optional<std::string> SyncViewModel::syncProgressText() const
 {
-    return SyncViewModelTexts::syncProgressText(m_syncPhase,
-        {m_syncCompletedFileCount, m_syncTotalFileCount, syncBytesSoFar(), transferSize().bytesToWrite,
-            m_syncSecondsLeft});
+    return SyncViewModelTexts::syncProgressText(m_syncPhase, m_mirrorProgress);
 }
 
 std::optional<SyncSummary> SyncViewModel::completedSyncSummary() const
 {
     if (!isFinished(m_syncPhase))
         return std::nullopt;
-    return m_syncCompletedSummary;
+    return m_mirrorProgress.completedSummary;
 }
 
 std::optional<LibraryIndexSyncSummary> SyncViewModel::completedLibraryIndexSummary() const
@@ -143,7 +140,7 @@ std::string SyncViewModel::syncConfirmationQuestion() const
         destinationTitle(m_configuration.destination) + (fileSystem ? " \u00B7 " + *fileSystem : ""));
 }
 
-std::string SyncViewModel::syncConfirmationMessage() const
+std::string SyncViewModel::syncConfirmationMessage(const SyncRequest& request) const
 {
     std::optional<std::string> keptUntil;
     if (const std::int64_t days = keptVersionDays(); days > 0) {
@@ -151,7 +148,7 @@ std::string SyncViewModel::syncConfirmationMessage() const
         keptUntil = KeptVersions::runName(until).substr(0, 10);
     }
     return SyncViewModelTexts::syncConfirmationMessage(
-        preview(), massDeletion(), keptUntil, damagedSources(), m_copiesDamagedSources);
+        preview(), massDeletion(), keptUntil, damagedSources(), request.copiesDamagedSources);
 }
 
 std::shared_ptr<SyncEngine> SyncViewModel::makeEngine(const SyncConfiguration& configuration) const
@@ -163,21 +160,13 @@ void SyncViewModel::stop()
 {
     if (!isBusy())
         return;
-    if (m_isIndexingSource) {
-        setProgressTitle("Stopping library scan\u2026");
-        if (m_activeSourceIndexTask)
-            m_activeSourceIndexTask->request_stop();
-        return;
-    }
-    setProgressTitle(m_isSyncing    ? "Stopping synchronization\u2026"
-            : m_isVerifyingContents ? "Stopping verification\u2026"
-            : m_isRestoringSources  ? "Stopping restore\u2026"
-                                    : "Stopping check\u2026");
-    if (m_activeEngine)
-        m_activeEngine->cancel();
-    // A synchronization's scan of the library.
-    if (m_activeSourceIndexTask)
-        m_activeSourceIndexTask->request_stop();
+    setProgressTitle(m_isIndexingSource ? "Stopping library scan\u2026"
+            : m_isSyncing               ? "Stopping synchronization\u2026"
+            : m_isVerifyingContents     ? "Stopping verification\u2026"
+            : m_isRestoringSources      ? "Stopping restore\u2026"
+                                        : "Stopping check\u2026");
+    if (m_activeRun)
+        m_activeRun->request_stop();
 }
 
 bool SyncViewModel::refusesConfiguration()
@@ -211,18 +200,52 @@ void SyncViewModel::refuseToStart(const std::string& flow)
     m_outcome = FlowOutcome{FlowOutcome::Kind::notStarted, flow + " not started", m_errorMessage.value_or("")};
 }
 
-std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>> SyncViewModel::beginRsyncOperation(
-    bool tracksCompletedItems)
+std::shared_ptr<RunEvents> SyncViewModel::beginRun(const std::string& title)
 {
     replaceProgressLines({});
-    setProgressTitle("Checking rsync requirements\u2026");
+    setProgressTitle(title);
     setShowProgress(true);
-    auto engine = makeEngine(m_configuration);
-    engine->shareOneConnection();
-    m_activeEngine = engine;
-    auto buffer = std::make_shared<RsyncLineBuffer>();
-    startLineFlushLoop(buffer, tracksCompletedItems);
-    return {std::move(engine), std::move(buffer)};
+    m_runDestination = m_configuration.destination;
+    m_runRemoteRequest.reset();
+    if (m_runDestination.kind == DestinationKind::remote)
+        m_runRemoteRequest = beginRemoteStatusRequest(m_runDestination);
+    m_runEvents = std::make_shared<RunEventQueue>();
+    m_eventFlushTimer.start();
+    return m_runEvents;
+}
+
+RunServices SyncViewModel::runServices() const
+{
+    return RunServices{.rsyncExecutable = m_services.rsyncExecutable,
+        .rsyncVersionRecord = m_services.rsyncVersionRecord,
+        .syncHistoryStore = m_services.syncHistoryStore,
+        .configurationValidator = m_services.configurationValidator,
+        .sourceIndexGenerator = m_services.sourceIndexGenerator,
+        .clock = m_services.clock};
+}
+
+void SyncViewModel::takeRunEvents()
+{
+    if (m_runEvents)
+        m_runEvents->drainInto(*this);
+}
+
+void SyncViewModel::finishRun(bool& running, Field field)
+{
+    m_eventFlushTimer.stop();
+    takeRunEvents();
+    m_runEvents.reset();
+    m_activeRun.reset();
+    assign(running, false, field);
+    m_runLocks.reset();
+    emit operationFinished();
+}
+
+void SyncViewModel::takeOutcome(const FlowOutcome& outcome)
+{
+    m_outcome = outcome;
+    setProgressTitle(outcome.title);
+    setErrorMessage(outcome.kind == FlowOutcome::Kind::failed ? std::optional(outcome.detail) : std::nullopt);
 }
 
 } // namespace vellora

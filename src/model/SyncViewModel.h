@@ -1,25 +1,27 @@
 #pragma once
 
-#include "CheckResult.h"
-#include "ContentFindings.h"
 #include "DriveRelocation.h"
-#include "FlowOutcome.h"
-#include "LibraryIndexSyncSummary.h"
 #include "ProgressLines.h"
 #include "RsyncStatus.h"
-#include "SummaryRows.h"
 #include "SyncOperationPhase.h"
 #include "SyncViewModelServices.h"
 #include "config/RunLocks.h"
 #include "engine/MassDeletion.h"
-#include "engine/RsyncProgressTracker.h"
-#include "engine/SourceContents.h"
 #include "engine/SyncEngine.h"
 #include "engine/SyncPreview.h"
-#include "engine/TimeLeftEstimator.h"
 #include "engine/TransferSize.h"
 #include "library/LocalLibraryManifestGenerationSummary.h"
 #include "platform/text/Uuid.h"
+#include "sync/CheckResult.h"
+#include "sync/CheckRun.h"
+#include "sync/FlowOutcome.h"
+#include "sync/IndexRun.h"
+#include "sync/LibraryIndexSyncSummary.h"
+#include "sync/RestoreRun.h"
+#include "sync/RunEvents.h"
+#include "sync/SummaryRows.h"
+#include "sync/SyncRun.h"
+#include "sync/VerifyRun.h"
 
 #include <QObject>
 #include <QTimer>
@@ -36,12 +38,12 @@
 
 namespace vellora {
 
-class RsyncLineBuffer;
+class RunEventQueue;
 
 /// The one object behind the main window: every value the window shows and every command it
-/// gives. Lives on the main thread; flows run there as coroutines that await the blocking core
-/// work on background threads, so one operation runs at a time and nothing waits on a child.
-class SyncViewModel : public QObject {
+/// gives. Lives on the main thread; it starts the runs (CheckRun, SyncRun, …) on background
+/// threads, one at a time, and applies their events to its fields there.
+class SyncViewModel : public QObject, private RunEvents {
     Q_OBJECT
 
 public:
@@ -124,9 +126,9 @@ public:
     bool showProgress() const { return m_showProgress; }
     const std::string& progressTitle() const { return m_progressTitle; }
     std::optional<double> syncProgress() const { return m_syncProgress; }
-    std::int64_t syncCompletedFileCount() const { return m_syncCompletedFileCount; }
-    std::int64_t syncTotalFileCount() const { return m_syncTotalFileCount; }
-    const SyncSummary& syncCompletedSummary() const { return m_syncCompletedSummary; }
+    std::int64_t syncCompletedFileCount() const { return m_mirrorProgress.completedFileCount; }
+    std::int64_t syncTotalFileCount() const { return m_mirrorProgress.totalFileCount; }
+    const SyncSummary& syncCompletedSummary() const { return m_mirrorProgress.completedSummary; }
     const LibraryIndexSyncSummary& libraryIndexSyncSummary() const { return m_libraryIndexSyncSummary; }
     SyncOperationPhase syncPhase() const { return m_syncPhase; }
     const LocalRsyncStatus& localRsyncStatus() const { return m_localRsyncStatus; }
@@ -136,13 +138,6 @@ public:
     /// Set by the window's confirmation dialog and the progress sheet's Close.
     void setShowSyncConfirmation(bool shown);
     void setShowProgress(bool shown);
-    /// The user's explicit word that a synchronization may delete most of the destination, or
-    /// empty it from an empty source; it holds until a synchronization ends or the folders change.
-    void setMassDeletionAllowed(bool allowed) { m_massDeletionAllowed = allowed; }
-    bool massDeletionAllowed() const { return m_massDeletionAllowed; }
-    /// The user's word that source files which look damaged are copied all the same; it holds
-    /// until a synchronization ends or the check is dropped.
-    void setCopiesDamagedSources(bool copies) { m_copiesDamagedSources = copies; }
     /// The modified files of the last check whose source looks damaged.
     const std::vector<DamagedFile>& damagedSources() const { return checkResult().damagedSources; }
     /// The source files the last synchronization or verification found damaged and did not copy
@@ -186,7 +181,8 @@ public:
     std::optional<LibraryIndexSyncSummary> completedLibraryIndexSummary() const;
     std::vector<DestinationProfile> destinationMenuProfiles() const;
     std::string syncConfirmationQuestion() const;
-    std::string syncConfirmationMessage() const;
+    /// Says whether the source files that look damaged are copied as `request` asks.
+    std::string syncConfirmationMessage(const SyncRequest& request = {}) const;
     /// The drive of the local destination, else of the source, when it is mounted at another
     /// place than where its folder was chosen.
     std::optional<DriveRelocation> driveRelocation() const;
@@ -201,12 +197,10 @@ public:
     /// Sets it for the current destination: 0, or at least KeptVersions::fewestDays; false when
     /// refused or not saved (the error message then says why).
     bool setKeptVersionDays(std::int64_t days);
-    /// The runs the destination keeps files of, oldest first. Throws the engine's error.
     /// How long this destination keeps what synchronizations delete or replace, in a sentence.
     std::string keptVersionsPolicy() const;
+    /// The runs the destination keeps files of, oldest first. Throws the engine's error.
     QCoro::Task<std::vector<KeptVersions::Run>> readKeptVersions();
-    /// What the log says of a run whose names list was refused.
-    static std::string storedNamesIgnoredLine(const std::string& run);
     /// Copies what the run kept (the paths given, or all of it) into `toFolder`, or says what
     /// it would copy (`dryRun`); a file already there stays unless `overwrite`. The paths copied.
     /// Throws the engine's error.
@@ -217,8 +211,11 @@ public:
     std::optional<std::string> keptVersionsNote(SummaryWording wording) const;
 
     // Commands.
-    void startCheck();
-    void startSynchronization();
+    /// Checks what a synchronization would change; `request` may allow emptying the
+    /// destination from an empty source.
+    void startCheck(const SyncRequest& request = {});
+    /// Carries out the last check, as far as `request` allows.
+    void startSynchronization(const SyncRequest& request = {});
     /// Compares every file at the destination with the source by content; copies whose audio
     /// looks damaged are repaired from the source, changed files copied, and a copy whose source
     /// looks damaged is kept. The destination remembers when it ran to its end.
@@ -256,16 +253,8 @@ public:
     QCoro::Task<> refreshLocalRsyncStatus();
     QCoro::Task<> refreshRemoteRsyncStatus();
 
-    // Shared by the flows.
-    /// Keeps a check's result, or drops it, whole.
-    void setCheckResult(std::shared_ptr<const CheckResult> result);
     /// The last successful check's result, or an empty one.
     const CheckResult& checkResult() const;
-    void resetCheckResults();
-    /// What the last run showed and left: its progress, summaries and damaged sources.
-    void resetSyncProgress();
-    std::shared_ptr<SyncEngine> makeEngine(const SyncConfiguration& configuration) const;
-    void appendProgressLines(std::vector<std::string> lines, bool tracksCompletedItems);
 
 signals:
     void fieldChanged(vellora::SyncViewModel::Field field);
@@ -287,6 +276,7 @@ private:
     }
     void replaceProgressLines(ProgressLines lines);
     void appendProgressLine(std::string line);
+    void appendProgressLines(const std::vector<std::string>& lines);
     void setErrorMessage(std::optional<std::string> message)
     {
         assign(m_errorMessage, std::move(message), Field::errorMessage);
@@ -299,24 +289,21 @@ private:
         failures.*row = std::move(failure);
         assign(m_rowFailures, failures, Field::rowFailures);
     }
-    void publishTrackerProgress();
-    /// The time the mirror has left, refreshed with every flush of its lines.
-    void publishTimeLeft();
-    double secondsIntoMirror() const;
-    /// What the mirror has written so far: the files done, or rsync's total where it is ahead.
-    std::int64_t syncBytesSoFar() const;
+    void setMirrorProgress(const MirrorProgress& progress);
+
+    /// Keeps a check's result, or drops it, whole.
+    void setCheckResult(std::shared_ptr<const CheckResult> result);
+    void resetCheckResults();
+    /// What the last run showed and left: its progress, summaries and damaged sources.
+    void resetSyncProgress();
+    std::shared_ptr<SyncEngine> makeEngine(const SyncConfiguration& configuration) const;
 
     /// Applies `change` to what is stored now, under the settings lock that the other processes
     /// of the application take too, saves it and takes it as the model's own.
     SettingsSave updateConfiguration(const std::function<void(SyncConfiguration&)>& change);
     SettingsSave updateRemoteDestinations(const std::function<void(std::vector<DestinationProfile>&)>& change);
-    SettingsSave updateSyncHistory(const std::function<void(SyncHistory&)>& change);
     template <typename Store, typename Value>
     SettingsSave updateStored(const Store& store, Value& value, Field field, const std::function<void(Value&)>& change);
-    /// Remembers how a synchronization of the destination with that historyKey ended: verified, with the bytes the
-    /// verification saw, or with differences left.
-    void recordSyncOutcome(
-        const std::string& destination, const CheckResult& check, bool verified, std::int64_t mirroredBytes);
     /// Applies `change` to the destination, with what every change of destination entails: a
     /// new remote status and no check results; whether it was saved.
     bool changeDestination(const std::function<void(SyncConfiguration&)>& change);
@@ -343,76 +330,47 @@ private:
     /// Records the drive of a folder that has none, or whose record lacks the UUID or label the
     /// drive has now; whether it changed the configuration.
     bool rememberVolumes();
-    void publishCompletedSummary();
-    /// What a check and a synchronization do as they start: an empty sheet with its first title,
-    /// the active engine, and the line buffer with its flush loop.
-    std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>> beginRsyncOperation(
-        bool tracksCompletedItems);
-    void startLineFlushLoop(std::shared_ptr<RsyncLineBuffer> buffer, bool tracksCompletedItems);
-    void cancelLineFlushLoop();
-    void takeBuffer(RsyncLineBuffer& buffer, bool tracksCompletedItems);
 
-    /// What every check, synchronization and verification does first: the rsync at both ends
-    /// checked and logged, the destination's file system noted, and the stored names planned.
-    QCoro::Task<std::shared_ptr<const StoredNamePlan>> prepareRuns(std::shared_ptr<SyncEngine> engine);
-    /// The source's files, listed before rsync runs; names that are not UTF-8 fail the flow.
-    QCoro::Task<SourceContents> listSource(std::shared_ptr<SyncEngine> engine, bool measuresBytes = false);
-    /// While a comparison by content runs: how much of the library it has read, and the time
-    /// left, in the sheet's title and bar.
-    void publishComparisonProgress(SyncEngine& engine, std::int64_t bytesToRead, TimeLeftEstimator& timeLeft,
-        std::chrono::steady_clock::time_point start);
-    /// A check's or verification's failure or stop (`flow`: "Check") as its outcome, message and
-    /// last line.
-    void reportFlowFailure(const std::exception_ptr& failure, const std::string& flow, RsyncLineBuffer& buffer);
     /// What a check, a verification and a restore do as they start: refused as `flow` ("Check")
-    /// unless one may run and `claim`'s locks are taken; else `running` set, the last check's
-    /// result and progress dropped, and the run's engine and line buffer.
-    std::optional<std::pair<std::shared_ptr<SyncEngine>, std::shared_ptr<RsyncLineBuffer>>> beginFlow(
-        const std::string& flow, RunLocks::Claim claim, bool& running, Field field);
-    /// What ends a check or a verification, whatever its outcome: the flag `running` cleared.
-    void finishFlow(bool& running, Field field, RsyncLineBuffer& buffer);
-    QCoro::Task<> runCheck(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
-    QCoro::Task<> runContentsVerification(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
-    QCoro::Task<> runRestoreFromDestination(
-        std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer, std::vector<std::string> paths);
-    /// A synchronization's slice of the rolling verification: its files compared by content,
-    /// judged, repaired and logged as a contents verification does. The files whose source looks
-    /// damaged, whose copies it kept.
-    QCoro::Task<std::vector<DamagedFile>> verifyScrubSlice(
-        std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer);
-    /// Copies the source over the copies that `findings` says to, logging each file first.
-    QCoro::Task<> repairCopies(
-        std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer, const ContentFindings& findings);
-    /// The differing files of a contents verification judged by their audio on both sides.
-    QCoro::Task<ContentFindings> judgeDifferingFiles(
-        std::shared_ptr<SyncEngine> engine, std::vector<std::string> paths);
-    QCoro::Task<> runSynchronization(std::shared_ptr<SyncEngine> engine, std::shared_ptr<RsyncLineBuffer> buffer,
-        std::shared_ptr<const CheckResult> check);
-    void endSynchronizationWithError(const std::exception_ptr& error, bool duringVerification, RsyncLineBuffer& buffer);
-    void finishSynchronization(RsyncLineBuffer& buffer);
-    /// What the finished phase says to the front ends.
-    FlowOutcome synchronizationOutcome() const;
-    QCoro::Task<> runSourceIndexCreation(std::stop_token stop);
-    QCoro::Task<LocalLibraryManifestGenerationSummary> generateSourceIndex(
-        std::stop_token stop, LocalLibraryManifestGenerator::UnreadableFiles unreadable);
+    /// unless one may run and `claim`'s locks are taken; else `running` set, and the last check's
+    /// result and progress dropped. Whether it may start.
+    bool beginFlow(const std::string& flow, RunLocks::Claim claim, bool& running, Field field);
+    /// What every run does as it starts: an empty sheet with `title`, its events queued for the
+    /// main thread and applied every 50 ms, and for a server its rsync status being checked.
+    /// The events for the run.
+    std::shared_ptr<RunEvents> beginRun(const std::string& title);
+    /// What the runs work with, from the model's services.
+    RunServices runServices() const;
+    /// Awaits `run` on a background thread, Stop reaching it; its result once every event it
+    /// sent is applied, or none when the model is gone.
+    template <typename RunType>
+    auto awaitRun(std::shared_ptr<RunType> run) -> QCoro::Task<std::optional<decltype(run->run())>>;
+    /// What ends every run, whatever its outcome: its events applied, `running` cleared and the
+    /// locks released.
+    void finishRun(bool& running, Field field);
+    /// The outcome of a check, verification or restore, its failure as the error message.
+    void takeOutcome(const FlowOutcome& outcome);
+    QCoro::Task<> runCheck(std::shared_ptr<CheckRun> run);
+    QCoro::Task<> runContentsVerification(std::shared_ptr<VerifyRun> run);
+    QCoro::Task<> runRestoreFromDestination(std::shared_ptr<RestoreRun> run);
+    QCoro::Task<> runSynchronization(std::shared_ptr<SyncRun> run);
+    QCoro::Task<> runSourceIndexCreation(std::shared_ptr<IndexRun> run);
+
+    // The events of the running run, applied on the main thread.
+    void statusChanged(const std::string& status) override;
+    void logged(const std::vector<std::string>& lines) override;
+    void stepStarted(SyncStep step) override;
+    void rsyncChecked(
+        RsyncEnd end, const std::optional<RsyncVersionInfo>& info, const std::optional<std::string>& failure) override;
+    void destinationFileSystemFound(const FileSystemType& fileSystem) override;
+    void mirrorProgressed(const MirrorProgress& progress) override;
+    void comparisonProgressed(std::optional<double> fraction) override;
+    void indexStepsChanged(const LibraryIndexSyncSummary& summary) override;
+    void historyUpdated(const SettingsSave& save, const SyncHistory& history) override;
+    /// Applies what the running run has sent so far.
+    void takeRunEvents();
 
     QCoro::Task<RsyncVersionInfo> checkLocalRsync(std::shared_ptr<SyncEngine> engine);
-    QCoro::Task<std::optional<RsyncVersionInfo>> checkRemoteRsync(std::shared_ptr<SyncEngine> engine);
-    /// Learns the destination's file system for the runs to come, and says in the log what a
-    /// drive without Linux's attributes will not get.
-    QCoro::Task<> noteDestinationFileSystem(std::shared_ptr<SyncEngine> engine);
-    /// How the source's names go onto a drive that cannot hold some of them: what cannot be
-    /// stored fails the flow before anything changes, and each look-alike name is logged.
-    QCoro::Task<std::shared_ptr<const StoredNamePlan>> planStoredNames(std::shared_ptr<SyncEngine> engine);
-    /// Removes the kept runs the retention lets go (each logged) and has the engine keep this
-    /// run's deleted and replaced files; what the runs still kept take, or none when the
-    /// destination keeps nothing.
-    QCoro::Task<std::optional<std::int64_t>> prepareKeptVersions(std::shared_ptr<SyncEngine> engine);
-    /// The mount point of a local destination's FUSE drive that nothing identifies, where
-    /// nothing may be deleted; none for any other destination.
-    static std::optional<std::string> unidentifiedDrive(const DestinationProfile& destination);
-    /// After the mirror: drops the system clean-up from what it kept, and says what it kept.
-    QCoro::Task<> noteKeptVersions(std::shared_ptr<SyncEngine> engine, std::shared_ptr<const CheckResult> check);
     /// The server's rsync checked with the pairing's own engine, which Stop reaches.
     QCoro::Task<> checkServerForPairing(SyncConfiguration candidate, std::stop_token stop);
     bool isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const;
@@ -426,13 +384,9 @@ private:
     SyncHistory m_syncHistory;
     /// The last successful check's; a synchronization holds on to the one it started from.
     std::shared_ptr<const CheckResult> m_check;
-    bool m_massDeletionAllowed = false;
-    bool m_copiesDamagedSources = false;
     /// The source files the last synchronization or verification did not copy because they look
     /// damaged: those of its check, and those its comparison by content found.
     std::vector<DamagedFile> m_damagedSourcesKept;
-    /// What the mirror really deleted, from its own lines.
-    SyncSummary m_mirrorDeletions;
     /// Where the last synchronization kept what it deleted or replaced.
     std::optional<std::string> m_keptVersionsFolder;
     bool m_isChecking = false;
@@ -450,26 +404,21 @@ private:
     bool m_showProgress = false;
     std::string m_progressTitle;
     std::optional<double> m_syncProgress;
-    std::int64_t m_syncCompletedFileCount = 0;
-    std::int64_t m_syncTotalFileCount = 0;
-    SyncSummary m_syncCompletedSummary;
+    MirrorProgress m_mirrorProgress;
     LibraryIndexSyncSummary m_libraryIndexSyncSummary;
     SyncOperationPhase m_syncPhase = SyncOperationPhase::idle;
     LocalRsyncStatus m_localRsyncStatus = LocalRsyncStatus::checking();
     RemoteRsyncStatus m_remoteRsyncStatus = RemoteRsyncStatus::notApplicable();
     std::int64_t m_localVolumeRevision = 0;
 
-    RsyncProgressTracker m_progressTracker{SyncPreview{}};
-    TimeLeftEstimator m_timeLeft{0, 0};
-    std::chrono::steady_clock::time_point m_mirrorStart;
-    std::int64_t m_syncCompletedBytes = 0;
-    /// rsync's own running total, inside the file being copied.
-    std::int64_t m_syncTransferredBytes = 0;
-    std::optional<std::int64_t> m_syncSecondsLeft;
     std::optional<FlowOutcome> m_outcome;
-    std::shared_ptr<SyncEngine> m_activeEngine;
-    /// The library scan of an index creation or a synchronization, which Stop ends.
-    std::optional<std::stop_source> m_activeSourceIndexTask;
+    /// The stop of the running run.
+    std::optional<std::stop_source> m_activeRun;
+    /// Its events, on their way to the main thread.
+    std::shared_ptr<RunEventQueue> m_runEvents;
+    /// The destination it runs for, and its remote status request.
+    DestinationProfile m_runDestination;
+    std::optional<Uuid> m_runRemoteRequest;
     KeepAwakeToken m_sleepActivity;
     std::optional<RunLocks> m_runLocks;
     std::optional<std::stop_source> m_pairing;
@@ -487,7 +436,7 @@ private:
     Uuid m_remoteStatusRequestID = Uuid::generate();
     std::shared_ptr<SyncEngine> m_remoteRefreshEngine;
 
-    QTimer m_lineFlushTimer;
+    QTimer m_eventFlushTimer;
 };
 
 } // namespace vellora

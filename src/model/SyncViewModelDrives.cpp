@@ -1,6 +1,4 @@
-#include "BackgroundWork.h"
 #include "SyncViewModel.h"
-#include "SyncViewModelTexts.h"
 #include "platform/drives/FolderIdentity.h"
 #include "platform/drives/VolumeIdentity.h"
 
@@ -93,16 +91,6 @@ bool SyncViewModel::followDrive()
     return reportSave(saved) && m_configuration != before;
 }
 
-std::optional<std::string> SyncViewModel::unidentifiedDrive(const DestinationProfile& destination)
-{
-    if (destination.kind != DestinationKind::local)
-        return std::nullopt;
-    const auto mount = mountHolding(destination.path);
-    if (!mount || !isUnidentifiedFuseDrive(*mount))
-        return std::nullopt;
-    return mount->mountPoint;
-}
-
 std::optional<std::string> SyncViewModel::destinationFileSystemText() const
 {
     const DestinationProfile& destination = m_configuration.destination;
@@ -119,33 +107,6 @@ std::optional<std::string> SyncViewModel::destinationFileSystemText() const
             .volumeRevision = m_localVolumeRevision,
             .text = isDestinationAvailable() ? driveFileSystemText(destination.path) : std::nullopt};
     return m_localFileSystem->text;
-}
-
-QCoro::Task<> SyncViewModel::noteDestinationFileSystem(std::shared_ptr<SyncEngine> engine)
-{
-    const QPointer<QObject> self(this);
-    auto ask = [engine] { return engine->destinationFileSystem(); };
-    const FileSystemType fileSystem = co_await inBackground(self, std::move(ask));
-    if (engine->configuration().destination.kind == DestinationKind::remote
-        && engine->configuration().destination.id == m_configuration.destination.id)
-        m_remoteFileSystem = fileSystem;
-    if (const auto note = SyncViewModelTexts::fileSystemNote(fileSystem))
-        appendProgressLine(*note);
-}
-
-QCoro::Task<std::shared_ptr<const StoredNamePlan>> SyncViewModel::planStoredNames(std::shared_ptr<SyncEngine> engine)
-{
-    const QPointer<QObject> self(this);
-    // Named: GCC 12 destroys a temporary of a co_await expression twice.
-    auto planNames = [engine] { return engine->storedNamePlan(); };
-    auto plan = co_await inBackground(self, std::move(planNames));
-    if (!plan)
-        co_return plan;
-    if (!plan->refusals.empty())
-        throw NamesCannotBeStored(*plan);
-    for (const StoredNamePlan::MappedName& mapped : plan->mappedNames)
-        appendProgressLine("Stored with look-alike characters: " + mapped.sourcePath + " \u2192 " + mapped.storedPath);
-    co_return plan;
 }
 
 } // namespace vellora

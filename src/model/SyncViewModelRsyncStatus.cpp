@@ -1,7 +1,7 @@
 #include "BackgroundWork.h"
-#include "FlowError.h"
 #include "SyncViewModel.h"
 #include "engine/RsyncRequirements.h"
+#include "sync/FlowError.h"
 
 namespace vellora {
 
@@ -59,29 +59,6 @@ void SyncViewModel::applyRemoteFailure(
 {
     if (isCurrentRemoteRequest(request, destination.id))
         assign(m_remoteRsyncStatus, RemoteRsyncStatus::failed(destination.name, message), Field::remoteRsyncStatus);
-}
-
-QCoro::Task<std::optional<RsyncVersionInfo>> SyncViewModel::checkRemoteRsync(std::shared_ptr<SyncEngine> engine)
-{
-    const QPointer<QObject> self(this);
-    const DestinationProfile destination = engine->configuration().destination;
-    if (destination.kind != DestinationKind::remote)
-        co_return std::nullopt;
-    const Uuid request = beginRemoteStatusRequest(destination);
-    auto checkServer = [engine] { return engine->validateRemoteRsync(); };
-    std::optional<RsyncVersionInfo> info;
-    try {
-        info = co_await inBackground(self, std::move(checkServer));
-    } catch (const ViewModelGone&) {
-        throw;
-    } catch (...) {
-        // A stop counts too: the status must not claim a server that was never reached.
-        applyRemoteFailure(FlowError::from(std::current_exception()).message, request, destination);
-        throw;
-    }
-    if (info && isCurrentRemoteRequest(request, destination.id))
-        assign(m_remoteRsyncStatus, RemoteRsyncStatus::available(destination.name, *info), Field::remoteRsyncStatus);
-    co_return info;
 }
 
 QCoro::Task<> SyncViewModel::refreshRemoteRsyncStatus()

@@ -6,6 +6,7 @@
 #include "config/SyncConfigurationValidator.h"
 #include "config/SyncHistory.h"
 #include "library/LocalLibraryManifestGenerator.h"
+#include "sync/RunServices.h"
 
 #include <filesystem>
 #include <functional>

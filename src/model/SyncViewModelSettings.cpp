@@ -1,35 +1,17 @@
 // Settings shared with the other processes of the application: every change is a read-modify-
 // write under the settings folder's lock, and changes made elsewhere reach the model.
 #include "SyncViewModel.h"
-#include "platform/files/FileLock.h"
+#include "config/SettingsUpdate.h"
 
 #include <QFileSystemWatcher>
 
 namespace vellora {
 
-namespace {
-
-/// The lock other processes take before they change the same settings; none when the folder
-/// cannot be made, where the save that follows fails and says so.
-std::optional<FileLock> lockSettings(const SettingsStore& settings)
-{
-    try {
-        return FileLock::acquire(settings.folder() / ".lock");
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
 template <typename Store, typename Value>
 SettingsSave SyncViewModel::updateStored(
     const Store& store, Value& value, Field field, const std::function<void(Value&)>& change)
 {
-    const auto lock = lockSettings(store.userDefaults());
-    Value stored = store.load();
-    change(stored);
-    SettingsSave result = store.save(stored);
+    auto [result, stored] = updateSettings(store, change);
     assign(value, std::move(stored), field);
     return result;
 }
@@ -43,11 +25,6 @@ SettingsSave SyncViewModel::updateRemoteDestinations(
     const std::function<void(std::vector<DestinationProfile>&)>& change)
 {
     return updateStored(m_services.remoteDestinationStore, m_remoteDestinations, Field::remoteDestinations, change);
-}
-
-SettingsSave SyncViewModel::updateSyncHistory(const std::function<void(SyncHistory&)>& change)
-{
-    return updateStored(m_services.syncHistoryStore, m_syncHistory, Field::syncHistory, change);
 }
 
 DestinationHistory SyncViewModel::destinationHistory() const

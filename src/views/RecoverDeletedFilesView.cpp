@@ -4,8 +4,8 @@
 #include "AppDesign.h"
 #include "ConfirmationBox.h"
 #include "PlainText.h"
-#include "model/FlowError.h"
 #include "platform/text/ByteCount.h"
+#include "sync/FlowError.h"
 
 #include <QBoxLayout>
 #include <QDateTime>

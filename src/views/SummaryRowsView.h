@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/SummaryRows.h"
+#include "sync/SummaryRows.h"
 
 #include <QWidget>
 #include <optional>

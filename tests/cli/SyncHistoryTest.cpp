@@ -1,6 +1,6 @@
 #include "CommandSession.h"
-#include "model/SyncHistoryText.h"
 #include "platform/text/ByteCount.h"
+#include "sync/SyncHistoryText.h"
 
 #include <QTest>
 

@@ -47,10 +47,12 @@ class StopTest : public QObject {
         bool musicIsIntact() const { return readFile(destination / "Artist/Album A/01 First.flac") == keptTrack; }
     };
 
-    /// Waits until the stand-in rsync is in its slow run, then presses Stop.
-    static bool stopWhenSlowRunStarts(SyncViewModel& model, const fs::path& pidFile)
+    /// Waits until the stand-in rsync is in its slow run and the model has heard what the run
+    /// told it before (`heard`), then presses Stop.
+    static bool stopWhenSlowRunStarts(
+        SyncViewModel& model, const fs::path& pidFile, const std::function<bool()>& heard = [] { return true; })
     {
-        if (!QTest::qWaitFor([&] { return fs::exists(pidFile); }, 30000))
+        if (!QTest::qWaitFor([&] { return fs::exists(pidFile) && heard(); }, 30000))
             return false;
         model.stop();
         return true;
@@ -102,12 +104,11 @@ private slots:
         QTest::addColumn<SyncOperationPhase>("outcome");
         QTest::addColumn<LibraryIndexSyncSummary>("indexSteps");
 
-        // The packaged rsync's version read cannot be stopped: the scan still runs after it,
-        // and the first run that would touch the destination refuses. (The version is read
-        // once per file: the stand-in is changed after the check, as an upgrade would.)
+        // The packaged rsync's version read cannot be stopped, but nothing after it runs: not
+        // the scan, nor anything that would touch the destination. (The version is read once
+        // per file: the stand-in is changed after the check, as an upgrade would.)
         QTest::newRow("rsync checks") << "version" << 2 << SyncOperationPhase::preparing
-                                      << SyncOperationPhase::synchronizationStopped
-                                      << LibraryIndexSyncSummary{true, false, false, 2, 3};
+                                      << SyncOperationPhase::synchronizationStopped << LibraryIndexSyncSummary{};
         QTest::newRow("invalidation") << "invalidation" << 1 << SyncOperationPhase::invalidatingIndex
                                       << SyncOperationPhase::synchronizationStopped
                                       << LibraryIndexSyncSummary{true, false, false, 2, 3};
@@ -143,8 +144,7 @@ private slots:
             fs::last_write_time(rsync, fs::last_write_time(rsync) + std::chrono::seconds(1));
 
         model.startSynchronization();
-        QVERIFY(stopWhenSlowRunStarts(model, setup.pidFile()));
-        QCOMPARE(model.syncPhase(), stoppedPhase);
+        QVERIFY(stopWhenSlowRunStarts(model, setup.pidFile(), [&] { return model.syncPhase() == stoppedPhase; }));
         QCOMPARE(model.progressTitle(), std::string("Stopping synchronization\u2026"));
         // Reading the version cannot be stopped: it ends by itself.
         if (slowRun == "version")
@@ -191,8 +191,8 @@ private slots:
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
         model.startSynchronization();
-        QVERIFY(QTest::qWaitFor([&] { return reads->load() > 0; }, 30000));
-        QCOMPARE(model.syncPhase(), SyncOperationPhase::generatingIndex);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return reads->load() > 0 && model.syncPhase() == SyncOperationPhase::generatingIndex; }, 30000));
         model.stop();
         QVERIFY(waitUntilIdle(model));
         QCOMPARE(model.syncPhase(), SyncOperationPhase::synchronizationStopped);

@@ -246,16 +246,16 @@ private slots:
         makeAudio(source / retagged, {"-ac", "1", "-ar", "8000", "-c:a", "flac"}, {"TITLE=Second, tagged again"},
             "sine=frequency=440:duration=0.1");
 
-        model.setCopiesDamagedSources(copiesAnyway);
-        model.startCheck();
+        const SyncRequest request{.copiesDamagedSources = copiesAnyway};
+        model.startCheck(request);
         QVERIFY(waitUntilIdle(model));
         QCOMPARE(model.damagedSources(), (std::vector<DamagedFile>{{rotten, "audio checksum does not match"}}));
-        QVERIFY2(model.syncConfirmationMessage().ends_with("\n\n1 source file looks damaged: " + rotten
+        QVERIFY2(model.syncConfirmationMessage(request).ends_with("\n\n1 source file looks damaged: " + rotten
                      + " (audio checksum does not match)."
                      + (copiesAnyway ? " It will be copied anyway."
                                      : " It will not be copied; the copy at the destination is kept.")),
-            model.syncConfirmationMessage().c_str());
-        model.startSynchronization();
+            model.syncConfirmationMessage(request).c_str());
+        model.startSynchronization(request);
         QVERIFY(waitUntilIdle(model));
 
         QCOMPARE(readFile(destination / retagged), readFile(source / retagged));
@@ -295,10 +295,9 @@ private slots:
         fs::create_directories(fs::path(source) / "Artist/New");
         fs::copy_file(fs::path(source) / "Artist/Album A/01 First.flac", fs::path(source) / "Artist/New/01 New.flac");
         // The cut track would otherwise be kept as the good copy it replaces.
-        model.setCopiesDamagedSources(true);
         model.startCheck();
         QVERIFY(waitUntilIdle(model));
-        model.startSynchronization();
+        model.startSynchronization(SyncRequest{.copiesDamagedSources = true});
         QVERIFY(waitUntilIdle(model));
 
         QCOMPARE(model.syncPhase(), SyncOperationPhase::completedWithUnreadableFiles);

@@ -4,6 +4,7 @@
 #include "engine/RsyncPreviewParser.h"
 #include "model/PreviewFolders.h"
 #include "model/SyncViewModelTexts.h"
+#include "sync/RunTexts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -159,8 +160,11 @@ private slots:
         QFETCH(qint64, secondsLeft);
         QFETCH(QString, text);
         const auto derived = texts::syncProgressText(phase,
-            {completed, total, completedBytes, totalBytes,
-                secondsLeft < 0 ? std::nullopt : std::optional<std::int64_t>(secondsLeft)});
+            MirrorProgress{.completedFileCount = completed,
+                .totalFileCount = total,
+                .completedBytes = completedBytes,
+                .totalBytes = totalBytes,
+                .secondsLeft = secondsLeft < 0 ? std::nullopt : std::optional<std::int64_t>(secondsLeft)});
         QCOMPARE(derived.has_value(), !text.isNull());
         if (derived)
             QCOMPARE(QString::fromStdString(*derived), text);
@@ -182,7 +186,7 @@ private slots:
     {
         QFETCH(qint64, seconds);
         QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(texts::timeLeftText(seconds)), text);
+        QCOMPARE(QString::fromStdString(RunTexts::timeLeftText(seconds)), text);
     }
 
     void indexAndConfirmationTexts()

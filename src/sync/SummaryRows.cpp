@@ -1,6 +1,6 @@
 #include "SummaryRows.h"
 
-#include "SyncViewModelTexts.h"
+#include "RunTexts.h"
 #include "platform/text/ByteCount.h"
 
 namespace vellora {
@@ -30,7 +30,7 @@ std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optio
             rows.push_back({"MusicBrainz-ready albums",
                 formatCount(*index->musicBrainzReadyAlbumCount) + " / " + formatCount(*index->totalAlbumCount)});
         if (!index->unreadableFiles.empty())
-            rows.push_back({"Unreadable files", SyncViewModelTexts::unreadableFilesDetail(index->unreadableFiles)});
+            rows.push_back({"Unreadable files", RunTexts::unreadableFilesDetail(index->unreadableFiles)});
         rows.push_back({"Previous index removed",
             index->destinationHadNoIndex ? "Not needed" : indexStep(*index, index->previousIndexRemoved)});
     }

@@ -1,6 +1,6 @@
 #include "ContentFindings.h"
 
-#include "SyncViewModelTexts.h"
+#include "RunTexts.h"
 
 #include <algorithm>
 #include <map>
@@ -79,7 +79,7 @@ std::vector<std::string> ContentFindings::logLines() const
 std::string ContentFindings::title() const
 {
     if (leavesSomething())
-        return SyncViewModelTexts::damagedSourcesTitle(keptForDamagedSources().size());
+        return RunTexts::damagedSourcesTitle(keptForDamagedSources().size());
     return "Contents verified";
 }
 
@@ -100,13 +100,13 @@ std::string ContentFindings::detail(std::int64_t comparedFileCount, const std::s
         text += ".";
     if (!damagedSources.empty())
         text += (text.empty() ? "" : " ")
-            + SyncViewModelTexts::namedDamagedFiles(damagedSources, "source file looks", "source files look")
+            + RunTexts::namedDamagedFiles(damagedSources, "source file looks", "source files look")
             + (damagedSources.size() == 1 ? " Its copy in " : " Their copies in ") + destinationFolder
             + (damagedSources.size() == 1 ? " is whole and can be restored from the destination."
                                           : " are whole and can be restored from the destination.");
     if (!damagedOnBothSides.empty())
         text += (text.empty() ? "" : " ")
-            + SyncViewModelTexts::namedDamagedFiles(
+            + RunTexts::namedDamagedFiles(
                 damagedOnBothSides, "copy and its source look", "copies and their sources look")
             + " Restore " + (damagedOnBothSides.size() == 1 ? "it" : "them") + " from another backup.";
     return text;

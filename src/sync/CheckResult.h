@@ -3,6 +3,7 @@
 #include "DamagedFiles.h"
 #include "SummaryRows.h"
 #include "config/SyncConfiguration.h"
+#include "config/SyncConfigurationValidator.h"
 #include "engine/ConfirmedDeletions.h"
 #include "engine/MassDeletion.h"
 #include "engine/SyncPreview.h"
@@ -22,6 +23,10 @@ struct FolderPlaces {
     std::optional<VolumeIdentity> source;
     std::optional<VolumeIdentity> destination;
     bool destinationAvailable = false;
+
+    /// Where the folders of `configuration` are mounted now.
+    static FolderPlaces of(const SyncConfiguration& configuration, const SyncConfigurationValidator& validator);
+
     friend bool operator==(const FolderPlaces&, const FolderPlaces&) = default;
 };
 

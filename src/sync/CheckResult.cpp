@@ -4,6 +4,16 @@
 
 namespace vellora {
 
+FolderPlaces FolderPlaces::of(const SyncConfiguration& configuration, const SyncConfigurationValidator& validator)
+{
+    const DestinationProfile& destination = configuration.destination;
+    return FolderPlaces{
+        .source = VolumeIdentity::ofFolder(configuration.sourcePath),
+        .destination = VolumeIdentity::ofFolder(destination.path),
+        .destinationAvailable = validator.isDestinationAvailable(destination),
+    };
+}
+
 bool CheckResult::describes(const SyncConfiguration& current) const
 {
     const DestinationProfile& checked = configuration.destination;

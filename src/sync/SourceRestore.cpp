@@ -1,7 +1,7 @@
 #include "SourceRestore.h"
 
 #include "DamagedFiles.h"
-#include "SyncViewModelTexts.h"
+#include "RunTexts.h"
 
 #include <algorithm>
 
@@ -100,8 +100,7 @@ std::string SourceRestore::detail() const
         std::vector<std::string> named;
         for (const NotRestored& file : notRestored)
             named.push_back(file.path + " (" + file.reason + ")");
-        text += (text.empty() ? "" : " ") + std::string("Left as it was: ") + SyncViewModelTexts::firstThreeNamed(named)
-            + ".";
+        text += (text.empty() ? "" : " ") + std::string("Left as it was: ") + RunTexts::firstThreeNamed(named) + ".";
     }
     return text;
 }

@@ -1,0 +1,37 @@
+#include "IndexRun.h"
+
+#include "library/IndexCancelled.h"
+
+namespace vellora {
+
+IndexRun::IndexRun(SyncConfiguration configuration, RunServices services, std::shared_ptr<RunEvents> events)
+    : Run(std::move(configuration), std::move(services), std::move(events))
+{
+}
+
+IndexRun::Result IndexRun::run()
+{
+    try {
+        m_context.report().log("\u2014 Scanning source music library \u2014");
+        m_context.report().status("Updating library index\u2026");
+        const auto summary = m_context.services().sourceIndexGenerator.generate(
+            m_context.configuration().sourcePath,
+            [this](const std::string& message) { m_context.report().status(message); }, m_context.stopToken(),
+            LocalLibraryManifestGenerator::UnreadableFiles::failTheRun);
+        // A stop that came after the scan still wins: the user asked for it.
+        if (m_context.isStopped())
+            throw IndexCancelled();
+        const std::string title
+            = summary.indexWasUpdated ? "Library index created" : "Library index is already up to date";
+        std::vector<std::string> lines{title + " \u00B7 " + summary.countsText()};
+        if (const auto skipped = summary.skippedFolderText())
+            lines.push_back(*skipped);
+        m_context.report().log(lines);
+        m_context.report().status(title);
+        return {FlowOutcome{FlowOutcome::Kind::completed, title, summary.countsText()}, summary};
+    } catch (...) {
+        return {m_context.endEarly("Index creation", std::current_exception()), std::nullopt};
+    }
+}
+
+} // namespace vellora

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "DamagedFiles.h"
+#include "engine/SyncPreview.h"
+#include "engine/TransferSize.h"
+#include "platform/drives/FileSystemType.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// The sentences the runs report: their log lines, statuses and outcomes. Numbers are plain
+/// decimal, never grouped, so scripts and the window read the same digits.
+namespace vellora::RunTexts {
+
+/// "1 folder", "2 folders": the count with the noun its number takes.
+std::string counted(std::int64_t value, const char* one, const char* many);
+std::string counted(std::size_t value, const char* one, const char* many);
+
+/// "A, B, C and 2 more": at most three of the items named.
+std::string firstThreeNamed(const std::vector<std::string>& items);
+
+/// The damaged files with why, at most three of them named, after their count with the words
+/// `one` or `many` take: "2 source files look damaged: A/01.flac (audio checksum does not
+/// match), A/02.flac (stream ends early at 2:31)."
+std::string namedDamagedFiles(const std::vector<DamagedFile>& damaged, const char* one, const char* many);
+/// namedDamagedFiles of source files.
+std::string namedDamagedSources(const std::vector<DamagedFile>& damaged);
+
+/// What a completed check found, in a line: "12 new · 3 modified · 2 to delete · 1.5 GB to
+/// write", or that the destination is up to date.
+std::string previewNotice(const SyncPreview& preview, const TransferSize& size);
+
+/// "less than a minute left", "about 12 min left", "about 2 h 5 min left".
+std::string timeLeftText(std::int64_t seconds);
+
+/// "12 files completed".
+std::string filesCompleted(std::int64_t count);
+
+/// What the log says of a destination whose file system keeps less than Linux does:
+/// "Destination file system: exFAT · times compared within 2 seconds; owners, permissions and
+/// symbolic links are not copied"; none for one that keeps everything.
+std::optional<std::string> fileSystemNote(const FileSystemType& fileSystem);
+
+/// Why a check that deletes on a drive nothing identifies stops there.
+std::string unidentifiedDriveRefusal(const std::string& mountPoint, std::int64_t deletions);
+
+/// "2 source files look damaged; the copies at the destination were kept".
+std::string damagedSourcesTitle(std::size_t count);
+
+/// The damaged source files with why, at most three of them named: "Artist/Album/01.flac (audio
+/// checksum does not match) was not copied."
+std::string damagedSourcesDetail(const std::vector<DamagedFile>& damaged);
+
+/// "Synchronization completed with 1 unreadable file".
+std::string unreadableFilesTitle(std::size_t count);
+
+/// The unreadable files by their path in the library: "Artist/Album/01.flac could not be read
+/// and was copied as it is.", at most three of them named.
+std::string unreadableFilesDetail(const std::vector<std::string>& paths);
+
+/// "Check was stopped by the user.", by the run's name.
+std::string stoppedByUser(const std::string& flow);
+
+/// What the log says of a run whose names list was refused.
+std::string storedNamesIgnoredLine(const std::string& run);
+
+} // namespace vellora::RunTexts
