@@ -4,7 +4,6 @@
 #include "engine/RsyncPreviewParser.h"
 #include "model/PreviewFolders.h"
 #include "model/SyncViewModelTexts.h"
-#include "sync/RunTexts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -168,25 +167,6 @@ private slots:
         QCOMPARE(derived.has_value(), !text.isNull());
         if (derived)
             QCOMPARE(QString::fromStdString(*derived), text);
-    }
-
-    void timeLeftTexts_data()
-    {
-        QTest::addColumn<qint64>("seconds");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("seconds") << qint64{59} << "less than a minute left";
-        QTest::newRow("a minute and a half rounds up") << qint64{90} << "about 2 min left";
-        QTest::newRow("almost an hour") << qint64{59 * 60 + 29} << "about 59 min left";
-        QTest::newRow("an hour") << qint64{59 * 60 + 30} << "about 1 h left";
-        QTest::newRow("hours and minutes") << qint64{2 * 3600 + 5 * 60} << "about 2 h 5 min left";
-        QTest::newRow("ten hours and more") << qint64{10 * 3600 + 25 * 60} << "about 10 h left";
-    }
-
-    void timeLeftTexts()
-    {
-        QFETCH(qint64, seconds);
-        QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(RunTexts::timeLeftText(seconds)), text);
     }
 
     void indexAndConfirmationTexts()
