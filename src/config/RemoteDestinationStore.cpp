@@ -6,15 +6,15 @@
 
 namespace vellora {
 
-RemoteDestinationStore::RemoteDestinationStore(SettingsStore userDefaults, std::string key)
-    : m_userDefaults(std::move(userDefaults))
+RemoteDestinationStore::RemoteDestinationStore(SettingsStore settings, std::string key)
+    : m_settings(std::move(settings))
     , m_key(std::move(key))
 {
 }
 
 std::vector<DestinationProfile> RemoteDestinationStore::load() const
 {
-    const auto blob = m_userDefaults.data(m_key);
+    const auto blob = m_settings.data(m_key);
     if (!blob)
         return {};
     auto profiles = ConfigurationJson::decodeProfiles(*blob);
@@ -26,7 +26,7 @@ std::vector<DestinationProfile> RemoteDestinationStore::load() const
 
 SettingsSave RemoteDestinationStore::save(const std::vector<DestinationProfile>& profiles) const
 {
-    return replaceBlob(m_userDefaults, m_key, ConfigurationJson::encode(profiles),
+    return replaceBlob(m_settings, m_key, ConfigurationJson::encode(profiles),
         [](const std::string& stored) { return ConfigurationJson::decodeProfiles(stored).has_value(); });
 }
 

@@ -14,8 +14,7 @@ class RemoteDestinationStore {
 public:
     static constexpr const char* kDefaultKey = "VelloraSync.RemoteDestinations";
 
-    explicit RemoteDestinationStore(
-        SettingsStore userDefaults = SettingsStore::standard(), std::string key = kDefaultKey);
+    explicit RemoteDestinationStore(SettingsStore settings = SettingsStore::standard(), std::string key = kDefaultKey);
 
     /// The stored remote profiles in their order; empty when nothing usable is stored.
     /// Local profiles in the stored list are left out. Never writes.
@@ -26,10 +25,10 @@ public:
     SettingsSave save(const std::vector<DestinationProfile>& profiles) const;
 
     /// Where the blob lives; other processes of the application write there too.
-    const SettingsStore& userDefaults() const { return m_userDefaults; }
+    const SettingsStore& settings() const { return m_settings; }
 
 private:
-    SettingsStore m_userDefaults;
+    SettingsStore m_settings;
     std::string m_key;
 };
 

@@ -19,7 +19,7 @@ std::optional<FileLock> lockSettings(const SettingsStore& settings);
 template <typename Store, typename Value>
 std::pair<SettingsSave, Value> updateSettings(const Store& store, const std::function<void(Value&)>& change)
 {
-    const auto lock = lockSettings(store.userDefaults());
+    const auto lock = lockSettings(store.settings());
     Value stored = store.load();
     change(stored);
     SettingsSave result = store.save(stored);

@@ -4,15 +4,15 @@
 
 namespace vellora {
 
-SyncConfigurationStore::SyncConfigurationStore(SettingsStore userDefaults, std::string key)
-    : m_userDefaults(std::move(userDefaults))
+SyncConfigurationStore::SyncConfigurationStore(SettingsStore settings, std::string key)
+    : m_settings(std::move(settings))
     , m_key(std::move(key))
 {
 }
 
 SyncConfiguration SyncConfigurationStore::load() const
 {
-    const auto blob = m_userDefaults.data(m_key);
+    const auto blob = m_settings.data(m_key);
     if (!blob)
         return SyncConfiguration::defaultConfiguration();
     const auto configuration = ConfigurationJson::decodeConfiguration(*blob);
@@ -25,7 +25,7 @@ SyncConfiguration SyncConfigurationStore::load() const
 
 SettingsSave SyncConfigurationStore::save(const SyncConfiguration& configuration) const
 {
-    return replaceBlob(m_userDefaults, m_key, ConfigurationJson::encode(configuration),
+    return replaceBlob(m_settings, m_key, ConfigurationJson::encode(configuration),
         [](const std::string& stored) { return ConfigurationJson::decodeConfiguration(stored).has_value(); });
 }
 

@@ -13,8 +13,7 @@ class SyncConfigurationStore {
 public:
     static constexpr const char* kDefaultKey = "VelloraSync.Configuration";
 
-    explicit SyncConfigurationStore(
-        SettingsStore userDefaults = SettingsStore::standard(), std::string key = kDefaultKey);
+    explicit SyncConfigurationStore(SettingsStore settings = SettingsStore::standard(), std::string key = kDefaultKey);
 
     /// The stored configuration, or the default one when nothing usable is stored. Never
     /// writes, except to drop the legacy "rsyncPath" key from a stored configuration.
@@ -25,10 +24,10 @@ public:
     SettingsSave save(const SyncConfiguration& configuration) const;
 
     /// Where the blob lives; other processes of the application write there too.
-    const SettingsStore& userDefaults() const { return m_userDefaults; }
+    const SettingsStore& settings() const { return m_settings; }
 
 private:
-    SettingsStore m_userDefaults;
+    SettingsStore m_settings;
     std::string m_key;
 };
 

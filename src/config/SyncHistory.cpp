@@ -107,15 +107,15 @@ std::int64_t secondsSinceEpoch()
         .count();
 }
 
-SyncHistoryStore::SyncHistoryStore(SettingsStore userDefaults, std::string key)
-    : m_userDefaults(std::move(userDefaults))
+SyncHistoryStore::SyncHistoryStore(SettingsStore settings, std::string key)
+    : m_settings(std::move(settings))
     , m_key(std::move(key))
 {
 }
 
 SyncHistory SyncHistoryStore::load() const
 {
-    const auto blob = m_userDefaults.data(m_key);
+    const auto blob = m_settings.data(m_key);
     if (!blob)
         return {};
     return decode(*blob).value_or(SyncHistory{});
@@ -124,7 +124,7 @@ SyncHistory SyncHistoryStore::load() const
 SettingsSave SyncHistoryStore::save(const SyncHistory& history) const
 {
     return replaceBlob(
-        m_userDefaults, m_key, encode(history), [](const std::string& stored) { return decode(stored).has_value(); });
+        m_settings, m_key, encode(history), [](const std::string& stored) { return decode(stored).has_value(); });
 }
 
 } // namespace vellora

@@ -68,7 +68,7 @@ class SyncHistoryStore {
 public:
     static constexpr const char* kDefaultKey = "VelloraSync.SyncHistory";
 
-    explicit SyncHistoryStore(SettingsStore userDefaults = SettingsStore::standard(), std::string key = kDefaultKey);
+    explicit SyncHistoryStore(SettingsStore settings = SettingsStore::standard(), std::string key = kDefaultKey);
 
     /// The stored history; empty when nothing usable is stored. Entries of another shape are
     /// left out one by one. Never writes.
@@ -77,10 +77,10 @@ public:
     /// Replaces the stored history, keeping a stored file that could not be read aside first.
     SettingsSave save(const SyncHistory& history) const;
 
-    const SettingsStore& userDefaults() const { return m_userDefaults; }
+    const SettingsStore& settings() const { return m_settings; }
 
 private:
-    SettingsStore m_userDefaults;
+    SettingsStore m_settings;
     std::string m_key;
 };
 

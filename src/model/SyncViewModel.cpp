@@ -12,18 +12,17 @@ namespace vellora {
 SyncViewModel::SyncViewModel(SyncViewModelServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_settings(
+          SettingsStores{m_services.configurationStore, m_services.remoteDestinationStore, m_services.syncHistoryStore})
 {
-    m_configuration = m_services.configurationStore.load();
-    m_remoteDestinations = m_services.remoteDestinationStore.load();
-    m_syncHistory = m_services.syncHistoryStore.load();
-    const DestinationProfile destination = m_configuration.destination;
+    const DestinationProfile destination = configuration().destination;
     const auto isListed = [&](const std::vector<DestinationProfile>& saved) {
         return std::any_of(
             saved.begin(), saved.end(), [&](const auto& profile) { return profile.id == destination.id; });
     };
     std::optional<SettingsSave> registration;
-    if (destination.kind == DestinationKind::remote && !isListed(m_remoteDestinations)) {
-        registration = updateRemoteDestinations([&](std::vector<DestinationProfile>& saved) {
+    if (destination.kind == DestinationKind::remote && !isListed(remoteDestinations())) {
+        registration = m_settings.updateRemoteDestinations([&](std::vector<DestinationProfile>& saved) {
             if (!isListed(saved))
                 saved.push_back(destination);
         });
@@ -65,14 +64,14 @@ void SyncViewModel::setShowProgress(bool shown)
 
 bool SyncViewModel::canCreateSourceIndex() const
 {
-    return !isBusy() && !m_configuration.sourcePath.empty();
+    return !isBusy() && !configuration().sourcePath.empty();
 }
 
 bool SyncViewModel::canCheck() const
 {
     return !isBusy() && m_localRsyncStatus.status == LocalRsyncStatus::Case::available
-        && !m_configuration.sourcePath.empty()
-        && m_configuration.destination != DestinationProfile::defaultDestination();
+        && !configuration().sourcePath.empty()
+        && configuration().destination != DestinationProfile::defaultDestination();
 }
 
 bool SyncViewModel::canStartSynchronization() const
@@ -137,7 +136,7 @@ std::string SyncViewModel::syncConfirmationQuestion() const
 {
     const auto fileSystem = destinationFileSystemText();
     return SyncViewModelTexts::syncConfirmationQuestion(preview().summary(), transferSize().bytesToWrite,
-        destinationTitle(m_configuration.destination) + (fileSystem ? " \u00B7 " + *fileSystem : ""));
+        destinationTitle(configuration().destination) + (fileSystem ? " \u00B7 " + *fileSystem : ""));
 }
 
 std::string SyncViewModel::syncConfirmationMessage(const SyncRequest& request) const
@@ -171,22 +170,19 @@ void SyncViewModel::stop()
 
 bool SyncViewModel::refusesConfiguration()
 {
-    try {
-        m_services.configurationValidator.validateForRun(m_configuration);
-        // Remembering re-reads the settings, which another process may have changed.
-        if (rememberVolumes())
-            m_services.configurationValidator.validateForRun(m_configuration);
-    } catch (const SyncConfigurationValidator::ValidationError& error) {
-        const auto relocation = driveRelocation();
-        setErrorMessage(relocation ? relocation->question() : error.message());
-        return true;
-    }
-    return false;
+    std::optional<std::string> refusal;
+    changeSettings([&](SettingsSession& settings) {
+        refusal = settings.runRefusal(m_services.configurationValidator);
+        return SettingsSave{.saved = true};
+    });
+    if (refusal)
+        setErrorMessage(refusal);
+    return refusal.has_value();
 }
 
 bool SyncViewModel::refusesConcurrentRun(RunLocks::Claim claim)
 {
-    auto claimed = RunLocks::claim(m_services.configurationStore.userDefaults().folder(), m_configuration, claim);
+    auto claimed = RunLocks::claim(m_services.configurationStore.settings().folder(), configuration(), claim);
     if (auto* locks = std::get_if<RunLocks>(&claimed)) {
         m_runLocks = std::move(*locks);
         return false;
@@ -205,7 +201,7 @@ std::shared_ptr<RunEvents> SyncViewModel::beginRun(const std::string& title)
     replaceProgressLines({});
     setProgressTitle(title);
     setShowProgress(true);
-    m_runDestination = m_configuration.destination;
+    m_runDestination = configuration().destination;
     m_runRemoteRequest.reset();
     if (m_runDestination.kind == DestinationKind::remote)
         m_runRemoteRequest = beginRemoteStatusRequest(m_runDestination);

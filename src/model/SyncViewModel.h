@@ -1,11 +1,12 @@
 #pragma once
 
-#include "DriveRelocation.h"
 #include "ProgressLines.h"
 #include "RsyncStatus.h"
 #include "SyncOperationPhase.h"
 #include "SyncViewModelServices.h"
+#include "config/DriveRelocation.h"
 #include "config/RunLocks.h"
+#include "config/SettingsSession.h"
 #include "engine/MassDeletion.h"
 #include "engine/SyncEngine.h"
 #include "engine/SyncPreview.h"
@@ -93,14 +94,14 @@ public:
     ~SyncViewModel() override;
 
     // Observed fields.
-    const SyncConfiguration& configuration() const { return m_configuration; }
-    const std::vector<DestinationProfile>& remoteDestinations() const { return m_remoteDestinations; }
+    const SyncConfiguration& configuration() const { return m_settings.configuration(); }
+    const std::vector<DestinationProfile>& remoteDestinations() const { return m_settings.remoteDestinations(); }
     /// The last successful check's preview; empty when there is none.
     const SyncPreview& preview() const { return checkResult().preview; }
     /// Set with the preview when the checked synchronization deletes most of the destination.
     const std::optional<MassDeletion>& massDeletion() const { return checkResult().massDeletion; }
     /// What is known of the synchronizations of the current destination.
-    DestinationHistory destinationHistory() const;
+    DestinationHistory destinationHistory() const { return m_settings.destinationHistory(); }
     /// Whether the destination can be reached now; for a local one, whether the file system it
     /// was chosen on is mounted again.
     bool isDestinationAvailable() const;
@@ -298,18 +299,11 @@ private:
     void resetSyncProgress();
     std::shared_ptr<SyncEngine> makeEngine(const SyncConfiguration& configuration) const;
 
-    /// Applies `change` to what is stored now, under the settings lock that the other processes
-    /// of the application take too, saves it and takes it as the model's own.
-    SettingsSave updateConfiguration(const std::function<void(SyncConfiguration&)>& change);
-    SettingsSave updateRemoteDestinations(const std::function<void(std::vector<DestinationProfile>&)>& change);
-    template <typename Store, typename Value>
-    SettingsSave updateStored(const Store& store, Value& value, Field field, const std::function<void(Value&)>& change);
-    /// Applies `change` to the destination, with what every change of destination entails: a
-    /// new remote status and no check results; whether it was saved.
-    bool changeDestination(const std::function<void(SyncConfiguration&)>& change);
-    /// Applies `change` to a setting of the current destination, saved where the destination is
-    /// kept (the remote locations, or the configuration); whether it was saved.
-    bool changeDestinationSetting(const std::function<void(DestinationProfile&)>& change);
+    /// Makes `change` to the settings and announces the fields it changed; how it was saved.
+    SettingsSave changeSettings(const std::function<SettingsSave(SettingsSession&)>& change);
+    /// changeSettings for a change of destination, with what every one entails: a new remote
+    /// status and no check results; whether it was saved.
+    bool changeDestination(const std::function<SettingsSave(SettingsSession&)>& change);
     /// Tells the user what a save could not do; whether it saved.
     bool reportSave(const SettingsSave& result);
     void watchSettings();
@@ -327,9 +321,6 @@ private:
     bool refusesConcurrentRun(RunLocks::Claim claim);
     /// A flow that did not start ends with that as its outcome, the error message saying why.
     void refuseToStart(const std::string& flow);
-    /// Records the drive of a folder that has none, or whose record lacks the UUID or label the
-    /// drive has now; whether it changed the configuration.
-    bool rememberVolumes();
 
     /// What a check, a verification and a restore do as they start: refused as `flow` ("Check")
     /// unless one may run and `claim`'s locks are taken; else `running` set, and the last check's
@@ -371,17 +362,13 @@ private:
     void takeRunEvents();
 
     QCoro::Task<RsyncVersionInfo> checkLocalRsync(std::shared_ptr<SyncEngine> engine);
-    /// The server's rsync checked with the pairing's own engine, which Stop reaches.
-    QCoro::Task<> checkServerForPairing(SyncConfiguration candidate, std::stop_token stop);
     bool isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const;
     void applyRemoteFailure(const std::string& message, const Uuid& request, const DestinationProfile& destination);
     Uuid beginRemoteStatusRequest(const DestinationProfile& destination);
 
     SyncViewModelServices m_services;
 
-    SyncConfiguration m_configuration;
-    std::vector<DestinationProfile> m_remoteDestinations;
-    SyncHistory m_syncHistory;
+    SettingsSession m_settings;
     /// The last successful check's; a synchronization holds on to the one it started from.
     std::shared_ptr<const CheckResult> m_check;
     /// The source files the last synchronization or verification did not copy because they look
@@ -422,7 +409,6 @@ private:
     KeepAwakeToken m_sleepActivity;
     std::optional<RunLocks> m_runLocks;
     std::optional<std::stop_source> m_pairing;
-    std::shared_ptr<SyncEngine> m_pairingEngine;
     /// The remote destination's file system, as its last check found it.
     std::optional<FileSystemType> m_remoteFileSystem;
     /// The local destination's file system, looked up again only when its folder or the

@@ -39,7 +39,7 @@ void SyncViewModel::startCheck(const SyncRequest& request)
 {
     if (beginFlow("Check", RunLocks::Claim::destination, m_isChecking, Field::isChecking))
         runCheck(std::make_shared<CheckRun>(
-            m_configuration, runServices(), beginRun("Checking rsync requirements\u2026"), request));
+            configuration(), runServices(), beginRun("Checking rsync requirements\u2026"), request));
 }
 
 QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<CheckRun> run)
@@ -58,8 +58,8 @@ QCoro::Task<> SyncViewModel::runCheck(std::shared_ptr<CheckRun> run)
         // A pairing or another process may have switched the folders meanwhile: this preview
         // would be offered for a destination it never looked at.
         const SyncConfiguration& checked = result->check->configuration;
-        if (m_configuration.destination.id != checked.destination.id
-            || m_configuration.sourcePath != checked.sourcePath) {
+        if (configuration().destination.id != checked.destination.id
+            || configuration().sourcePath != checked.sourcePath) {
             outcome = {FlowOutcome::Kind::failed, "Check failed",
                 "The source or the destination changed while the check ran. Check again."};
             appendProgressLine(outcome.detail);

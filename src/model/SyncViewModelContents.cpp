@@ -18,7 +18,7 @@ void SyncViewModel::startContentsVerification()
     if (!m_sleepActivity && m_services.beginKeepAwake)
         m_sleepActivity = m_services.beginKeepAwake(kKeepAwakeReason);
     runContentsVerification(
-        std::make_shared<VerifyRun>(m_configuration, runServices(), beginRun("Checking rsync requirements\u2026")));
+        std::make_shared<VerifyRun>(configuration(), runServices(), beginRun("Checking rsync requirements\u2026")));
 }
 
 QCoro::Task<> SyncViewModel::runContentsVerification(std::shared_ptr<VerifyRun> run)
@@ -35,7 +35,7 @@ QCoro::Task<> SyncViewModel::runContentsVerification(std::shared_ptr<VerifyRun> 
 
 std::int64_t SyncViewModel::scrubRuns() const
 {
-    return scrubRunsOf(m_configuration.destination);
+    return scrubRunsOf(configuration().destination);
 }
 
 std::string SyncViewModel::scrubPolicy() const
@@ -53,7 +53,9 @@ bool SyncViewModel::setScrubRuns(std::int64_t runs)
 {
     if (isBusy() || runs < 0)
         return false;
-    return changeDestinationSetting([runs](DestinationProfile& profile) { profile.scrubRuns = runs; });
+    return changeDestination([runs](SettingsSession& settings) {
+        return settings.changeDestinationSetting([runs](DestinationProfile& profile) { profile.scrubRuns = runs; });
+    });
 }
 
 } // namespace vellora

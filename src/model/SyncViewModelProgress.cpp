@@ -109,7 +109,7 @@ void SyncViewModel::rsyncChecked(
 
 void SyncViewModel::destinationFileSystemFound(const FileSystemType& fileSystem)
 {
-    if (m_runDestination.kind == DestinationKind::remote && m_runDestination.id == m_configuration.destination.id)
+    if (m_runDestination.kind == DestinationKind::remote && m_runDestination.id == configuration().destination.id)
         m_remoteFileSystem = fileSystem;
 }
 
@@ -131,7 +131,10 @@ void SyncViewModel::indexStepsChanged(const LibraryIndexSyncSummary& summary)
 
 void SyncViewModel::historyUpdated(const SettingsSave& save, const SyncHistory& history)
 {
-    assign(m_syncHistory, history, Field::syncHistory);
+    changeSettings([&](SettingsSession& settings) {
+        settings.takeHistory(history);
+        return save;
+    });
     reportSave(save);
 }
 

@@ -1,6 +1,6 @@
-#include "BackgroundWork.h"
 #include "SyncViewModel.h"
 #include "engine/RsyncRequirements.h"
+#include "platform/tasks/BackgroundWork.h"
 #include "sync/FlowError.h"
 
 namespace vellora {
@@ -8,7 +8,7 @@ namespace vellora {
 void SyncViewModel::resetRemoteRsyncStatus()
 {
     m_remoteStatusRequestID = Uuid::generate();
-    const DestinationProfile& destination = m_configuration.destination;
+    const DestinationProfile& destination = configuration().destination;
     assign(m_remoteRsyncStatus,
         destination.kind == DestinationKind::remote ? RemoteRsyncStatus::checking(destination.name)
                                                     : RemoteRsyncStatus::notApplicable(),
@@ -23,7 +23,7 @@ QCoro::Task<RsyncVersionInfo> SyncViewModel::checkLocalRsync(std::shared_ptr<Syn
     RsyncVersionInfo info;
     try {
         info = co_await inBackground(self, std::move(readVersion));
-    } catch (const ViewModelGone&) {
+    } catch (const OwnerGone&) {
         throw;
     } catch (...) {
         assign(m_localRsyncStatus, LocalRsyncStatus::unavailable(), Field::localRsyncStatus);
@@ -37,7 +37,7 @@ QCoro::Task<RsyncVersionInfo> SyncViewModel::checkLocalRsync(std::shared_ptr<Syn
 QCoro::Task<> SyncViewModel::refreshLocalRsyncStatus()
 {
     try {
-        co_await checkLocalRsync(makeEngine(m_configuration));
+        co_await checkLocalRsync(makeEngine(configuration()));
     } catch (...) { // the status already tells
     }
 }
@@ -51,7 +51,7 @@ Uuid SyncViewModel::beginRemoteStatusRequest(const DestinationProfile& destinati
 
 bool SyncViewModel::isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const
 {
-    return m_remoteStatusRequestID == request && m_configuration.destination.id == destinationID;
+    return m_remoteStatusRequestID == request && configuration().destination.id == destinationID;
 }
 
 void SyncViewModel::applyRemoteFailure(
@@ -64,7 +64,7 @@ void SyncViewModel::applyRemoteFailure(
 QCoro::Task<> SyncViewModel::refreshRemoteRsyncStatus()
 {
     const QPointer<QObject> self(this);
-    const SyncConfiguration configuration = m_configuration;
+    const SyncConfiguration configuration = this->configuration();
     if (m_remoteRefreshEngine)
         m_remoteRefreshEngine->cancel();
     m_remoteRefreshEngine.reset();
@@ -82,7 +82,7 @@ QCoro::Task<> SyncViewModel::refreshRemoteRsyncStatus()
         if (info && !cancelled && isCurrentRemoteRequest(request, configuration.destination.id))
             assign(m_remoteRsyncStatus, RemoteRsyncStatus::available(configuration.destination.name, *info),
                 Field::remoteRsyncStatus);
-    } catch (const ViewModelGone&) {
+    } catch (const OwnerGone&) {
         co_return;
     } catch (...) {
         const FlowError error = FlowError::from(std::current_exception());

@@ -1,8 +1,8 @@
 // How the model awaits a run: shared by the files of its flows.
 #pragma once
 
-#include "BackgroundWork.h"
 #include "SyncViewModel.h"
+#include "platform/tasks/BackgroundWork.h"
 
 namespace vellora {
 
@@ -14,7 +14,7 @@ auto SyncViewModel::awaitRun(std::shared_ptr<RunType> run) -> QCoro::Task<std::o
     std::optional<decltype(run->run())> result;
     try {
         result = co_await inBackground(QPointer<QObject>(this), std::move(work));
-    } catch (const ViewModelGone&) {
+    } catch (const OwnerGone&) {
         co_return std::nullopt;
     }
     takeRunEvents();

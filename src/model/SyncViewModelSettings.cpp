@@ -1,53 +1,37 @@
 // Settings shared with the other processes of the application: every change is a read-modify-
-// write under the settings folder's lock, and changes made elsewhere reach the model.
+// write under the settings folder's lock (SettingsSession), and changes made elsewhere reach
+// the model.
 #include "SyncViewModel.h"
-#include "config/SettingsUpdate.h"
 
 #include <QFileSystemWatcher>
 
 namespace vellora {
 
-template <typename Store, typename Value>
-SettingsSave SyncViewModel::updateStored(
-    const Store& store, Value& value, Field field, const std::function<void(Value&)>& change)
+SettingsSave SyncViewModel::changeSettings(const std::function<SettingsSave(SettingsSession&)>& change)
 {
-    auto [result, stored] = updateSettings(store, change);
-    assign(value, std::move(stored), field);
-    return result;
-}
-
-SettingsSave SyncViewModel::updateConfiguration(const std::function<void(SyncConfiguration&)>& change)
-{
-    return updateStored(m_services.configurationStore, m_configuration, Field::configuration, change);
-}
-
-SettingsSave SyncViewModel::updateRemoteDestinations(
-    const std::function<void(std::vector<DestinationProfile>&)>& change)
-{
-    return updateStored(m_services.remoteDestinationStore, m_remoteDestinations, Field::remoteDestinations, change);
-}
-
-DestinationHistory SyncViewModel::destinationHistory() const
-{
-    const auto found = m_syncHistory.find(historyKey(m_configuration.destination));
-    return found == m_syncHistory.end() ? DestinationHistory{} : found->second;
+    const SyncConfiguration configuration = m_settings.configuration();
+    const std::vector<DestinationProfile> remoteDestinations = m_settings.remoteDestinations();
+    const SyncHistory history = m_settings.history();
+    const SettingsSave save = change(m_settings);
+    if (m_settings.remoteDestinations() != remoteDestinations)
+        emit fieldChanged(Field::remoteDestinations);
+    if (m_settings.history() != history)
+        emit fieldChanged(Field::syncHistory);
+    if (m_settings.configuration() != configuration)
+        emit fieldChanged(Field::configuration);
+    return save;
 }
 
 bool SyncViewModel::reportSave(const SettingsSave& result)
 {
-    if (result.damagedFileKept)
-        setErrorMessage("Saved settings that could not be read were kept as " + result.damagedFileKept->string()
-            + ", and replaced.");
-    if (!result.saved)
-        setErrorMessage("The change could not be saved: the settings folder "
-            + m_services.configurationStore.userDefaults().folder().string()
-            + " cannot be written. It holds only until Vellora Sync closes.");
+    if (const auto problem = m_settings.problemOf(result))
+        setErrorMessage(problem);
     return result.saved;
 }
 
 void SyncViewModel::watchSettings()
 {
-    const SettingsStore& settings = m_services.configurationStore.userDefaults();
+    const SettingsStore& settings = m_services.configurationStore.settings();
     if (!settings.makeFolder())
         return;
     auto* watcher = new QFileSystemWatcher(this);
@@ -59,14 +43,14 @@ void SyncViewModel::watchSettings()
 
 void SyncViewModel::settingsDidChange()
 {
-    SyncConfiguration stored = m_services.configurationStore.load();
-    assign(m_remoteDestinations, m_services.remoteDestinationStore.load(), Field::remoteDestinations);
-    assign(m_syncHistory, m_services.syncHistoryStore.load(), Field::syncHistory);
-    if (stored == m_configuration)
+    const SyncConfiguration before = configuration();
+    changeSettings([](SettingsSession& settings) {
+        settings.reload();
+        return SettingsSave{.saved = true};
+    });
+    if (configuration() == before)
         return;
-    const bool destinationChanged = stored.destination.id != m_configuration.destination.id;
-    assign(m_configuration, std::move(stored), Field::configuration);
-    if (destinationChanged)
+    if (configuration().destination.id != before.destination.id)
         resetRemoteRsyncStatus();
     // A run goes on with the folders it started with; a check it made no longer describes them.
     if (!isBusy()) {

@@ -21,7 +21,7 @@ void SyncViewModel::createSourceIndex()
         refuseToStart("Index creation");
         return;
     }
-    if (!isFolder(m_configuration.sourcePath)) {
+    if (!isFolder(configuration().sourcePath)) {
         setErrorMessage("The source music folder is not available. Choose it again before creating the index.");
         setRowFailure(&RowFailures::libraryIndex, m_errorMessage);
         refuseToStart("Index creation");
@@ -35,7 +35,7 @@ void SyncViewModel::createSourceIndex()
     setErrorMessage(std::nullopt);
     setRowFailure(&RowFailures::libraryIndex, std::nullopt);
     runSourceIndexCreation(
-        std::make_shared<IndexRun>(m_configuration, runServices(), beginRun("Finding audio files\u2026")));
+        std::make_shared<IndexRun>(configuration(), runServices(), beginRun("Finding audio files\u2026")));
 }
 
 QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::shared_ptr<IndexRun> run)
@@ -54,7 +54,7 @@ QCoro::Task<> SyncViewModel::runSourceIndexCreation(std::shared_ptr<IndexRun> ru
 
 QCoro::Task<> SyncViewModel::refreshSourceIndexOnDisk()
 {
-    const std::string source = m_configuration.sourcePath;
+    const std::string source = configuration().sourcePath;
     if (source.empty())
         co_return;
     auto read = [indexPath = std::filesystem::path(source) / LocalLibraryManifest::fileName] {
@@ -71,7 +71,7 @@ QCoro::Task<> SyncViewModel::refreshSourceIndexOnDisk()
     };
     auto counts = co_await inBackground(QPointer<QObject>(this), std::move(read));
     // Another source may have been chosen meanwhile.
-    if (m_configuration.sourcePath == source)
+    if (configuration().sourcePath == source)
         assign(m_sourceIndexOnDisk, std::move(counts), Field::sourceIndexSummary);
 }
 

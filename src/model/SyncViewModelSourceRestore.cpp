@@ -19,7 +19,7 @@ void SyncViewModel::startRestoreFromDestination(std::vector<std::string> paths)
     // It writes into the library, and reads the copies the destination holds.
     if (beginFlow("Restore", RunLocks::Claim::destinationAndSource, m_isRestoringSources, Field::isRestoringSources))
         runRestoreFromDestination(std::make_shared<RestoreRun>(
-            m_configuration, runServices(), beginRun("Checking rsync requirements\u2026"), std::move(paths)));
+            configuration(), runServices(), beginRun("Checking rsync requirements\u2026"), std::move(paths)));
 }
 
 QCoro::Task<> SyncViewModel::runRestoreFromDestination(std::shared_ptr<RestoreRun> run)

@@ -38,7 +38,7 @@ void SyncViewModel::startSynchronization(const SyncRequest& request)
     }
     // The settings watchers drop a check whose folders changed; this holds even when they
     // have not heard of the change yet.
-    if (!m_check->describes(m_configuration)) {
+    if (!m_check->describes(configuration())) {
         setErrorMessage("The source or the destination changed since the check. Check again.");
         refuseToStart("Synchronization");
         return;
@@ -56,7 +56,7 @@ void SyncViewModel::startSynchronization(const SyncRequest& request)
     setRowFailure(&RowFailures::synchronization, std::nullopt);
     m_keptVersionsFolder.reset();
     auto run = std::make_shared<SyncRun>(
-        m_configuration, runServices(), beginRun("Checking rsync requirements\u2026"), m_check, request);
+        configuration(), runServices(), beginRun("Checking rsync requirements\u2026"), m_check, request);
     setMirrorProgress(run->progress());
     assign(m_syncProgress, run->progress().fraction, Field::syncProgress);
     assign(m_libraryIndexSyncSummary, LibraryIndexSyncSummary{}, Field::libraryIndexSyncSummary);

@@ -1,21 +1,24 @@
 // What a synchronization keeps of what it deletes or replaces at the destination: the setting
 // and the runs kept.
-#include "BackgroundWork.h"
 #include "SyncViewModel.h"
+#include "platform/tasks/BackgroundWork.h"
 #include "sync/DestinationSettings.h"
 
 namespace vellora {
 
 std::int64_t SyncViewModel::keptVersionDays() const
 {
-    return keptVersionDaysOf(m_configuration.destination);
+    return keptVersionDaysOf(configuration().destination);
 }
 
 bool SyncViewModel::setKeptVersionDays(std::int64_t days)
 {
     if (isBusy() || (days != 0 && (days < KeptVersions::fewestDays || days > KeptVersions::mostDays)))
         return false;
-    return changeDestinationSetting([days](DestinationProfile& profile) { profile.keptVersionDays = days; });
+    return changeDestination([days](SettingsSession& settings) {
+        return settings.changeDestinationSetting(
+            [days](DestinationProfile& profile) { profile.keptVersionDays = days; });
+    });
 }
 
 std::string SyncViewModel::keptVersionsPolicy() const
@@ -36,7 +39,7 @@ std::optional<std::string> SyncViewModel::keptVersionsNote(SummaryWording wordin
 
 QCoro::Task<std::vector<KeptVersions::Run>> SyncViewModel::readKeptVersions()
 {
-    auto read = [engine = makeEngine(m_configuration)] {
+    auto read = [engine = makeEngine(configuration())] {
         std::vector<KeptVersions::Run> runs = engine->keptVersions();
         // A run whose files were all cleaned up since has nothing to give back.
         std::erase_if(runs, [](const KeptVersions::Run& run) { return run.fileCount == 0; });
@@ -48,7 +51,7 @@ QCoro::Task<std::vector<KeptVersions::Run>> SyncViewModel::readKeptVersions()
 QCoro::Task<std::vector<std::string>> SyncViewModel::restoreKeptVersions(
     std::string run, std::vector<std::string> paths, std::string toFolder, bool overwrite, bool dryRun)
 {
-    auto restore = [engine = makeEngine(m_configuration), run, paths, toFolder, overwrite, dryRun] {
+    auto restore = [engine = makeEngine(configuration()), run, paths, toFolder, overwrite, dryRun] {
         return engine->restoreKeptVersions(run, paths, toFolder, overwrite, dryRun);
     };
     co_return co_await inBackground(QPointer<QObject>(this), std::move(restore));

@@ -130,7 +130,7 @@ private slots:
         TemporaryFolder folder;
         KeepAwakeProbe keepAwake;
         SyncViewModelServices services = servicesIn(folder, keepAwake);
-        const fs::path settings = services.configurationStore.userDefaults().folder();
+        const fs::path settings = services.configurationStore.settings().folder();
         SyncViewModel model(std::move(services));
         QVERIFY(readyToCheck(model, makeLibrary(folder.path() / "Music"), folder.makeFolder("Mirror")));
         QVERIFY(checkAndSynchronize(model));

@@ -1,4 +1,4 @@
-#include "model/BackgroundWork.h"
+#include "platform/tasks/BackgroundWork.h"
 
 #include <QCoreApplication>
 #include <QTest>

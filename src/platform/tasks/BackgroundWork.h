@@ -15,9 +15,9 @@
 
 namespace vellora {
 
-/// Thrown into a flow that resumes after its view model is gone; the flow ends without
-/// touching it.
-struct ViewModelGone { };
+/// Thrown into a coroutine that resumes after the object it belongs to is gone; it ends
+/// without touching it.
+struct OwnerGone { };
 
 /// Blocking work (children, disk reads) gets threads of its own, so that a long rsync run never
 /// holds back a version read or the index scanner.
@@ -35,8 +35,8 @@ inline QCoro::Task<> fromEventLoop(QFuture<void> future)
 /// expression twice.
 ///
 /// Runs `work` on a background thread and resumes the awaiting flow on its own thread with the
-/// result, or with the exception the work threw. Throws ViewModelGone when `owner` has been
-/// destroyed meanwhile, so every flow may use its members after each await.
+/// result, or with the exception the work threw. Throws OwnerGone when `owner` has been
+/// destroyed meanwhile, so every coroutine may use its members after each await.
 ///
 /// The flow always resumes from the event loop, never inline: an await of work that was
 /// already done would otherwise go on at once, before what the work posted to the main thread
@@ -68,7 +68,7 @@ auto inBackground(QPointer<Owner> owner, Work work) -> QCoro::Task<std::invoke_r
     QFuture<void> running = QtConcurrent::run(&backgroundThreads(), std::move(job));
     co_await fromEventLoop(std::move(running));
     if (!owner)
-        throw ViewModelGone{};
+        throw OwnerGone{};
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<Result>)

@@ -1,6 +1,6 @@
 #include "DriveRelocation.h"
 
-#include "config/PathComponents.h"
+#include "PathComponents.h"
 
 namespace vellora {
 

@@ -1,0 +1,53 @@
+#include "RemotePairing.h"
+
+#include "engine/SyncEngine.h"
+
+namespace vellora {
+
+namespace {
+
+using SetupError = RemoteLocationSetupService::SetupError;
+
+void requireNoStop(const std::stop_token& stop)
+{
+    if (stop.stop_requested())
+        throw SetupError(SetupError::Case::pairingStopped);
+}
+
+/// The server's rsync checked through the key; a stop shows as itself, not as the engine's
+/// cancellation.
+void checkServer(const SyncConfiguration& candidate, const RunServices& services, const std::stop_token& stop)
+{
+    SyncEngine engine(candidate, services.rsyncExecutable, services.rsyncVersionRecord);
+    const std::stop_callback cancels(stop, [&engine] { engine.cancel(); });
+    try {
+        engine.validateRemoteRsync();
+    } catch (...) {
+        requireNoStop(stop);
+        throw;
+    }
+}
+
+} // namespace
+
+void pairRemoteLocation(const SyncConfiguration& candidate, const std::string& password,
+    const RemoteLocationSetupService& setup, const RunServices& services, std::stop_token stop)
+{
+    setup.ensureKeyPair(candidate.sshKeyPath);
+    requireNoStop(stop);
+    try {
+        checkServer(candidate, services, stop);
+        return;
+    } catch (const SetupError& error) {
+        if (error.errorCase() == SetupError::Case::pairingStopped)
+            throw;
+    } catch (...) { // the server does not take the key yet; this error is dropped
+    }
+    if (password.empty())
+        throw SetupError(SetupError::Case::passwordRequired);
+    setup.installPublicKey(candidate.destination, password, candidate.sshKeyPath, stop);
+    requireNoStop(stop);
+    checkServer(candidate, services, stop);
+}
+
+} // namespace vellora
