@@ -4,6 +4,8 @@
 #include "SyncViewModelTexts.h"
 #include "config/DestinationTitle.h"
 #include "platform/drives/MountTableMonitor.h"
+#include "sync/DestinationSettings.h"
+#include "sync/RunTexts.h"
 
 #include <chrono>
 
@@ -88,19 +90,17 @@ std::string SyncViewModel::sourceIndexStatusText() const
 
 std::string SyncViewModel::localRsyncStatusText() const
 {
-    return SyncViewModelTexts::localRsyncStatusText(m_localRsyncStatus);
+    return m_localRsyncStatus.text();
 }
 
 bool SyncViewModel::localRsyncStatusIsProblem() const
 {
-    using Case = LocalRsyncStatus::Case;
-    const Case status = m_localRsyncStatus.status;
-    return status == Case::tooOld || status == Case::missingIconv || status == Case::unavailable;
+    return m_localRsyncStatus.isProblem();
 }
 
 std::optional<std::string> SyncViewModel::remoteRsyncStatusText() const
 {
-    return SyncViewModelTexts::remoteRsyncStatusText(m_remoteRsyncStatus);
+    return m_remoteRsyncStatus.text();
 }
 
 bool SyncViewModel::remoteRsyncStatusIsFailure() const
@@ -110,7 +110,7 @@ bool SyncViewModel::remoteRsyncStatusIsFailure() const
 
 std::string SyncViewModel::remoteRsyncStatusHelp() const
 {
-    return SyncViewModelTexts::remoteRsyncStatusHelp(m_remoteRsyncStatus);
+    return m_remoteRsyncStatus.help();
 }
 
 std::optional<std::string> SyncViewModel::syncProgressText() const
@@ -141,13 +141,8 @@ std::string SyncViewModel::syncConfirmationQuestion() const
 
 std::string SyncViewModel::syncConfirmationMessage(const SyncRequest& request) const
 {
-    std::optional<std::string> keptUntil;
-    if (const std::int64_t days = keptVersionDays(); days > 0) {
-        const auto until = static_cast<std::time_t>(m_services.clock() + days * 24 * 60 * 60);
-        keptUntil = KeptVersions::runName(until).substr(0, 10);
-    }
-    return SyncViewModelTexts::syncConfirmationMessage(
-        preview(), massDeletion(), keptUntil, damagedSources(), request.copiesDamagedSources);
+    return RunTexts::syncConfirmationMessage(preview(), massDeletion(),
+        keptUntilOf(configuration().destination, m_services.clock()), damagedSources(), request.copiesDamagedSources);
 }
 
 std::shared_ptr<SyncEngine> SyncViewModel::makeEngine(const SyncConfiguration& configuration) const

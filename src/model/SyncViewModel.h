@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ProgressLines.h"
-#include "RsyncStatus.h"
 #include "SyncOperationPhase.h"
 #include "SyncViewModelServices.h"
 #include "config/DriveRelocation.h"
@@ -19,6 +18,7 @@
 #include "sync/IndexRun.h"
 #include "sync/LibraryIndexSyncSummary.h"
 #include "sync/RestoreRun.h"
+#include "sync/RsyncStatus.h"
 #include "sync/RunEvents.h"
 #include "sync/SummaryRows.h"
 #include "sync/SyncRun.h"

@@ -40,13 +40,7 @@ std::int64_t SyncViewModel::scrubRuns() const
 
 std::string SyncViewModel::scrubPolicy() const
 {
-    const std::int64_t runs = scrubRuns();
-    if (runs == 0)
-        return "Synchronizations verify no copies by content.";
-    if (runs == 1)
-        return "Each synchronization verifies every copy by content.";
-    return "Each synchronization verifies 1/" + std::to_string(runs) + " of the copies by content: every file once in "
-        + std::to_string(runs) + " synchronizations.";
+    return scrubPolicyOf(configuration().destination);
 }
 
 bool SyncViewModel::setScrubRuns(std::int64_t runs)

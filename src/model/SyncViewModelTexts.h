@@ -1,6 +1,5 @@
 #pragma once
 
-#include "RsyncStatus.h"
 #include "SyncOperationPhase.h"
 #include "engine/MassDeletion.h"
 #include "engine/SyncPreview.h"
@@ -21,11 +20,6 @@ namespace vellora::SyncViewModelTexts {
 std::string sourceIndexStatusText(bool isIndexingSource, const std::string& progressTitle,
     const std::optional<LocalLibraryManifestGenerationSummary>& summary);
 
-/// Both prefixes are eight characters wide, so the two lines align in a monospaced font.
-std::string localRsyncStatusText(const LocalRsyncStatus& status);
-std::optional<std::string> remoteRsyncStatusText(const RemoteRsyncStatus& status);
-std::string remoteRsyncStatusHelp(const RemoteRsyncStatus& status);
-
 /// "C / T files" while the synchronization runs, with the bytes when there are any to write
 /// and the time left once it is known ("120 / 4031 files · 3.2 GB / 58.0 GB · about 12 min
 /// left"); "C files completed" from verification on.
@@ -35,13 +29,5 @@ std::optional<std::string> syncProgressText(SyncOperationPhase phase, const Mirr
 /// repeating the counts: "Copy 15 new files (629.8 MB) and delete 0 to Drive · exFAT drive?".
 std::string syncConfirmationQuestion(
     const SyncSummary& summary, std::int64_t bytesToWrite, const std::string& destinationName);
-
-/// The message of the "Start synchronization?" dialog.
-/// Led by the mass deletion's warning when there is one; when the destination keeps deleted
-/// and replaced files, it says until when (`keptUntil`, a date); it names the source files that
-/// look damaged, and whether they are copied anyway (`copiesDamaged`).
-std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion,
-    const std::optional<std::string>& keptUntil = std::nullopt, const std::vector<DamagedFile>& damaged = {},
-    bool copiesDamaged = false);
 
 } // namespace vellora::SyncViewModelTexts

@@ -23,18 +23,12 @@ bool SyncViewModel::setKeptVersionDays(std::int64_t days)
 
 std::string SyncViewModel::keptVersionsPolicy() const
 {
-    const std::int64_t days = keptVersionDays();
-    return days == 0 ? std::string("Deleted and replaced files are not kept.")
-                     : "Deleted and replaced files are kept for " + std::to_string(days)
-            + " days, and those of the last " + std::to_string(KeptVersions::fewestRuns) + " synchronizations always.";
+    return keptVersionsPolicyOf(configuration().destination);
 }
 
 std::optional<std::string> SyncViewModel::keptVersionsNote(SummaryWording wording) const
 {
-    if (wording == SummaryWording::completed)
-        return m_keptVersionsFolder ? std::optional("kept in " + *m_keptVersionsFolder) : std::nullopt;
-    const std::int64_t days = keptVersionDays();
-    return days > 0 ? std::optional("kept " + std::to_string(days) + " days") : std::nullopt;
+    return vellora::keptVersionsNote(wording, keptVersionDays(), m_keptVersionsFolder);
 }
 
 QCoro::Task<std::vector<KeptVersions::Run>> SyncViewModel::readKeptVersions()

@@ -3,6 +3,8 @@
 #include "config/DestinationProfile.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace vellora {
 
@@ -10,8 +12,18 @@ namespace vellora {
 /// hand-edited setting out of bounds counts as the nearest bound.
 std::int64_t keptVersionDaysOf(const DestinationProfile& destination);
 
+/// How long `destination` keeps what synchronizations delete or replace, in a sentence.
+std::string keptVersionsPolicyOf(const DestinationProfile& destination);
+
+/// Until when what a synchronization at `now` deletes or replaces is kept ("2027-04-05"); none
+/// when nothing is kept.
+std::optional<std::string> keptUntilOf(const DestinationProfile& destination, std::int64_t now);
+
 /// In how many synchronizations every file at `destination` is verified by content, a slice in
 /// each; 0 for none.
 std::int64_t scrubRunsOf(const DestinationProfile& destination);
+
+/// How much of `destination` each synchronization verifies by content, in a sentence.
+std::string scrubPolicyOf(const DestinationProfile& destination);
 
 } // namespace vellora

@@ -76,6 +76,40 @@ std::string filesCompleted(std::int64_t count)
     return counted(count, "file", "files") + " completed";
 }
 
+std::optional<std::string> copyingCounter(const MirrorProgress& progress)
+{
+    if (progress.totalFileCount < 1)
+        return std::nullopt;
+    std::string text = count(progress.completedFileCount) + " / " + count(progress.totalFileCount) + " files";
+    if (progress.totalBytes > 0)
+        text += " \u00B7 " + formatByteCount(progress.completedBytes) + " / " + formatByteCount(progress.totalBytes);
+    if (progress.secondsLeft)
+        text += " \u00B7 " + timeLeftText(*progress.secondsLeft);
+    return text;
+}
+
+std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion,
+    const std::optional<std::string>& keptUntil, const std::vector<DamagedFile>& damaged, bool copiesDamaged)
+{
+    std::string message = massDeletion ? massDeletion->warning() + "\n\n" : "";
+    message += "The destination will be updated to match the source.";
+    if (!preview.deletedFiles.empty() || !preview.deletedFolders.empty())
+        message += "\n\n" + counted(preview.deletedFiles.size(), "file", "files") + " and "
+            + counted(preview.deletedFolders.size(), "folder", "folders") + " will be deleted from the destination.";
+    if (keptUntil && (!preview.deletedFiles.empty() || !preview.modifiedFiles.empty()))
+        message += " The files deleted or replaced can be recovered until " + *keptUntil + ".";
+    if (!preview.systemCleanup.empty())
+        message
+            += "\n\n" + counted(preview.systemCleanup.size(), "system file", "system files") + " will be cleaned up.";
+    if (!damaged.empty())
+        message += "\n\n" + namedDamagedSources(damaged)
+            + (copiesDamaged
+                    ? (damaged.size() == 1 ? " It will be copied anyway." : " They will be copied anyway.")
+                    : (damaged.size() == 1 ? " It will not be copied; the copy at the destination is kept."
+                                           : " They will not be copied; the copies at the destination are kept."));
+    return message;
+}
+
 std::optional<std::string> fileSystemNote(const FileSystemType& fileSystem)
 {
     const std::string lead = "Destination file system: " + fileSystem.displayName() + " \u00B7 ";

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DamagedFiles.h"
+#include "RunEvents.h"
+#include "engine/MassDeletion.h"
 #include "engine/SyncPreview.h"
 #include "engine/TransferSize.h"
 #include "platform/drives/FileSystemType.h"
@@ -38,6 +40,19 @@ std::string timeLeftText(std::int64_t seconds);
 
 /// "12 files completed".
 std::string filesCompleted(std::int64_t count);
+
+/// How far the copying has come, as the counter line shows it: "120 / 4031 files · 3.2 GB /
+/// 58.0 GB · about 12 min left", the bytes when there are any to write and the time left when
+/// it is given; none when no file is expected.
+std::optional<std::string> copyingCounter(const MirrorProgress& progress);
+
+/// The message that asks for a synchronization's confirmation.
+/// Led by the mass deletion's warning when there is one; when the destination keeps deleted
+/// and replaced files, it says until when (`keptUntil`, a date); it names the source files that
+/// look damaged, and whether they are copied anyway (`copiesDamaged`).
+std::string syncConfirmationMessage(const SyncPreview& preview, const std::optional<MassDeletion>& massDeletion,
+    const std::optional<std::string>& keptUntil = std::nullopt, const std::vector<DamagedFile>& damaged = {},
+    bool copiesDamaged = false);
 
 /// What the log says of a destination whose file system keeps less than Linux does:
 /// "Destination file system: exFAT · times compared within 2 seconds; owners, permissions and

@@ -51,6 +51,14 @@ std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optio
     return rows;
 }
 
+std::optional<std::string> keptVersionsNote(
+    SummaryWording wording, std::int64_t keptDays, const std::optional<std::string>& keptFolder)
+{
+    if (wording == SummaryWording::completed)
+        return keptFolder ? std::optional("kept in " + *keptFolder) : std::nullopt;
+    return keptDays > 0 ? std::optional("kept " + std::to_string(keptDays) + " days") : std::nullopt;
+}
+
 std::optional<std::string> onlineOnlyNotice(std::int64_t count, const CountFormatter& formatCount)
 {
     if (count < 1)

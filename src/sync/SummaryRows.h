@@ -32,6 +32,11 @@ std::vector<SummaryRow> summaryRows(const SyncSummary& summary, const std::optio
     SummaryWording wording, const CountFormatter& formatCount, std::optional<std::int64_t> bytesToWrite = std::nullopt,
     const std::optional<std::string>& keptNote = std::nullopt);
 
+/// What the counts of deletions add: "kept 90 days" for a check's (`keptDays` given), the folder
+/// that kept them for a finished synchronization's (`keptFolder`); none when nothing is kept.
+std::optional<std::string> keptVersionsNote(
+    SummaryWording wording, std::int64_t keptDays, const std::optional<std::string>& keptFolder);
+
 /// The notice under a preview whose modified files include online-only ones; none for 0.
 std::optional<std::string> onlineOnlyNotice(std::int64_t count, const CountFormatter& formatCount);
 

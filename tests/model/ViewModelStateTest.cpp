@@ -20,13 +20,6 @@ using namespace testing;
 namespace fs = std::filesystem;
 namespace texts = SyncViewModelTexts;
 
-namespace {
-RsyncVersionInfo rsyncInfo(RsyncVersion version, bool iconv)
-{
-    return RsyncVersionInfo{version, "rsync  version " + version.toString() + "  protocol version 31", iconv};
-}
-} // namespace
-
 /// The texts and rules the window reads, and the destination operations with what they save.
 class ViewModelStateTest : public QObject {
     Q_OBJECT
@@ -74,47 +67,6 @@ private slots:
 
     void init() { m_folder = new TemporaryFolder; }
     void cleanup() { delete m_folder; }
-
-    void localStatusFollowsTheRequirements_data()
-    {
-        QTest::addColumn<LocalRsyncStatus>("status");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("isProblem");
-        const auto judged
-            = [](RsyncVersion version, bool iconv) { return LocalRsyncStatus::judging(rsyncInfo(version, iconv)); };
-        QTest::newRow("3.2.6 with iconv")
-            << judged({3, 2, 6}, true) << "Local   rsync  version 3.2.6  protocol version 31" << false;
-        QTest::newRow("3.2.5 with iconv")
-            << judged({3, 2, 5}, true) << "Local   rsync 3.2.5 \u2014 requires 3.2.6 or newer" << true;
-        QTest::newRow("3.2.3") << judged({3, 2, 3}, false) << "Local   rsync 3.2.3 \u2014 requires 3.2.6 or newer"
-                               << true;
-        QTest::newRow("3.2.7 without iconv")
-            << judged({3, 2, 7}, false) << "Local   rsync 3.2.7 \u2014 iconv support required" << true;
-        QTest::newRow("checking") << LocalRsyncStatus::checking() << "Local   detecting external rsync\u2026" << false;
-        QTest::newRow("unavailable") << LocalRsyncStatus::unavailable() << "Local   rsync not available" << true;
-    }
-
-    void localStatusFollowsTheRequirements()
-    {
-        QFETCH(LocalRsyncStatus, status);
-        QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(texts::localRsyncStatusText(status)), text);
-    }
-
-    void remoteStatusTexts()
-    {
-        QCOMPARE(texts::remoteRsyncStatusText(RemoteRsyncStatus::checking("NAS")),
-            std::optional<std::string>("Remote  detecting rsync\u2026 \u00B7 NAS"));
-        QCOMPARE(texts::remoteRsyncStatusText(RemoteRsyncStatus::available("NAS", rsyncInfo({3, 2, 7}, true))),
-            std::optional<std::string>("Remote  rsync  version 3.2.7  protocol version 31 \u00B7 NAS"));
-        const auto failed = RemoteRsyncStatus::failed("NAS", "Could not reach the server.");
-        QCOMPARE(
-            texts::remoteRsyncStatusText(failed), std::optional<std::string>("Remote  rsync unavailable \u00B7 NAS"));
-        QCOMPARE(texts::remoteRsyncStatusHelp(failed), std::string("Could not reach the server."));
-        QCOMPARE(texts::remoteRsyncStatusText(RemoteRsyncStatus::notApplicable()), std::optional<std::string>());
-        QCOMPARE(texts::remoteRsyncStatusHelp(RemoteRsyncStatus::notApplicable()),
-            std::string("The selected remote destination uses this rsync executable."));
-    }
 
     void progressText_data()
     {
@@ -169,7 +121,7 @@ private slots:
             QCOMPARE(QString::fromStdString(*derived), text);
     }
 
-    void indexAndConfirmationTexts()
+    void indexStatusTexts()
     {
         const LocalLibraryManifestGenerationSummary summary{12, 340, 0, true};
         QCOMPARE(texts::sourceIndexStatusText(false, "", summary), std::string("12 releases \u00B7 340 tracks"));
@@ -177,21 +129,6 @@ private slots:
             std::string("12 releases \u00B7 340 tracks \u00B7 3 folders skipped"));
         QCOMPARE(texts::sourceIndexStatusText(true, "Indexing album 2 / 9\u2026", summary),
             std::string("Indexing album 2 / 9\u2026"));
-
-        SyncPreview preview;
-        QCOMPARE(texts::syncConfirmationMessage(preview, std::nullopt),
-            std::string("The destination will be updated to match the source."));
-        preview.deletedFiles = {"a.flac", "b.flac"};
-        preview.systemCleanup = {".DS_Store"};
-        QCOMPARE(texts::syncConfirmationMessage(preview, std::nullopt),
-            std::string("The destination will be updated to match the source.\n\n"
-                        "2 files and 0 folders will be deleted from the destination.\n\n"
-                        "1 system file will be cleaned up."));
-        QCOMPARE(texts::syncConfirmationMessage(preview, MassDeletion{2, 3, false}),
-            std::string("This synchronization deletes 2 of the 3 files at the destination.\n\n"
-                        "The destination will be updated to match the source.\n\n"
-                        "2 files and 0 folders will be deleted from the destination.\n\n"
-                        "1 system file will be cleaned up."));
     }
 
     void phaseTitles()

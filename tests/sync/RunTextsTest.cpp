@@ -30,5 +30,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimeLeftTextTest,
         TimeLeftCase{"tenHoursAndMore", 10 * 3600 + 25 * 60, "about 10 h left"}),
     testing::RowName());
 
+TEST(SyncConfirmationMessageTest, SaysWhatIsDeletedAndLeadsWithAMassDeletion)
+{
+    SyncPreview preview;
+    EXPECT_EQ(RunTexts::syncConfirmationMessage(preview, std::nullopt),
+        "The destination will be updated to match the source.");
+    preview.deletedFiles = {"a.flac", "b.flac"};
+    preview.systemCleanup = {".DS_Store"};
+    EXPECT_EQ(RunTexts::syncConfirmationMessage(preview, std::nullopt),
+        "The destination will be updated to match the source.\n\n"
+        "2 files and 0 folders will be deleted from the destination.\n\n"
+        "1 system file will be cleaned up.");
+    EXPECT_EQ(RunTexts::syncConfirmationMessage(preview, MassDeletion{2, 3, false}),
+        "This synchronization deletes 2 of the 3 files at the destination.\n\n"
+        "The destination will be updated to match the source.\n\n"
+        "2 files and 0 folders will be deleted from the destination.\n\n"
+        "1 system file will be cleaned up.");
+}
+
 } // namespace
 } // namespace vellora

@@ -24,6 +24,12 @@ struct LocalRsyncStatus {
     /// Judges a version read against the local requirements.
     static LocalRsyncStatus judging(const RsyncVersionInfo& info);
 
+    /// Whether rsync cannot run the synchronizations: too old, without iconv, or missing.
+    bool isProblem() const;
+    /// "Local   rsync  version 3.2.7  protocol version 31"; eight characters wide before the
+    /// version, as RemoteRsyncStatus's, so the two lines align in a monospaced font.
+    std::string text() const;
+
     friend bool operator==(const LocalRsyncStatus&, const LocalRsyncStatus&) = default;
 };
 
@@ -48,6 +54,11 @@ struct RemoteRsyncStatus {
         return {Case::failed, std::move(name), std::nullopt, std::move(message)};
     }
     static RemoteRsyncStatus notApplicable() { return {}; }
+
+    /// "Remote  rsync  version 3.2.7  protocol version 31 · NAS"; none for a local destination.
+    std::optional<std::string> text() const;
+    /// Why it failed, or what the status is about.
+    std::string help() const;
 
     friend bool operator==(const RemoteRsyncStatus&, const RemoteRsyncStatus&) = default;
 };
