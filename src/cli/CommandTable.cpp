@@ -1,6 +1,6 @@
 #include "CommandTable.h"
 
-#include "ModelCommands.h"
+#include "Commands.h"
 
 #include <algorithm>
 #include <optional>
@@ -156,9 +156,9 @@ const std::vector<Command>& commandTable()
 {
     static const std::vector<Command> table{
         {"status", {{{word("status")}, "the source, the destination and the rsync at both ends"}},
-            &ModelCommands::runStatus},
+            &Commands::runStatus},
         {"source", {{{word("source"), value("folder", Offer::folders)}, "choose the music library to synchronize"}},
-            &ModelCommands::runSource},
+            &Commands::runSource},
         {"destination",
             {{{word("destination"), value("folder", Offer::folders)}, "choose a local destination folder"},
                 {{word("destination"), option("--remote", value("name", Offer::savedRemotes))},
@@ -166,7 +166,7 @@ const std::vector<Command>& commandTable()
                 {{word("destination"), word("--follow-drive")},
                     "use the folder at its drive's new place, when the drive of the\n"
                     "destination or the source is now mounted elsewhere"}},
-            &ModelCommands::runDestination},
+            &Commands::runDestination},
         {"remote",
             {{{word("remote"), word("list")}, "the saved remote locations; * marks the current one"},
                 {{word("remote"), word("remove"), value("name", Offer::savedRemotes), flag("--yes")},
@@ -176,9 +176,9 @@ const std::vector<Command>& commandTable()
                      option("--folder", value("folder")), option("--port", value("port"), true)},
                     "pair an SSH server and choose it; the password is asked for,\n"
                     "or read from the first line of standard input"}},
-            &ModelCommands::runRemote},
+            &Commands::runRemote},
         {"check", {{{word("check"), flag("--allow-mass-delete")}, "show what a synchronization would change"}},
-            &ModelCommands::runCheck},
+            &Commands::runCheck},
         {"sync",
             {{{word("sync"), flag("--yes"), flag("--allow-mass-delete"), flag("--notify"), flag("--copy-damaged")},
                 "check, confirm, then synchronize and verify; deleting half or more\n"
@@ -186,21 +186,21 @@ const std::vector<Command>& commandTable()
                 "the word \"delete\", or --allow-mass-delete with --yes; --notify\n"
                 "tells the outcome in a desktop notification too; a modified audio\n"
                 "file whose source looks damaged is not copied unless --copy-damaged"}},
-            &ModelCommands::runSync},
+            &Commands::runSync},
         {"verify",
             {{{word("verify")},
                 "compare every file at the destination with the source by content;\n"
                 "a copy whose audio looks damaged is repaired from the source (the\n"
                 "damaged one kept with the versions), a changed file is copied, and\n"
                 "a copy whose source looks damaged is kept"}},
-            &ModelCommands::runVerify},
+            &Commands::runVerify},
         {"scrub",
             {{{word("scrub")}, "how much of the destination each synchronization verifies by content"},
                 {{word("scrub"), value("runs | off", Offer::suggestions, {"30", "90", "off"})},
                     "verify a slice of the destination by content with each\n"
                     "synchronization, every file once in <runs> of them (30 when\n"
                     "not set); off verifies none"}},
-            &ModelCommands::runScrub},
+            &Commands::runScrub},
         {"schedule",
             {{{word("schedule"), choice({"daily", "weekly", "off"}, true)},
                  "show or set when synchronizations run on their own (a systemd\n"
@@ -208,11 +208,11 @@ const std::vector<Command>& commandTable()
                 {{word("schedule"), word("on-connect"), choice({"hourly", "daily", "weekly"}, true)},
                     "synchronize when the destination's drive is connected, at most\n"
                     "once per interval (daily when not given)"}},
-            &ModelCommands::runSchedule},
+            &Commands::runSchedule},
         {"watch",
             {{{word("watch"), option("--at-most", choice({"hourly", "daily", "weekly"}, false))},
                 "what schedule on-connect runs: wait for the drive, then synchronize"}},
-            &ModelCommands::runWatch},
+            &Commands::runWatch},
         {"versions",
             {{{word("versions")},
                  "the synchronizations whose deleted and replaced files the\n"
@@ -222,7 +222,7 @@ const std::vector<Command>& commandTable()
                     "not set), and always the last 5 synchronizations; off keeps none"},
                 {{word("versions"), word("show"), value("run")},
                     "the files the run <run> (as versions lists it) kept"}},
-            &ModelCommands::runVersions},
+            &Commands::runVersions},
         {"restore",
             {{{word("restore"), value("run"), optionalValues("path"),
                   option("--to", value("folder", Offer::folders), true), flag("--overwrite"), flag("--yes")},
@@ -233,12 +233,12 @@ const std::vector<Command>& commandTable()
                     "replace the library's files whose audio looks damaged by their\n"
                     "copies at the destination, each tested first; the damaged files\n"
                     "go to the Trash; asks first unless --yes"}},
-            &ModelCommands::runRestore},
+            &Commands::runRestore},
         {"index",
             {{{word("index")}, "write library.json in the source folder"},
                 {{word("index"), value("folder", Offer::folders)},
                     "write library.json in <folder>, leaving the settings alone"}},
-            &ModelCommands::runIndex},
+            &Commands::runIndex},
     };
     return table;
 }

@@ -8,7 +8,7 @@
 
 namespace vellora::cli {
 
-class ModelCommands;
+class Commands;
 
 /// One word of a command line as the usage shows it and completion offers it.
 struct CommandElement {
@@ -49,7 +49,7 @@ struct CommandForm {
 struct Command {
     std::string_view name;
     std::vector<CommandForm> forms;
-    QCoro::Task<int> (ModelCommands::*run)(std::vector<std::string> arguments);
+    QCoro::Task<int> (Commands::*run)(std::vector<std::string> arguments);
 };
 
 /// Every command, in the order the usage lists them: dispatch, usage and completion read it.

@@ -1,5 +1,6 @@
 // "remote": the saved remote locations; "destination --remote" chooses one of them.
-#include "ModelCommands.h"
+#include "CommandsRuns.h"
+#include "sync/RemotePairing.h"
 
 #include <algorithm>
 #include <iterator>
@@ -8,7 +9,7 @@
 
 namespace vellora::cli {
 
-QCoro::Task<int> ModelCommands::runRemote(std::vector<std::string> arguments)
+QCoro::Task<int> Commands::runRemote(std::vector<std::string> arguments)
 {
     const std::size_t count = arguments.size();
     const std::string subcommand = count > 0 ? arguments[0] : "";
@@ -23,10 +24,10 @@ QCoro::Task<int> ModelCommands::runRemote(std::vector<std::string> arguments)
     co_return usageError("");
 }
 
-std::optional<DestinationProfile> ModelCommands::remoteNamed(const std::string& name)
+std::optional<DestinationProfile> Commands::remoteNamed(const std::string& name)
 {
     std::vector<DestinationProfile> named;
-    std::ranges::copy_if(m_model.remoteDestinations(), std::back_inserter(named),
+    std::ranges::copy_if(m_settings.remoteDestinations(), std::back_inserter(named),
         [&](const DestinationProfile& profile) { return profile.name == name; });
     if (named.size() == 1)
         return named.front();
@@ -35,28 +36,28 @@ std::optional<DestinationProfile> ModelCommands::remoteNamed(const std::string& 
     return std::nullopt;
 }
 
-int ModelCommands::chooseRemote(const std::string& name)
+int Commands::chooseRemote(const std::string& name)
 {
     const auto profile = remoteNamed(name);
     if (!profile)
         return failed;
-    if (!m_model.selectDestination(*profile))
-        return failedToSave();
-    m_out << "Destination: " << describe(m_model.configuration().destination) << '\n';
+    if (!reportSave(m_settings.selectDestination(*profile)))
+        return failed;
+    m_out << "Destination: " << describe(m_settings.configuration().destination) << '\n';
     return completed;
 }
 
-int ModelCommands::listRemotes()
+int Commands::listRemotes()
 {
-    for (const DestinationProfile& profile : m_model.remoteDestinations()) {
-        const bool current = profile.id == m_model.configuration().destination.id;
+    for (const DestinationProfile& profile : m_settings.remoteDestinations()) {
+        const bool current = profile.id == m_settings.configuration().destination.id;
         m_out << (current ? "* " : "  ") << profile.name << " \u00B7 " << profile.user.value_or("") << '@'
               << profile.host.value_or("") << ':' << profile.effectivePort() << " \u00B7 " << profile.path << '\n';
     }
     return completed;
 }
 
-int ModelCommands::removeRemote(const std::string& name, bool confirmed)
+int Commands::removeRemote(const std::string& name, bool confirmed)
 {
     const auto profile = remoteNamed(name);
     if (!profile)
@@ -65,13 +66,13 @@ int ModelCommands::removeRemote(const std::string& name, bool confirmed)
         m_out << "Nothing removed.\n";
         return stoppedOrUsage;
     }
-    if (!m_model.removeRemoteDestination(profile->id))
-        return failedToSave();
+    if (!reportSave(m_settings.removeRemoteDestination(profile->id)))
+        return failed;
     m_out << "Removed " << name << ". The server and the SSH key are not touched.\n";
     return completed;
 }
 
-QCoro::Task<int> ModelCommands::addRemote(std::vector<std::string> options)
+QCoro::Task<int> Commands::addRemote(std::vector<std::string> options)
 {
     std::map<std::string, std::string> values;
     for (std::size_t index = 0; index < options.size(); index += 2) {
@@ -103,17 +104,30 @@ QCoro::Task<int> ModelCommands::addRemote(std::vector<std::string> options)
         .port = port,
         .path = folder};
     const std::string password = m_ask("Password for " + values["--user"] + "@" + values["--host"] + ": ", true);
+    SyncConfiguration candidate = m_settings.configuration();
+    candidate.destination = profile;
     try {
-        co_await m_model.connectRemoteLocation(profile, password);
+        m_running.emplace();
+        auto pair
+            = [candidate, password, setup = m_services.remoteLocationSetupService, services = m_services.runs,
+                  stop = m_running->get_token()] { pairRemoteLocation(candidate, password, setup, services, stop); };
+        co_await inBackground(QPointer<QObject>(&m_lifetime), std::move(pair));
+        m_running.reset();
+    } catch (const OwnerGone&) {
+        throw;
     } catch (const RemoteLocationSetupService::SetupError& error) {
+        m_running.reset();
         m_err << error.message() << '\n';
         co_return error.errorCase() == RemoteLocationSetupService::SetupError::Case::pairingStopped ? stoppedOrUsage
                                                                                                     : failed;
     } catch (const std::exception& error) {
+        m_running.reset();
         m_err << error.what() << '\n';
         co_return failed;
     }
-    m_out << "Destination: " << describe(m_model.configuration().destination) << '\n';
+    if (!reportSave(m_settings.saveRemoteDestination(profile)))
+        co_return failed;
+    m_out << "Destination: " << describe(m_settings.configuration().destination) << '\n';
     co_return completed;
 }
 

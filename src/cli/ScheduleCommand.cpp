@@ -81,7 +81,7 @@ SchedulingTools SchedulingTools::standard()
         SyncScheduleUnits::standard()};
 }
 
-int runScheduleCommand(const std::vector<std::string>& arguments, const SyncViewModel& model,
+int runScheduleCommand(const std::vector<std::string>& arguments, const SyncConfiguration& configuration,
     const SchedulingTools& tools, std::ostream& out, std::ostream& err)
 {
     const SyncScheduleUnits& units = tools.units;
@@ -101,7 +101,7 @@ int runScheduleCommand(const std::vector<std::string>& arguments, const SyncView
         err << "Usage: vellora-sync-cli schedule [daily | weekly | off | on-connect [hourly | daily | weekly]]\n";
         return stoppedOrUsage;
     }
-    if (const std::string why = refusal(*schedule, model.configuration()); !why.empty()) {
+    if (const std::string why = refusal(*schedule, configuration); !why.empty()) {
         err << why << '\n';
         return failed;
     }

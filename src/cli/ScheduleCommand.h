@@ -1,7 +1,7 @@
 #pragma once
 
+#include "config/SyncConfiguration.h"
 #include "config/SyncSchedule.h"
-#include "model/SyncViewModel.h"
 
 #include <filesystem>
 #include <functional>
@@ -33,7 +33,7 @@ struct SchedulingTools {
 
 /// "schedule" with `arguments` (none to show it; "daily", "weekly", "off", or "on-connect" and
 /// an optional interval): writes the units and has systemd take them. Returns the exit status.
-int runScheduleCommand(const std::vector<std::string>& arguments, const SyncViewModel& model,
+int runScheduleCommand(const std::vector<std::string>& arguments, const SyncConfiguration& configuration,
     const SchedulingTools& tools, std::ostream& out, std::ostream& err);
 
 } // namespace vellora::cli

@@ -1,8 +1,10 @@
 // "versions" and "restore": what the destination keeps of earlier synchronizations, and getting
 // it back.
-#include "ModelCommands.h"
+#include "CommandsRuns.h"
 #include "platform/text/ByteCount.h"
+#include "sync/DestinationSettings.h"
 #include "sync/FlowError.h"
+#include "sync/KeptVersionsSteps.h"
 #include "sync/RunTexts.h"
 
 #include <algorithm>
@@ -12,7 +14,7 @@
 
 namespace vellora::cli {
 
-QCoro::Task<int> ModelCommands::runVersions(std::vector<std::string> arguments)
+QCoro::Task<int> Commands::runVersions(std::vector<std::string> arguments)
 {
     if (arguments.empty()) {
         auto listing = listKeptVersions();
@@ -27,20 +29,17 @@ QCoro::Task<int> ModelCommands::runVersions(std::vector<std::string> arguments)
     co_return usageError("");
 }
 
-QCoro::Task<int> ModelCommands::listKeptVersions()
+QCoro::Task<int> Commands::listKeptVersions()
 {
-    if (m_model.configuration().destination == DestinationProfile::defaultDestination()) {
+    if (m_settings.configuration().destination == DestinationProfile::defaultDestination()) {
         m_err << "Choose a destination first: vellora-sync-cli destination <folder>\n";
         co_return failed;
     }
-    std::vector<KeptVersions::Run> runs;
-    try {
-        runs = co_await m_model.readKeptVersions();
-    } catch (const std::exception& error) {
-        m_err << FlowError::from(std::current_exception()).message << '\n';
+    const auto read = co_await readKeptVersions();
+    if (!read)
         co_return failed;
-    }
-    m_out << m_model.keptVersionsPolicy() << '\n';
+    const std::vector<KeptVersions::Run>& runs = *read;
+    m_out << keptVersionsPolicyOf(m_settings.configuration().destination) << '\n';
     if (runs.empty())
         m_out << "The destination keeps no files of earlier synchronizations.\n";
     for (const KeptVersions::Run& run : runs) {
@@ -52,7 +51,7 @@ QCoro::Task<int> ModelCommands::listKeptVersions()
     co_return completed;
 }
 
-int ModelCommands::keepVersions(const std::string& days)
+int Commands::keepVersions(const std::string& days)
 {
     std::int64_t value = 0;
     const bool off = days == "off";
@@ -62,21 +61,50 @@ int ModelCommands::keepVersions(const std::string& days)
             || value > KeptVersions::mostDays))
         return usageError("Keep them for " + std::to_string(KeptVersions::fewestDays) + " to "
             + std::to_string(KeptVersions::mostDays) + " days, or off.");
-    if (!m_model.setKeptVersionDays(value))
-        return failedToSave();
-    m_out << m_model.keptVersionsPolicy() << '\n';
+    if (!reportSave(m_settings.changeDestinationSetting(
+            [value](DestinationProfile& profile) { profile.keptVersionDays = value; })))
+        return failed;
+    m_out << keptVersionsPolicyOf(m_settings.configuration().destination) << '\n';
     return completed;
 }
 
-QCoro::Task<std::optional<KeptVersions::Run>> ModelCommands::keptRun(const std::string& name)
+QCoro::Task<std::optional<std::vector<KeptVersions::Run>>> Commands::readKeptVersions()
 {
-    std::vector<KeptVersions::Run> runs;
+    auto read = [engine = std::make_shared<SyncEngine>(m_settings.configuration(), m_services.runs.rsyncExecutable,
+                     m_services.runs.rsyncVersionRecord)] { return restorableRuns(*engine); };
     try {
-        runs = co_await m_model.readKeptVersions();
-    } catch (const std::exception&) {
+        co_return co_await inBackground(QPointer<QObject>(&m_lifetime), std::move(read));
+    } catch (const OwnerGone&) {
+        throw;
+    } catch (...) {
         m_err << FlowError::from(std::current_exception()).message << '\n';
         co_return std::nullopt;
     }
+}
+
+QCoro::Task<std::optional<std::vector<std::string>>> Commands::restoreKeptVersions(
+    std::string run, std::vector<std::string> paths, std::string toFolder, bool overwrite, bool dryRun)
+{
+    auto restore = [engine = std::make_shared<SyncEngine>(m_settings.configuration(), m_services.runs.rsyncExecutable,
+                        m_services.runs.rsyncVersionRecord),
+                       run, paths, toFolder, overwrite,
+                       dryRun] { return engine->restoreKeptVersions(run, paths, toFolder, overwrite, dryRun); };
+    try {
+        co_return co_await inBackground(QPointer<QObject>(&m_lifetime), std::move(restore));
+    } catch (const OwnerGone&) {
+        throw;
+    } catch (...) {
+        m_err << FlowError::from(std::current_exception()).message << '\n';
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<KeptVersions::Run>> Commands::keptRun(const std::string& name)
+{
+    const auto read = co_await readKeptVersions();
+    if (!read)
+        co_return std::nullopt;
+    const std::vector<KeptVersions::Run>& runs = *read;
     const auto found = std::ranges::find(runs, name, &KeptVersions::Run::name);
     if (found == runs.end()) {
         m_err << "The destination keeps nothing of a synchronization named " << name
@@ -86,7 +114,7 @@ QCoro::Task<std::optional<KeptVersions::Run>> ModelCommands::keptRun(const std::
     co_return *found;
 }
 
-QCoro::Task<int> ModelCommands::showKeptVersions(const std::string& name)
+QCoro::Task<int> Commands::showKeptVersions(const std::string& name)
 {
     const auto run = co_await keptRun(name);
     if (!run)
@@ -98,7 +126,7 @@ QCoro::Task<int> ModelCommands::showKeptVersions(const std::string& name)
 
 // "restore RUN [PATH...] [--to FOLDER] [--overwrite] [--yes]": a dry run first, then, once
 // confirmed, the copy.
-QCoro::Task<int> ModelCommands::runRestore(std::vector<std::string> options)
+QCoro::Task<int> Commands::runRestore(std::vector<std::string> options)
 {
     if (options.empty())
         co_return usageError("");
@@ -108,7 +136,7 @@ QCoro::Task<int> ModelCommands::runRestore(std::vector<std::string> options)
     }
     const std::string name = options.front();
     std::vector<std::string> paths;
-    std::string toFolder = m_model.configuration().sourcePath;
+    std::string toFolder = m_settings.configuration().sourcePath;
     bool overwrite = false;
     bool confirmed = false;
     for (std::size_t index = 1; index < options.size(); ++index) {
@@ -129,28 +157,27 @@ QCoro::Task<int> ModelCommands::runRestore(std::vector<std::string> options)
     const auto run = co_await keptRun(name);
     if (!run)
         co_return failed;
-    try {
-        const auto planned = co_await m_model.restoreKeptVersions(name, paths, toFolder, overwrite, true);
-        for (const std::string& file : planned)
-            m_out << file << '\n';
-        if (planned.empty()) {
-            m_out << "Nothing to restore: " << (overwrite ? "" : "every file is already in ") << toFolder << '\n';
-            co_return completed;
-        }
-        const std::string question = "Restore " + std::to_string(planned.size())
-            + (planned.size() == 1 ? " file" : " files") + " into " + toFolder + "? [y/N] ";
-        if (!confirmed && m_ask(question, false) != "y") {
-            m_out << "Nothing restored.\n";
-            co_return stoppedOrUsage;
-        }
-        const auto restored = co_await m_model.restoreKeptVersions(name, paths, toFolder, overwrite, false);
-        m_out << "Restored " << restored.size() << (restored.size() == 1 ? " file" : " files") << " into " << toFolder
-              << '\n';
-        co_return completed;
-    } catch (const std::exception&) {
-        m_err << FlowError::from(std::current_exception()).message << '\n';
+    const auto planned = co_await restoreKeptVersions(name, paths, toFolder, overwrite, true);
+    if (!planned)
         co_return failed;
+    for (const std::string& file : *planned)
+        m_out << file << '\n';
+    if (planned->empty()) {
+        m_out << "Nothing to restore: " << (overwrite ? "" : "every file is already in ") << toFolder << '\n';
+        co_return completed;
     }
+    const std::string question = "Restore " + std::to_string(planned->size())
+        + (planned->size() == 1 ? " file" : " files") + " into " + toFolder + "? [y/N] ";
+    if (!confirmed && m_ask(question, false) != "y") {
+        m_out << "Nothing restored.\n";
+        co_return stoppedOrUsage;
+    }
+    const auto restored = co_await restoreKeptVersions(name, paths, toFolder, overwrite, false);
+    if (!restored)
+        co_return failed;
+    m_out << "Restored " << restored->size() << (restored->size() == 1 ? " file" : " files") << " into " << toFolder
+          << '\n';
+    co_return completed;
 }
 
 } // namespace vellora::cli

@@ -1,10 +1,11 @@
 // "watch": waits for the destination's drive and synchronizes it when it comes.
-#include "ModelCommands.h"
+#include "Commands.h"
+#include "platform/drives/MountTableMonitor.h"
 
 #include <algorithm>
 #include <chrono>
 #include <ostream>
-#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorosignal.h>
 
 namespace vellora::cli {
 
@@ -23,7 +24,7 @@ std::optional<VolumeIdentity> otherDriveInPlace(const DestinationProfile& destin
 
 } // namespace
 
-QCoro::Task<int> ModelCommands::runWatch(std::vector<std::string> arguments)
+QCoro::Task<int> Commands::runWatch(std::vector<std::string> arguments)
 {
     if (arguments.size() == 2 && arguments[0] == "--at-most")
         if (const auto interval = SyncSchedule::intervalNamed(arguments[1])) {
@@ -33,34 +34,43 @@ QCoro::Task<int> ModelCommands::runWatch(std::vector<std::string> arguments)
     co_return usageError("");
 }
 
-QCoro::Task<int> ModelCommands::watch(SyncSchedule::Interval interval)
+QCoro::Task<int> Commands::watch(SyncSchedule::Interval interval)
 {
-    const DestinationProfile& destination = m_model.configuration().destination;
+    const DestinationProfile& destination = m_settings.configuration().destination;
     if (destination.kind != DestinationKind::local || destination.path.empty()) {
         m_err << "Only a local destination has a drive to wait for: vellora-sync-cli destination <folder>\n";
         co_return failed;
     }
     m_out << "Waiting for the drive of " << destination.path << " to be connected.\n";
+    // Each change of the mount table is looked at once, also one that comes during a
+    // synchronization.
+    MountTableMonitor monitor;
+    std::int64_t changes = 1;
+    std::int64_t seenChanges = 0;
+    QObject::connect(&monitor, &MountTableMonitor::mountTableChanged, &m_lifetime, [&changes] { ++changes; });
     bool wasAvailable = false;
-    std::optional<std::int64_t> seenRevision;
-    for (;; co_await QCoro::sleepFor(std::chrono::milliseconds(500))) {
-        // The model follows the mount table; each change of it is looked at once.
-        if (seenRevision == m_model.localVolumeRevision())
+    for (;;) {
+        if (seenChanges == changes) {
+            co_await qCoro(&monitor, &MountTableMonitor::mountTableChanged);
             continue;
-        seenRevision = m_model.localVolumeRevision();
+        }
+        seenChanges = changes;
+        // Another process, or the last synchronization, may have changed the settings.
+        m_settings.reload();
         // The drive is known by its identity, so it is followed to wherever it is mounted.
-        if (const auto relocation = m_model.driveRelocation(); relocation && m_model.followDrive())
+        if (const auto relocation = m_settings.driveRelocation();
+            relocation && reportSave(m_settings.followDrive(*relocation)))
             m_out << "Drive " << relocation->volume.driveName() << " is now at " << relocation->volume.mountPoint
                   << "; following it.\n";
         // The remembered file system, not the path: another drive mounted there is not it.
-        const bool available = m_model.isDestinationAvailable();
+        const bool available = m_services.runs.configurationValidator.isDestinationAvailable(destination);
         if (!available && wasAvailable)
             m_out << "The drive of " << destination.path << " was disconnected.\n";
         else if (const auto other = otherDriveInPlace(destination); !available && other)
             m_out << "The drive at " << other->mountPoint << " is not the destination's drive "
                   << destination.volume->driveName() << "; nothing is written to it.\n";
         if (available && !wasAvailable) {
-            const DestinationHistory history = m_model.destinationHistory();
+            const DestinationHistory history = m_settings.destinationHistory();
             const std::int64_t last
                 = std::max(history.lastVerified ? history.lastVerified->time : 0, history.unverifiedSince.value_or(0));
             if (secondsSinceEpoch() - last >= SyncSchedule::secondsOf(interval)) {

@@ -1,7 +1,7 @@
-// vellora-sync-cli: the headless front end over the application's own view model.
+// vellora-sync-cli: the terminal's front end over the same settings and runs as the window.
+#include "CommandsModule.h"
 #include "IndexCommand.h"
 #include "Interrupts.h"
-#include "ModelCommandsModule.h"
 #include "platform/processes/ChildProcessWatchdog.h"
 
 #include <iostream>
@@ -12,7 +12,7 @@ using namespace vellora::cli;
 
 namespace {
 
-/// Indexes a folder directly, without the model, so the saved settings stay as they are.
+/// Indexes a folder directly, without the settings, which stay as they are.
 int indexFolder(const std::string& folder)
 {
     std::stop_source stop;
@@ -33,5 +33,5 @@ int main(int argc, char** argv)
     }
     // Before the module starts any thread, and while the process is small to fork.
     ChildProcessWatchdog::start();
-    return runModelCommands(argc, argv);
+    return runCommands(argc, argv);
 }

@@ -14,8 +14,7 @@ namespace vellora {
 SyncViewModel::SyncViewModel(SyncViewModelServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_settings(
-          SettingsStores{m_services.configurationStore, m_services.remoteDestinationStore, m_services.syncHistoryStore})
+    , m_settings(m_services.settingsStores())
 {
     const DestinationProfile destination = configuration().destination;
     const auto isListed = [&](const std::vector<DestinationProfile>& saved) {
@@ -142,12 +141,14 @@ std::string SyncViewModel::syncConfirmationQuestion() const
 std::string SyncViewModel::syncConfirmationMessage(const SyncRequest& request) const
 {
     return RunTexts::syncConfirmationMessage(preview(), massDeletion(),
-        keptUntilOf(configuration().destination, m_services.clock()), damagedSources(), request.copiesDamagedSources);
+        keptUntilOf(configuration().destination, m_services.runs.clock()), damagedSources(),
+        request.copiesDamagedSources);
 }
 
 std::shared_ptr<SyncEngine> SyncViewModel::makeEngine(const SyncConfiguration& configuration) const
 {
-    return std::make_shared<SyncEngine>(configuration, m_services.rsyncExecutable, m_services.rsyncVersionRecord);
+    return std::make_shared<SyncEngine>(
+        configuration, m_services.runs.rsyncExecutable, m_services.runs.rsyncVersionRecord);
 }
 
 void SyncViewModel::stop()
@@ -167,7 +168,7 @@ bool SyncViewModel::refusesConfiguration()
 {
     std::optional<std::string> refusal;
     changeSettings([&](SettingsSession& settings) {
-        refusal = settings.runRefusal(m_services.configurationValidator);
+        refusal = settings.runRefusal(m_services.runs.configurationValidator);
         return SettingsSave{.saved = true};
     });
     if (refusal)
@@ -207,12 +208,7 @@ std::shared_ptr<RunEvents> SyncViewModel::beginRun(const std::string& title)
 
 RunServices SyncViewModel::runServices() const
 {
-    return RunServices{.rsyncExecutable = m_services.rsyncExecutable,
-        .rsyncVersionRecord = m_services.rsyncVersionRecord,
-        .syncHistoryStore = m_services.syncHistoryStore,
-        .configurationValidator = m_services.configurationValidator,
-        .sourceIndexGenerator = m_services.sourceIndexGenerator,
-        .clock = m_services.clock};
+    return m_services.runs;
 }
 
 void SyncViewModel::takeRunEvents()

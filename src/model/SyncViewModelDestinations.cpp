@@ -63,7 +63,6 @@ QCoro::Task<> SyncViewModel::connectRemoteLocation(DestinationProfile profile, s
     const QPointer<SyncViewModel> self(this);
     SyncConfiguration candidate = configuration();
     candidate.destination = profile;
-    m_services.configurationValidator.validate(candidate);
     m_pairing.emplace();
     // Every way out, the model's own destruction included, ends the pairing state.
     const struct EndsPairing {
@@ -89,12 +88,12 @@ void SyncViewModel::stopPairing()
 
 bool SyncViewModel::isDestinationAvailable() const
 {
-    return m_services.configurationValidator.isDestinationAvailable(configuration().destination);
+    return m_services.runs.configurationValidator.isDestinationAvailable(configuration().destination);
 }
 
 FolderPlaces SyncViewModel::folderPlaces() const
 {
-    return FolderPlaces::of(configuration(), m_services.configurationValidator);
+    return FolderPlaces::of(configuration(), m_services.runs.configurationValidator);
 }
 
 std::vector<DestinationProfile> SyncViewModel::destinationMenuProfiles() const

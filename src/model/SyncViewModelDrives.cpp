@@ -1,25 +1,7 @@
 #include "SyncViewModel.h"
-#include "platform/drives/FolderIdentity.h"
-#include "platform/drives/VolumeIdentity.h"
+#include "sync/DestinationSettings.h"
 
 namespace vellora {
-
-namespace {
-
-/// A folder on the system's own disk, or in memory, is no drive worth naming.
-std::optional<std::string> driveFileSystemText(const std::string& folder)
-{
-    const auto mount = mountHolding(folder);
-    if (!mount)
-        return std::nullopt;
-    const FileSystemType fileSystem = FileSystemType::ofMount(*mount);
-    const bool isDrive = mount->mountPoint != "/" && mount->source.starts_with("/dev/");
-    if (!isDrive && fileSystem.keepsLinuxAttributes())
-        return std::nullopt;
-    return fileSystem.displayName() + " drive";
-}
-
-} // namespace
 
 std::optional<DriveRelocation> SyncViewModel::driveRelocation() const
 {

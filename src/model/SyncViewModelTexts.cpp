@@ -34,15 +34,13 @@ std::string sourceIndexStatusText(bool isIndexingSource, const std::string& prog
 
 std::optional<std::string> syncProgressText(SyncOperationPhase phase, const MirrorProgress& progress)
 {
-    if (progress.totalFileCount < 1 || phase == SyncOperationPhase::idle)
+    if (phase == SyncOperationPhase::idle)
         return std::nullopt;
     if (phase >= SyncOperationPhase::verifying)
-        return RunTexts::filesCompleted(progress.completedFileCount);
-    MirrorProgress shown = progress;
+        return RunTexts::progressCounter(progress, SyncStep::verifying);
     // The time left is the mirror's.
-    if (phase != SyncOperationPhase::synchronizing)
-        shown.secondsLeft.reset();
-    return RunTexts::copyingCounter(shown);
+    return RunTexts::progressCounter(
+        progress, phase == SyncOperationPhase::synchronizing ? SyncStep::synchronizing : SyncStep::preparing);
 }
 
 std::string syncConfirmationQuestion(

@@ -3,6 +3,7 @@
 #include "SyncViewModel.h"
 #include "platform/tasks/BackgroundWork.h"
 #include "sync/DestinationSettings.h"
+#include "sync/KeptVersionsSteps.h"
 
 namespace vellora {
 
@@ -33,12 +34,7 @@ std::optional<std::string> SyncViewModel::keptVersionsNote(SummaryWording wordin
 
 QCoro::Task<std::vector<KeptVersions::Run>> SyncViewModel::readKeptVersions()
 {
-    auto read = [engine = makeEngine(configuration())] {
-        std::vector<KeptVersions::Run> runs = engine->keptVersions();
-        // A run whose files were all cleaned up since has nothing to give back.
-        std::erase_if(runs, [](const KeptVersions::Run& run) { return run.fileCount == 0; });
-        return runs;
-    };
+    auto read = [engine = makeEngine(configuration())] { return restorableRuns(*engine); };
     co_return co_await inBackground(QPointer<QObject>(this), std::move(read));
 }
 

@@ -1,6 +1,8 @@
 #include "DestinationSettings.h"
 
 #include "engine/KeptVersions.h"
+#include "platform/drives/FileSystemType.h"
+#include "platform/drives/FolderIdentity.h"
 
 #include <algorithm>
 
@@ -10,6 +12,18 @@ namespace {
 /// Every file read once a month for a library synchronized daily.
 constexpr std::int64_t kDefaultScrubRuns = 30;
 } // namespace
+
+std::optional<std::string> driveFileSystemText(const std::string& folder)
+{
+    const auto mount = mountHolding(folder);
+    if (!mount)
+        return std::nullopt;
+    const FileSystemType fileSystem = FileSystemType::ofMount(*mount);
+    const bool isDrive = mount->mountPoint != "/" && mount->source.starts_with("/dev/");
+    if (!isDrive && fileSystem.keepsLinuxAttributes())
+        return std::nullopt;
+    return fileSystem.displayName() + " drive";
+}
 
 std::int64_t keptVersionDaysOf(const DestinationProfile& destination)
 {

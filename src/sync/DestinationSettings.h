@@ -8,6 +8,11 @@
 
 namespace vellora {
 
+/// "exFAT drive", "ext4 drive" for a folder on a drive (a device mounted apart from the
+/// system's root, or a file system without Linux's attributes); none for one on the system's own
+/// disk, or in memory.
+std::optional<std::string> driveFileSystemText(const std::string& folder);
+
 /// How many days `destination` keeps what a synchronization deletes or replaces; 0 for none. A
 /// hand-edited setting out of bounds counts as the nearest bound.
 std::int64_t keptVersionDaysOf(const DestinationProfile& destination);

@@ -56,4 +56,11 @@ std::optional<std::string> noteKeptVersions(RunContext& context, const SyncPrevi
     return folder;
 }
 
+std::vector<KeptVersions::Run> restorableRuns(SyncEngine& engine)
+{
+    std::vector<KeptVersions::Run> runs = engine.keptVersions();
+    std::erase_if(runs, [](const KeptVersions::Run& run) { return run.fileCount == 0; });
+    return runs;
+}
+
 } // namespace vellora

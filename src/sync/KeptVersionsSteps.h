@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellora {
 
@@ -17,5 +18,9 @@ std::optional<std::int64_t> prepareKeptVersions(RunContext& context, std::int64_
 /// After the mirror that carried out `confirmed`: drops the system clean-up from what it kept,
 /// and says what it kept. The folder that kept it ("…/2026-12-16 103000"), or none.
 std::optional<std::string> noteKeptVersions(RunContext& context, const SyncPreview& confirmed, std::int64_t days);
+
+/// The runs the destination keeps files of, oldest first: a run whose files were all cleaned up
+/// since has nothing to give back. Throws the engine's error.
+std::vector<KeptVersions::Run> restorableRuns(SyncEngine& engine);
 
 } // namespace vellora

@@ -33,6 +33,7 @@ void checkServer(const SyncConfiguration& candidate, const RunServices& services
 void pairRemoteLocation(const SyncConfiguration& candidate, const std::string& password,
     const RemoteLocationSetupService& setup, const RunServices& services, std::stop_token stop)
 {
+    services.configurationValidator.validate(candidate);
     setup.ensureKeyPair(candidate.sshKeyPath);
     requireNoStop(stop);
     try {

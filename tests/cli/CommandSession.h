@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ModelCommands.h"
+#include "Commands.h"
 #include "ModelFixture.h"
 
 #include <sstream>
 
 namespace vellora::testing {
 
-/// The headless commands on settings of their own, each on a model made for it as the
+/// The terminal's commands on settings of their own, each with commands made for it as the
 /// executable does, with scripted answers to their questions.
 struct CommandSession {
     TemporaryFolder folder;
@@ -22,9 +22,9 @@ struct CommandSession {
     {
         out.str("");
         err.str("");
-        SyncViewModel model(servicesIn(folder, keepAwake, rsync));
-        cli::ModelCommands commands(
-            model, out, err,
+        QObject context;
+        cli::Commands commands(
+            servicesIn(folder, keepAwake, rsync), out, err,
             [this](const std::string&, bool) {
                 std::string answer = answers.empty() ? "" : answers.front();
                 if (!answers.empty())
@@ -32,7 +32,7 @@ struct CommandSession {
                 return answer;
             },
             scheduling);
-        return runToEnd(commands.run(std::move(arguments)), &model);
+        return runToEnd(commands.run(std::move(arguments)), &context);
     }
 };
 

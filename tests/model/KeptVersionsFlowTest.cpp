@@ -152,7 +152,7 @@ private slots:
         const fs::path versions = destination / KeptVersions::folderName;
         std::int64_t now = *KeptVersions::runTime("2026-12-16 103000");
         SyncViewModelServices services = servicesIn(folder, keepAwake);
-        services.clock = [&now] { return now; };
+        services.runs.clock = [&now] { return now; };
         SyncViewModel model(std::move(services));
         QVERIFY(readyToCheck(model, source.string(), destination));
         QVERIFY(checkAndSynchronize(model));

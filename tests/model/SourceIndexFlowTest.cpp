@@ -70,7 +70,7 @@ private slots:
         SyncViewModelServices services = servicesIn(folder, keepAwake);
         auto reading = std::make_shared<std::atomic<bool>>(false);
         auto waitForStop = std::make_shared<std::atomic<bool>>(false);
-        services.sourceIndexGenerator = LocalLibraryManifestGenerator(
+        services.runs.sourceIndexGenerator = LocalLibraryManifestGenerator(
             [reading, waitForStop](const LocalAudioFileCandidate& candidate, const std::stop_token& stop) {
                 *reading = true;
                 while (*waitForStop && !stop.stop_requested())

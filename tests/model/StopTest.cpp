@@ -176,7 +176,7 @@ private slots:
         Setup setup;
         SyncViewModelServices services = servicesIn(setup.folder, setup.keepAwake);
         auto reads = std::make_shared<std::atomic<int>>(0);
-        services.sourceIndexGenerator = LocalLibraryManifestGenerator(
+        services.runs.sourceIndexGenerator = LocalLibraryManifestGenerator(
             [reads](const LocalAudioFileCandidate& candidate, const std::stop_token& stop) {
                 ++*reads;
                 // Each file takes until the stop; a scan that missed it goes on after a minute.

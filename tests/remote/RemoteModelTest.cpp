@@ -1,4 +1,4 @@
-#include "ModelCommands.h"
+#include "Commands.h"
 #include "ModelFixture.h"
 #include "TemporaryTrash.h"
 #include "TestServer.h"
@@ -240,10 +240,12 @@ private slots:
     {
         std::ostringstream out;
         std::ostringstream err;
-        SyncViewModel model(servicesIn(m_folder, m_keepAwake));
-        cli::ModelCommands commands(model, out, err, [this](const std::string&, bool) { return m_server.password; });
-        const auto run
-            = [&](std::vector<std::string> arguments) { return runToEnd(commands.run(std::move(arguments)), &model); };
+        QObject context;
+        cli::Commands commands(servicesIn(m_folder, m_keepAwake), out, err,
+            [this](const std::string&, bool) { return m_server.password; });
+        const auto run = [&](std::vector<std::string> arguments) {
+            return runToEnd(commands.run(std::move(arguments)), &context);
+        };
         QCOMPARE(run({"remote", "add", "--name", "Headless", "--host", "127.0.0.1", "--user", m_server.user, "--folder",
                      (m_server.home / "Headless").string(), "--port", std::to_string(m_server.port)}),
             int(cli::completed));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/ModelCommandsModule.h"
+#include "cli/CommandsModule.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -20,7 +20,7 @@ inline std::filesystem::path builtCommand()
 inline std::filesystem::path installBuiltCommand(const std::filesystem::path& folder)
 {
     const std::filesystem::path built = builtCommand();
-    const std::filesystem::path module = built.parent_path() / cli::modelCommandsModuleName;
+    const std::filesystem::path module = built.parent_path() / cli::commandsModuleName;
     std::filesystem::copy_file(module, folder / module.filename());
     std::filesystem::copy_file(built, folder / built.filename());
     return folder / built.filename();

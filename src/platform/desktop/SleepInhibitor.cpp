@@ -52,6 +52,11 @@ SleepInhibitor::~SleepInhibitor()
     }
 }
 
+std::shared_ptr<void> SleepInhibitor::forVelloraSync(const std::string& reason)
+{
+    return std::make_shared<SleepInhibitor>("Vellora Sync", reason);
+}
+
 bool SleepInhibitor::isHeld() const
 {
     return m_lock->descriptor >= 0;

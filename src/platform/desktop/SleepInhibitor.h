@@ -15,6 +15,9 @@ public:
     SleepInhibitor(const SleepInhibitor&) = delete;
     SleepInhibitor& operator=(const SleepInhibitor&) = delete;
 
+    /// Vellora Sync's inhibitor, saying why, as a token the caller drops to let it go.
+    static std::shared_ptr<void> forVelloraSync(const std::string& reason);
+
     /// Whether logind has granted the lock so far.
     bool isHeld() const;
 

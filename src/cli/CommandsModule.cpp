@@ -1,4 +1,4 @@
-#include "ModelCommandsModule.h"
+#include "CommandsModule.h"
 
 #include "CommandNames.h"
 #include "ExitStatus.h"
@@ -9,14 +9,14 @@
 
 namespace vellora::cli {
 
-int runModelCommands(int argc, char** argv)
+int runCommands(int argc, char** argv)
 {
-    const auto module = ApplicationBundle::main().executableDirectory() / modelCommandsModuleName;
-    // Never unloaded: Qt's and the model's objects live until the process ends.
+    const auto module = ApplicationBundle::main().executableDirectory() / commandsModuleName;
+    // Never unloaded: Qt's objects live until the process ends.
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     const auto entry = handle == nullptr
         ? nullptr
-        : reinterpret_cast<decltype(&vellora_run_model_commands)>(::dlsym(handle, modelCommandsEntryName));
+        : reinterpret_cast<decltype(&vellora_run_commands)>(::dlsym(handle, commandsEntryName));
     if (entry == nullptr) {
         const char* reason = ::dlerror();
         std::cerr << "vellora-sync-cli is not installed completely: " << (reason ? reason : module.c_str())

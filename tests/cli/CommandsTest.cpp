@@ -18,7 +18,7 @@ using namespace cli;
 namespace fs = std::filesystem;
 
 /// The headless commands on a real folder pair: what they print and how they exit.
-class ModelCommandsTest : public QObject {
+class CommandsTest : public QObject {
     Q_OBJECT
 
     using Session = CommandSession;
@@ -428,5 +428,5 @@ private slots:
 
 } // namespace vellora
 
-QTEST_GUILESS_MAIN(vellora::ModelCommandsTest)
-#include "ModelCommandsTest.moc"
+QTEST_GUILESS_MAIN(vellora::CommandsTest)
+#include "CommandsTest.moc"

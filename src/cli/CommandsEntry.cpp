@@ -1,11 +1,12 @@
-// The commands that run over the application's view model, in a module of their own that the
-// command line loads only when one of them is asked for (ModelCommandsModule.h).
+// The commands that need Qt (for the desktop's bus, and to await their runs), in a module of
+// their own that the command line loads only when one of them is asked for (CommandsModule.h).
 #include "CommandTable.h"
+#include "Commands.h"
+#include "CommandsModule.h"
 #include "Interrupts.h"
-#include "ModelCommands.h"
-#include "ModelCommandsModule.h"
 #include "TerminalPrompt.h"
 #include "config/RemoteDestinationStore.h"
+#include "platform/desktop/SleepInhibitor.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -33,7 +34,7 @@ int printCompletions(const std::vector<std::string>& typed)
 
 } // namespace
 
-int vellora_run_model_commands(int argc, char** argv)
+int vellora_run_commands(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (!arguments.empty() && arguments[0] == "--complete")
@@ -47,33 +48,30 @@ int vellora_run_model_commands(int argc, char** argv)
         return stoppedOrUsage;
     }
 
-    // Ctrl-C stops the running flow or pairing, which then ends with its stopped outcome; with
+    // Ctrl-C stops the running run or pairing, which then ends with its stopped outcome; with
     // nothing running, or at a question, the command ends at once.
-    SyncViewModel* model = nullptr;
-    const auto watcher = watchInterrupts([&model] {
+    Commands* running = nullptr;
+    const auto watcher = watchInterrupts([&running] {
         if (abandonActivePrompt())
             std::_Exit(stoppedOrUsage);
         if (auto* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 application,
-                [&model] {
-                    if (model && model->isPairing())
-                        model->stopPairing();
-                    else if (model && model->isBusy())
-                        model->stop();
-                    else
+                [&running] {
+                    if (!running || !running->stop())
                         QCoreApplication::exit(stoppedOrUsage);
                 },
                 Qt::QueuedConnection);
     });
     QCoreApplication application(argc, argv);
-    SyncViewModel viewModel;
-    model = &viewModel;
-    ModelCommands commands(viewModel, std::cout, std::cerr, readAnswer);
+    SessionServices services = SessionServices::standard();
+    services.beginKeepAwake = SleepInhibitor::forVelloraSync;
+    Commands commands(std::move(services), std::cout, std::cerr, readAnswer);
+    running = &commands;
     QTimer::singleShot(0, &application, [&] {
         QCoro::connect(commands.run(arguments), &application, [](int status) { QCoreApplication::exit(status); });
     });
     const int status = application.exec();
-    model = nullptr;
+    running = nullptr;
     return status;
 }
