@@ -73,32 +73,24 @@ QCoro::Task<int> Commands::runStatus(std::vector<std::string> arguments)
         m_out << "Saved remote locations:\n";
         listRemotes();
     }
-    auto readRsync = [engine = std::make_shared<SyncEngine>(
-                          configuration, m_services.runs.rsyncExecutable, m_services.runs.rsyncVersionRecord)] {
-        LocalRsyncStatus local = LocalRsyncStatus::unavailable();
+    const auto local = co_await withEngine(LocalRsyncStatus::readThrough);
+    const auto remote = co_await withEngine([](SyncEngine& engine) {
+        const DestinationProfile& server = engine.configuration().destination;
+        if (server.kind != DestinationKind::remote)
+            return RemoteRsyncStatus::notApplicable();
         try {
-            local = LocalRsyncStatus::judging(engine->localRsyncVersion());
-        } catch (...) { // unavailable says so
+            return RemoteRsyncStatus::available(server.name, *engine.validateRemoteRsync());
+        } catch (...) {
+            return RemoteRsyncStatus::failed(server.name, FlowError::from(std::current_exception()).message);
         }
-        RemoteRsyncStatus remote = RemoteRsyncStatus::notApplicable();
-        if (engine->configuration().destination.kind == DestinationKind::remote) {
-            const std::string name = engine->configuration().destination.name;
-            try {
-                remote = RemoteRsyncStatus::available(name, *engine->validateRemoteRsync());
-            } catch (...) {
-                remote = RemoteRsyncStatus::failed(name, FlowError::from(std::current_exception()).message);
-            }
-        }
-        return std::pair{local, remote};
-    };
-    const auto [local, remote] = co_await inBackground(QPointer<QObject>(&m_lifetime), std::move(readRsync));
-    m_out << local.text() << '\n';
-    if (const auto text = remote.text()) {
+    });
+    m_out << local->text() << '\n';
+    if (const auto text = remote->text()) {
         m_out << *text << '\n';
-        if (remote.status == RemoteRsyncStatus::Case::failed)
-            m_out << remote.help() << '\n';
+        if (remote->status == RemoteRsyncStatus::Case::failed)
+            m_out << remote->help() << '\n';
     }
-    co_return local.isProblem() || remote.status == RemoteRsyncStatus::Case::failed ? failed : completed;
+    co_return local->isProblem() || remote->status == RemoteRsyncStatus::Case::failed ? failed : completed;
 }
 
 QCoro::Task<int> Commands::runSource(std::vector<std::string> arguments)

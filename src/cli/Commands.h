@@ -5,6 +5,7 @@
 #include "config/RunLocks.h"
 #include "config/SettingsSession.h"
 #include "engine/KeptVersions.h"
+#include "engine/SyncEngine.h"
 #include "sync/CheckResult.h"
 #include "sync/FlowOutcome.h"
 #include "sync/SessionServices.h"
@@ -19,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 #include <stop_token>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vellora::cli {
@@ -119,6 +121,10 @@ private:
     /// Awaits `run` on a background thread, printing its events through `events` as they come;
     /// stop() reaches it.
     template <typename RunType> auto awaitRun(std::shared_ptr<RunType> run) -> QCoro::Task<decltype(run->run())>;
+    /// Runs `work` on a background thread with an engine for the current settings: its result,
+    /// or none after saying why it failed.
+    template <typename Work>
+    auto withEngine(Work work) -> QCoro::Task<std::optional<std::invoke_result_t<Work, SyncEngine&>>>;
     /// Events printed to the terminal: the log, and for a synchronization its counter.
     std::shared_ptr<TerminalEvents> terminalEvents(bool showsCounter = false, bool showsStatuses = false);
     /// Keeps the computer awake, saying why, until the token is dropped.

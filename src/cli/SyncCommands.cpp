@@ -58,17 +58,9 @@ QCoro::Task<std::optional<FlowOutcome>> Commands::refusesRun(std::string flow)
     else if (configuration.destination == DestinationProfile::defaultDestination())
         reason = "Choose a destination first: vellora-sync-cli destination <folder>";
     if (reason.empty()) {
-        auto readRsync = [engine = std::make_shared<SyncEngine>(
-                              configuration, m_services.runs.rsyncExecutable, m_services.runs.rsyncVersionRecord)] {
-            try {
-                return LocalRsyncStatus::judging(engine->localRsyncVersion());
-            } catch (...) {
-                return LocalRsyncStatus::unavailable();
-            }
-        };
-        const LocalRsyncStatus rsync = co_await inBackground(QPointer<QObject>(&m_lifetime), std::move(readRsync));
-        if (rsync.status != LocalRsyncStatus::Case::available)
-            reason = rsync.text();
+        const auto rsync = co_await withEngine(LocalRsyncStatus::readThrough);
+        if (rsync->status != LocalRsyncStatus::Case::available)
+            reason = rsync->text();
     }
     if (reason.empty())
         co_return std::nullopt;

@@ -17,7 +17,7 @@ public:
 
     void statusChanged(const std::string& status) override;
     void logged(const std::vector<std::string>& lines) override;
-    void stepStarted(SyncStep step) override { m_step = step; }
+    void stepStarted(SyncStage step) override { m_step = step; }
     void mirrorProgressed(const MirrorProgress& progress) override { m_progress = progress; }
 
 private:
@@ -25,7 +25,7 @@ private:
     std::ostream& m_err;
     bool m_showsCounter;
     bool m_showsStatuses;
-    SyncStep m_step = SyncStep::preparing;
+    SyncStage m_step = SyncStage::preparing;
     MirrorProgress m_progress;
     std::optional<std::string> m_shownCounter;
 };

@@ -70,33 +70,15 @@ int Commands::keepVersions(const std::string& days)
 
 QCoro::Task<std::optional<std::vector<KeptVersions::Run>>> Commands::readKeptVersions()
 {
-    auto read = [engine = std::make_shared<SyncEngine>(m_settings.configuration(), m_services.runs.rsyncExecutable,
-                     m_services.runs.rsyncVersionRecord)] { return restorableRuns(*engine); };
-    try {
-        co_return co_await inBackground(QPointer<QObject>(&m_lifetime), std::move(read));
-    } catch (const OwnerGone&) {
-        throw;
-    } catch (...) {
-        m_err << FlowError::from(std::current_exception()).message << '\n';
-        co_return std::nullopt;
-    }
+    return withEngine([](SyncEngine& engine) { return restorableRuns(engine); });
 }
 
 QCoro::Task<std::optional<std::vector<std::string>>> Commands::restoreKeptVersions(
     std::string run, std::vector<std::string> paths, std::string toFolder, bool overwrite, bool dryRun)
 {
-    auto restore = [engine = std::make_shared<SyncEngine>(m_settings.configuration(), m_services.runs.rsyncExecutable,
-                        m_services.runs.rsyncVersionRecord),
-                       run, paths, toFolder, overwrite,
-                       dryRun] { return engine->restoreKeptVersions(run, paths, toFolder, overwrite, dryRun); };
-    try {
-        co_return co_await inBackground(QPointer<QObject>(&m_lifetime), std::move(restore));
-    } catch (const OwnerGone&) {
-        throw;
-    } catch (...) {
-        m_err << FlowError::from(std::current_exception()).message << '\n';
-        co_return std::nullopt;
-    }
+    return withEngine([run, paths, toFolder, overwrite, dryRun](SyncEngine& engine) {
+        return engine.restoreKeptVersions(run, paths, toFolder, overwrite, dryRun);
+    });
 }
 
 QCoro::Task<std::optional<KeptVersions::Run>> Commands::keptRun(const std::string& name)

@@ -29,7 +29,7 @@ void RunEventQueue::logged(const std::vector<std::string>& lines)
     push([lines](RunEvents& target) { target.logged(lines); });
 }
 
-void RunEventQueue::stepStarted(SyncStep step)
+void RunEventQueue::stepStarted(SyncStage step)
 {
     push([step](RunEvents& target) { target.stepStarted(step); });
 }

@@ -14,7 +14,7 @@ class RunEventQueue : public RunEvents {
 public:
     void statusChanged(const std::string& status) override;
     void logged(const std::vector<std::string>& lines) override;
-    void stepStarted(SyncStep step) override;
+    void stepStarted(SyncStage step) override;
     void rsyncChecked(
         RsyncEnd end, const std::optional<RsyncVersionInfo>& info, const std::optional<std::string>& failure) override;
     void destinationFileSystemFound(const FileSystemType& fileSystem) override;

@@ -2,11 +2,6 @@
 
 namespace vellora {
 
-bool isFinished(SyncOperationPhase phase)
-{
-    return phase >= SyncOperationPhase::completed;
-}
-
 std::optional<std::string> titleOf(SyncOperationPhase phase)
 {
     switch (phase) {

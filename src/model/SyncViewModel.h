@@ -350,7 +350,7 @@ private:
     // The events of the running run, applied on the main thread.
     void statusChanged(const std::string& status) override;
     void logged(const std::vector<std::string>& lines) override;
-    void stepStarted(SyncStep step) override;
+    void stepStarted(SyncStage step) override;
     void rsyncChecked(
         RsyncEnd end, const std::optional<RsyncVersionInfo>& info, const std::optional<std::string>& failure) override;
     void destinationFileSystemFound(const FileSystemType& fileSystem) override;
@@ -361,7 +361,6 @@ private:
     /// Applies what the running run has sent so far.
     void takeRunEvents();
 
-    QCoro::Task<RsyncVersionInfo> checkLocalRsync(std::shared_ptr<SyncEngine> engine);
     bool isCurrentRemoteRequest(const Uuid& request, const Uuid& destinationID) const;
     void applyRemoteFailure(const std::string& message, const Uuid& request, const DestinationProfile& destination);
     Uuid beginRemoteStatusRequest(const DestinationProfile& destination);

@@ -67,28 +67,9 @@ void SyncViewModel::logged(const std::vector<std::string>& lines)
     appendProgressLines(lines);
 }
 
-void SyncViewModel::stepStarted(SyncStep step)
+void SyncViewModel::stepStarted(SyncStage stage)
 {
-    switch (step) {
-    case SyncStep::preparing:
-        setSyncPhase(SyncOperationPhase::preparing);
-        break;
-    case SyncStep::generatingIndex:
-        setSyncPhase(SyncOperationPhase::generatingIndex);
-        break;
-    case SyncStep::invalidatingIndex:
-        setSyncPhase(SyncOperationPhase::invalidatingIndex);
-        break;
-    case SyncStep::synchronizing:
-        setSyncPhase(SyncOperationPhase::synchronizing);
-        break;
-    case SyncStep::publishingIndex:
-        setSyncPhase(SyncOperationPhase::publishingIndex);
-        break;
-    case SyncStep::verifying:
-        setSyncPhase(SyncOperationPhase::verifying);
-        break;
-    }
+    setSyncPhase(stage);
 }
 
 void SyncViewModel::rsyncChecked(

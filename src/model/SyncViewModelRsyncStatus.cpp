@@ -1,5 +1,4 @@
 #include "SyncViewModel.h"
-#include "engine/RsyncRequirements.h"
 #include "platform/tasks/BackgroundWork.h"
 #include "sync/FlowError.h"
 
@@ -15,30 +14,13 @@ void SyncViewModel::resetRemoteRsyncStatus()
         Field::remoteRsyncStatus);
 }
 
-QCoro::Task<RsyncVersionInfo> SyncViewModel::checkLocalRsync(std::shared_ptr<SyncEngine> engine)
-{
-    const QPointer<QObject> self(this);
-    auto readVersion
-        = [versionEngine = makeEngine(engine->configuration())] { return versionEngine->localRsyncVersion(); };
-    RsyncVersionInfo info;
-    try {
-        info = co_await inBackground(self, std::move(readVersion));
-    } catch (const OwnerGone&) {
-        throw;
-    } catch (...) {
-        assign(m_localRsyncStatus, LocalRsyncStatus::unavailable(), Field::localRsyncStatus);
-        throw;
-    }
-    assign(m_localRsyncStatus, LocalRsyncStatus::judging(info), Field::localRsyncStatus);
-    SyncEngine::validateRequirements(info, "local", RsyncRequirements::minimumLocalVersion);
-    co_return info;
-}
-
 QCoro::Task<> SyncViewModel::refreshLocalRsyncStatus()
 {
+    auto read = [engine = makeEngine(configuration())] { return LocalRsyncStatus::readThrough(*engine); };
     try {
-        co_await checkLocalRsync(makeEngine(configuration()));
-    } catch (...) { // the status already tells
+        const LocalRsyncStatus status = co_await inBackground(QPointer<QObject>(this), std::move(read));
+        assign(m_localRsyncStatus, status, Field::localRsyncStatus);
+    } catch (const OwnerGone&) {
     }
 }
 

@@ -4,29 +4,6 @@ namespace vellora {
 
 namespace {
 constexpr const char* kKeepAwakeReason = "Vellora Sync is synchronizing the music library.";
-
-SyncOperationPhase phaseOf(SyncEnding ending)
-{
-    switch (ending) {
-    case SyncEnding::completed:
-        return SyncOperationPhase::completed;
-    case SyncEnding::completedWithRemainingChanges:
-        return SyncOperationPhase::completedWithRemainingChanges;
-    case SyncEnding::completedWithUnreadableFiles:
-        return SyncOperationPhase::completedWithUnreadableFiles;
-    case SyncEnding::completedWithDamagedSources:
-        return SyncOperationPhase::completedWithDamagedSources;
-    case SyncEnding::synchronizationStopped:
-        return SyncOperationPhase::synchronizationStopped;
-    case SyncEnding::verificationStopped:
-        return SyncOperationPhase::verificationStopped;
-    case SyncEnding::synchronizationFailed:
-        return SyncOperationPhase::synchronizationFailed;
-    case SyncEnding::verificationFailed:
-        return SyncOperationPhase::verificationFailed;
-    }
-    return SyncOperationPhase::synchronizationFailed;
-}
 } // namespace
 
 void SyncViewModel::startSynchronization(const SyncRequest& request)
@@ -75,7 +52,7 @@ QCoro::Task<> SyncViewModel::runSynchronization(std::shared_ptr<SyncRun> run)
         co_return;
     m_damagedSourcesKept = std::move(result->damagedSourcesKept);
     m_keptVersionsFolder = std::move(result->keptVersionsFolder);
-    setSyncPhase(phaseOf(result->ending));
+    setSyncPhase(result->ending);
     if (result->outcome.kind == FlowOutcome::Kind::failed) {
         setErrorMessage(result->outcome.detail);
         setRowFailure(&RowFailures::synchronization, result->outcome.detail);

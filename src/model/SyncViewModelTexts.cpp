@@ -36,11 +36,7 @@ std::optional<std::string> syncProgressText(SyncOperationPhase phase, const Mirr
 {
     if (phase == SyncOperationPhase::idle)
         return std::nullopt;
-    if (phase >= SyncOperationPhase::verifying)
-        return RunTexts::progressCounter(progress, SyncStep::verifying);
-    // The time left is the mirror's.
-    return RunTexts::progressCounter(
-        progress, phase == SyncOperationPhase::synchronizing ? SyncStep::synchronizing : SyncStep::preparing);
+    return RunTexts::progressCounter(progress, phase);
 }
 
 std::string syncConfirmationQuestion(

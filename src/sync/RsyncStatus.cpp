@@ -13,6 +13,15 @@ LocalRsyncStatus LocalRsyncStatus::judging(const RsyncVersionInfo& info)
     return available(info);
 }
 
+LocalRsyncStatus LocalRsyncStatus::readThrough(const SyncEngine& engine)
+{
+    try {
+        return judging(engine.localRsyncVersion());
+    } catch (...) {
+        return unavailable();
+    }
+}
+
 bool LocalRsyncStatus::isProblem() const
 {
     return status == Case::tooOld || status == Case::missingIconv || status == Case::unavailable;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RsyncVersionInfo.h"
+#include "engine/SyncEngine.h"
 
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ struct LocalRsyncStatus {
 
     /// Judges a version read against the local requirements.
     static LocalRsyncStatus judging(const RsyncVersionInfo& info);
+    /// Reads the packaged rsync's version through `engine` and judges it; unavailable when it
+    /// cannot be read.
+    static LocalRsyncStatus readThrough(const SyncEngine& engine);
 
     /// Whether rsync cannot run the synchronizations: too old, without iconv, or missing.
     bool isProblem() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LibraryIndexSyncSummary.h"
+#include "SyncStage.h"
 #include "config/SettingsSave.h"
 #include "config/SyncHistory.h"
 #include "engine/RsyncVersionInfo.h"
@@ -13,16 +14,6 @@
 #include <vector>
 
 namespace vellora {
-
-/// The steps of a synchronization, in their order.
-enum class SyncStep {
-    preparing,
-    generatingIndex,
-    invalidatingIndex,
-    synchronizing,
-    publishingIndex,
-    verifying,
-};
 
 /// The two ends whose rsync a run judges before it starts.
 enum class RsyncEnd { local, server };
@@ -55,8 +46,8 @@ public:
     virtual void statusChanged(const std::string& status) = 0;
     /// Lines of the log, in order: the run's own sentences and rsync's output.
     virtual void logged(const std::vector<std::string>& lines) = 0;
-    /// A synchronization moves on to `step`.
-    virtual void stepStarted(SyncStep) { }
+    /// A synchronization moves on to the step `stage`.
+    virtual void stepStarted(SyncStage) { }
     /// The rsync at `end` as read and judged: its version, or why it could not be read.
     virtual void rsyncChecked(RsyncEnd, const std::optional<RsyncVersionInfo>&, const std::optional<std::string>&) { }
     virtual void destinationFileSystemFound(const FileSystemType&) { }

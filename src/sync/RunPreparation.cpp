@@ -4,39 +4,28 @@
 #include "RunTexts.h"
 #include "engine/RsyncRequirements.h"
 
+#include <functional>
+
 namespace vellora {
 
 namespace {
 
-RsyncVersionInfo checkLocalRsync(RunContext& context)
-{
-    RsyncVersionInfo info;
-    try {
-        info = context.engine().localRsyncVersion();
-    } catch (...) {
-        const std::string failure = FlowError::from(std::current_exception()).message;
-        context.report().with([&](RunEvents& events) { events.rsyncChecked(RsyncEnd::local, std::nullopt, failure); });
-        throw;
-    }
-    context.report().with([&](RunEvents& events) { events.rsyncChecked(RsyncEnd::local, info, std::nullopt); });
-    SyncEngine::validateRequirements(info, "local", RsyncRequirements::minimumLocalVersion);
-    return info;
-}
-
-/// None for a destination without a server.
-std::optional<RsyncVersionInfo> checkServerRsync(RunContext& context)
+/// The version `read` finds of the rsync at `end`, told to the events; a failure is told too,
+/// and a stop counts as one: the status must not claim an rsync that was never reached. None,
+/// and nothing told, where that end has no rsync of its own to read (a local destination).
+std::optional<RsyncVersionInfo> checkRsync(
+    RunContext& context, RsyncEnd end, const std::function<std::optional<RsyncVersionInfo>()>& read)
 {
     std::optional<RsyncVersionInfo> info;
     try {
-        info = context.engine().validateRemoteRsync();
+        info = read();
     } catch (...) {
-        // A stop counts too: the status must not claim a server that was never reached.
         const std::string failure = FlowError::from(std::current_exception()).message;
-        context.report().with([&](RunEvents& events) { events.rsyncChecked(RsyncEnd::server, std::nullopt, failure); });
+        context.report().with([&](RunEvents& events) { events.rsyncChecked(end, std::nullopt, failure); });
         throw;
     }
     if (info)
-        context.report().with([&](RunEvents& events) { events.rsyncChecked(RsyncEnd::server, info, std::nullopt); });
+        context.report().with([&](RunEvents& events) { events.rsyncChecked(end, info, std::nullopt); });
     return info;
 }
 
@@ -44,16 +33,21 @@ std::optional<RsyncVersionInfo> checkServerRsync(RunContext& context)
 
 std::shared_ptr<const StoredNamePlan> prepareRun(RunContext& context)
 {
-    context.report().log("Local " + checkLocalRsync(context).displayLine);
-    if (const auto serverInfo = checkServerRsync(context))
+    SyncEngine& engine = context.engine();
+    const auto localInfo = checkRsync(context, RsyncEnd::local,
+        [&engine]() -> std::optional<RsyncVersionInfo> { return engine.localRsyncVersion(); });
+    SyncEngine::validateRequirements(*localInfo, "local", RsyncRequirements::minimumLocalVersion);
+    context.report().log("Local " + localInfo->displayLine);
+    if (const auto serverInfo
+        = checkRsync(context, RsyncEnd::server, [&engine] { return engine.validateRemoteRsync(); }))
         context.report().log("Remote " + serverInfo->displayLine);
 
-    const FileSystemType fileSystem = context.engine().destinationFileSystem();
+    const FileSystemType fileSystem = engine.destinationFileSystem();
     context.report().with([&](RunEvents& events) { events.destinationFileSystemFound(fileSystem); });
     if (const auto note = RunTexts::fileSystemNote(fileSystem))
         context.report().log(*note);
 
-    auto plan = context.engine().storedNamePlan();
+    auto plan = engine.storedNamePlan();
     if (!plan)
         return plan;
     if (!plan->refusals.empty())

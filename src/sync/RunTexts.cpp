@@ -76,16 +76,16 @@ std::string filesCompleted(std::int64_t count)
     return counted(count, "file", "files") + " completed";
 }
 
-std::optional<std::string> progressCounter(const MirrorProgress& progress, SyncStep step)
+std::optional<std::string> progressCounter(const MirrorProgress& progress, SyncStage stage)
 {
     if (progress.totalFileCount < 1)
         return std::nullopt;
-    if (step == SyncStep::verifying)
+    if (stage >= SyncStage::verifying)
         return filesCompleted(progress.completedFileCount);
     std::string text = count(progress.completedFileCount) + " / " + count(progress.totalFileCount) + " files";
     if (progress.totalBytes > 0)
         text += " \u00B7 " + formatByteCount(progress.completedBytes) + " / " + formatByteCount(progress.totalBytes);
-    if (progress.secondsLeft && step == SyncStep::synchronizing)
+    if (progress.secondsLeft && stage == SyncStage::synchronizing)
         text += " \u00B7 " + timeLeftText(*progress.secondsLeft);
     return text;
 }

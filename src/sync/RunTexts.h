@@ -41,11 +41,11 @@ std::string timeLeftText(std::int64_t seconds);
 /// "12 files completed".
 std::string filesCompleted(std::int64_t count);
 
-/// How far a synchronization in `step` has come, as its counter shows it: "120 / 4031 files ·
+/// How far a synchronization at `stage` has come, as its counter shows it: "120 / 4031 files ·
 /// 3.2 GB / 58.0 GB · about 12 min left" up to the verification, with the bytes when there are
 /// any to write and the time left while the mirror runs; "4031 files completed" from the
 /// verification on; none when no file is expected.
-std::optional<std::string> progressCounter(const MirrorProgress& progress, SyncStep step);
+std::optional<std::string> progressCounter(const MirrorProgress& progress, SyncStage stage);
 
 /// The message that asks for a synchronization's confirmation.
 /// Led by the mass deletion's warning when there is one; when the destination keeps deleted

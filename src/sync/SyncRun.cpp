@@ -50,7 +50,7 @@ SyncRun::Result SyncRun::run()
     }
     result.progress = progress();
     m_context.report().with([&](RunEvents& events) { events.mirrorProgressed(result.progress); });
-    startStep(SyncStep::verifying, "Verifying\u2026");
+    startStep(SyncStage::verifying, "Verifying\u2026");
     m_context.report().log("\u2014 Verification \u2014");
     try {
         verify(result);
@@ -108,7 +108,7 @@ void SyncRun::synchronize(Result& result)
         changeIndexSteps(result, [](LibraryIndexSyncSummary& index) { index.destinationHadNoIndex = true; });
         m_context.report().log("No previous library index at the destination");
     } else {
-        startStep(SyncStep::invalidatingIndex, "Invalidating previous library index\u2026");
+        startStep(SyncStage::invalidatingIndex, "Invalidating previous library index\u2026");
         m_context.report().log("\u2014 Invalidating previous library index \u2014");
         engine.runRsync(RsyncRun::indexInvalidation(), m_context.report().rsyncLines());
         changeIndexSteps(result, [](LibraryIndexSyncSummary& index) { index.previousIndexRemoved = true; });
@@ -118,7 +118,7 @@ void SyncRun::synchronize(Result& result)
     mirror(result);
 
     if (!indexInPlace) {
-        startStep(SyncStep::publishingIndex, "Publishing library index\u2026");
+        startStep(SyncStage::publishingIndex, "Publishing library index\u2026");
         m_context.report().log("\u2014 Publishing library index \u2014");
         engine.runRsync(RsyncRun::indexPublication(), m_context.report().rsyncLines());
         changeIndexSteps(result, [](LibraryIndexSyncSummary& index) { index.newIndexPublished = true; });
@@ -128,7 +128,7 @@ void SyncRun::synchronize(Result& result)
 
 LocalLibraryManifestGenerationSummary SyncRun::generateIndex()
 {
-    startStep(SyncStep::generatingIndex, "Updating library index\u2026");
+    startStep(SyncStage::generatingIndex, "Updating library index\u2026");
     m_context.report().log("\u2014 Scanning music library \u2014");
     // A damaged file must not stop every backup: it is mirrored as it is, and named.
     const auto summary = m_context.services().sourceIndexGenerator.generate(
@@ -178,7 +178,7 @@ void SyncRun::mirror(Result& result)
         m_context.report().log("Nothing to copy or delete");
         return;
     }
-    startStep(SyncStep::synchronizing, "Synchronizing\u2026");
+    startStep(SyncStage::synchronizing, "Synchronizing\u2026");
     m_mirrorStart = std::chrono::steady_clock::now();
     const auto countLines = [this](const std::vector<std::string>& output) {
         std::vector<std::string> lines = output;
@@ -231,18 +231,18 @@ void SyncRun::verify(Result& result)
 
     std::string title;
     if (!result.damagedSourcesKept.empty()) {
-        result.ending = SyncEnding::completedWithDamagedSources;
+        result.ending = SyncStage::completedWithDamagedSources;
         title = RunTexts::damagedSourcesTitle(result.damagedSourcesKept.size());
     } else if (!result.indexSummary.unreadableFiles.empty()) {
-        result.ending = SyncEnding::completedWithUnreadableFiles;
+        result.ending = SyncStage::completedWithUnreadableFiles;
         title = RunTexts::unreadableFilesTitle(result.indexSummary.unreadableFiles.size());
         if (!verified)
             m_context.report().log("Verification found items that still differ from the source.");
     } else if (verified) {
-        result.ending = SyncEnding::completed;
+        result.ending = SyncStage::completed;
         title = "Synchronization completed";
     } else {
-        result.ending = SyncEnding::completedWithRemainingChanges;
+        result.ending = SyncStage::completedWithRemainingChanges;
         title = "Verification found remaining changes";
         m_context.report().log("Verification found items that still differ from the source.");
     }
@@ -278,7 +278,7 @@ void SyncRun::changeIndexSteps(Result& result, const std::function<void(LibraryI
     m_context.report().with([&](RunEvents& events) { events.indexStepsChanged(result.indexSummary); });
 }
 
-void SyncRun::startStep(SyncStep step, const std::string& status)
+void SyncRun::startStep(SyncStage step, const std::string& status)
 {
     m_context.report().with([&](RunEvents& events) {
         events.stepStarted(step);
@@ -291,13 +291,13 @@ void SyncRun::endEarly(Result& result, const std::exception_ptr& failure, bool d
     const FlowError error = FlowError::from(failure);
     std::string line;
     if (error.isCancellation) {
-        result.ending = duringVerification ? SyncEnding::verificationStopped : SyncEnding::synchronizationStopped;
+        result.ending = duringVerification ? SyncStage::verificationStopped : SyncStage::synchronizationStopped;
         result.outcome
             = FlowOutcome::stoppedAs(duringVerification ? "Verification stopped" : "Synchronization stopped");
         line = duringVerification ? "Synchronization completed, but verification was stopped by the user."
                                   : "Synchronization was stopped by the user.";
     } else {
-        result.ending = duringVerification ? SyncEnding::verificationFailed : SyncEnding::synchronizationFailed;
+        result.ending = duringVerification ? SyncStage::verificationFailed : SyncStage::synchronizationFailed;
         line = duringVerification ? "Synchronization completed, but verification failed. " + error.message
                                   : error.message;
         result.outcome = FlowOutcome{
@@ -311,17 +311,17 @@ FlowOutcome SyncRun::outcomeOf(const Result& result) const
 {
     const std::string& title = result.outcome.title;
     switch (result.ending) {
-    case SyncEnding::completed:
+    case SyncStage::completed:
         return {FlowOutcome::Kind::completed, title,
             (result.progress.totalFileCount >= 1 ? RunTexts::filesCompleted(result.progress.completedFileCount)
                                                  : std::string())
                 + " and verified"};
-    case SyncEnding::completedWithRemainingChanges:
+    case SyncStage::completedWithRemainingChanges:
         return {FlowOutcome::Kind::completedWithSomethingLeft, title, "Some items still differ from the source."};
-    case SyncEnding::completedWithUnreadableFiles:
+    case SyncStage::completedWithUnreadableFiles:
         return {FlowOutcome::Kind::completedWithSomethingLeft, title,
             RunTexts::unreadableFilesDetail(result.indexSummary.unreadableFiles)};
-    case SyncEnding::completedWithDamagedSources:
+    case SyncStage::completedWithDamagedSources:
         return {FlowOutcome::Kind::completedWithSomethingLeft, title,
             RunTexts::damagedSourcesDetail(result.damagedSourcesKept)};
     default:

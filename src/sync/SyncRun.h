@@ -16,25 +16,14 @@
 
 namespace vellora {
 
-/// How a synchronization ended.
-enum class SyncEnding {
-    completed,
-    completedWithRemainingChanges,
-    completedWithUnreadableFiles,
-    completedWithDamagedSources,
-    synchronizationStopped,
-    verificationStopped,
-    synchronizationFailed,
-    verificationFailed,
-};
-
 /// A synchronization of what a check found: the rsync checks, the index generated, the
 /// destination's previous index removed, the mirror with exactly the check's deletions, the new
 /// index published, and a verification with its slice of the comparison by content.
 class SyncRun : public Run {
 public:
     struct Result {
-        SyncEnding ending = SyncEnding::synchronizationFailed;
+        /// How it ended: completed on.
+        SyncStage ending = SyncStage::synchronizationFailed;
         FlowOutcome outcome;
         MirrorProgress progress;
         LibraryIndexSyncSummary indexSummary;
@@ -67,7 +56,7 @@ private:
     /// damaged, whose copies it kept.
     std::vector<DamagedFile> verifyScrubSlice();
     void changeIndexSteps(Result& result, const std::function<void(LibraryIndexSyncSummary&)>& change);
-    void startStep(SyncStep step, const std::string& status);
+    void startStep(SyncStage step, const std::string& status);
     /// How a failure or stop in the synchronization (or in its verification) ends it.
     void endEarly(Result& result, const std::exception_ptr& failure, bool duringVerification);
     /// The outcome of a run that ended as `result.ending` says.

@@ -18,7 +18,7 @@ struct RecordingEvents : RunEvents {
 
     std::vector<std::string> statuses;
     std::vector<std::string> lines;
-    std::vector<SyncStep> steps;
+    std::vector<SyncStage> steps;
     std::vector<RsyncCheck> rsyncChecks;
     std::vector<FileSystemType> fileSystems;
     std::vector<MirrorProgress> mirrorProgress;
@@ -30,7 +30,7 @@ struct RecordingEvents : RunEvents {
     {
         lines.insert(lines.end(), logged.begin(), logged.end());
     }
-    void stepStarted(SyncStep step) override { steps.push_back(step); }
+    void stepStarted(SyncStage step) override { steps.push_back(step); }
     void rsyncChecked(
         RsyncEnd end, const std::optional<RsyncVersionInfo>& info, const std::optional<std::string>& failure) override
     {

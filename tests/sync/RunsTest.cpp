@@ -78,13 +78,13 @@ TEST(RunsTest, ASynchronizationGoesThroughItsStepsInOrderAndRemembersItWasVerifi
     auto events = std::make_shared<RecordingEvents>();
     const SyncRun::Result result = SyncRun(runs.configuration(), runs.services, events, check, SyncRequest{}).run();
 
-    EXPECT_EQ(result.ending, SyncEnding::completed) << result.outcome.detail;
+    EXPECT_EQ(result.ending, SyncStage::completed) << result.outcome.detail;
     EXPECT_EQ(result.outcome,
         (FlowOutcome{FlowOutcome::Kind::completed, "Synchronization completed", "5 files completed and verified"}));
     // The destination held no index: there was nothing to remove.
     EXPECT_THAT(events->steps,
         ElementsAre(
-            SyncStep::generatingIndex, SyncStep::synchronizing, SyncStep::publishingIndex, SyncStep::verifying));
+            SyncStage::generatingIndex, SyncStage::synchronizing, SyncStage::publishingIndex, SyncStage::verifying));
     ASSERT_FALSE(events->mirrorProgress.empty());
     EXPECT_EQ(events->mirrorProgress.back().completedFileCount, 5);
     EXPECT_EQ(events->mirrorProgress.back().fraction, 1.0);
@@ -112,7 +112,7 @@ TEST(RunsTest, AStoppedSynchronizationChangesNothingAtTheDestination)
     run.stopSource().request_stop();
     const SyncRun::Result result = run.run();
 
-    EXPECT_EQ(result.ending, SyncEnding::synchronizationStopped);
+    EXPECT_EQ(result.ending, SyncStage::synchronizationStopped);
     EXPECT_EQ(result.outcome.kind, FlowOutcome::Kind::stopped);
     EXPECT_EQ(events->statuses.back(), "Synchronization stopped");
     EXPECT_EQ(events->lines.back(), "Synchronization was stopped by the user.");
