@@ -45,7 +45,8 @@ int main(int argc, char** argv)
                 + " A track with a fairly long title.flac");
         QElapsedTimer timer;
         timer.start();
-        model.appendProgressLines(std::move(batch), false);
+        // As a run's lines reach the model.
+        static_cast<RunEvents&>(model).logged(batch);
         view.repaint();
         for (int round = 0; round < 10; ++round)
             QApplication::processEvents();

@@ -44,7 +44,7 @@ class RunEventQueue;
 /// The one object behind the main window: every value the window shows and every command it
 /// gives. Lives on the main thread; it starts the runs (CheckRun, SyncRun, …) on background
 /// threads, one at a time, and applies their events to its fields there.
-class SyncViewModel : public QObject, private RunEvents {
+class SyncViewModel : public QObject, public RunEvents {
     Q_OBJECT
 
 public:
@@ -257,6 +257,19 @@ public:
     /// The last successful check's result, or an empty one.
     const CheckResult& checkResult() const;
 
+    // The events of the running run, which reach the model through a queue and are applied on the
+    // main thread.
+    void statusChanged(const std::string& status) override;
+    void logged(const std::vector<std::string>& lines) override;
+    void stepStarted(SyncStage step) override;
+    void rsyncChecked(
+        RsyncEnd end, const std::optional<RsyncVersionInfo>& info, const std::optional<std::string>& failure) override;
+    void destinationFileSystemFound(const FileSystemType& fileSystem) override;
+    void mirrorProgressed(const MirrorProgress& progress) override;
+    void comparisonProgressed(std::optional<double> fraction) override;
+    void indexStepsChanged(const LibraryIndexSyncSummary& summary) override;
+    void historyUpdated(const SettingsSave& save, const SyncHistory& history) override;
+
 signals:
     void fieldChanged(vellora::SyncViewModel::Field field);
     /// `progressLines` grew by `count` lines from `first`.
@@ -347,17 +360,6 @@ private:
     QCoro::Task<> runSynchronization(std::shared_ptr<SyncRun> run);
     QCoro::Task<> runSourceIndexCreation(std::shared_ptr<IndexRun> run);
 
-    // The events of the running run, applied on the main thread.
-    void statusChanged(const std::string& status) override;
-    void logged(const std::vector<std::string>& lines) override;
-    void stepStarted(SyncStage step) override;
-    void rsyncChecked(
-        RsyncEnd end, const std::optional<RsyncVersionInfo>& info, const std::optional<std::string>& failure) override;
-    void destinationFileSystemFound(const FileSystemType& fileSystem) override;
-    void mirrorProgressed(const MirrorProgress& progress) override;
-    void comparisonProgressed(std::optional<double> fraction) override;
-    void indexStepsChanged(const LibraryIndexSyncSummary& summary) override;
-    void historyUpdated(const SettingsSave& save, const SyncHistory& history) override;
     /// Applies what the running run has sent so far.
     void takeRunEvents();
 
