@@ -1,8 +1,8 @@
 #include "IndexCommand.h"
 
 #include "config/RunLocks.h"
-#include "library/IndexCancelled.h"
 #include "library/LocalLibraryManifestGenerator.h"
+#include "platform/Cancelled.h"
 
 #include <chrono>
 #include <filesystem>
@@ -37,7 +37,7 @@ int runIndexCommand(const std::string& folder, const IndexCommandFolders& folder
         if (const auto skipped = summary.skippedFolderText())
             out << *skipped << '\n';
         return completed;
-    } catch (const IndexCancelled&) {
+    } catch (const Cancelled&) {
         out << "Index creation was stopped by the user.\n";
         return stoppedOrUsage;
     } catch (const std::exception& failure) {

@@ -1,5 +1,6 @@
 // "remote": the saved remote locations; "destination --remote" chooses one of them.
 #include "CommandsRuns.h"
+#include "platform/Cancelled.h"
 #include "sync/RemotePairing.h"
 
 #include <algorithm>
@@ -115,11 +116,16 @@ QCoro::Task<int> Commands::addRemote(std::vector<std::string> options)
         m_running.reset();
     } catch (const OwnerGone&) {
         throw;
+    } catch (const Cancelled&) {
+        m_running.reset();
+        m_err << RemoteLocationSetupService::SetupError(RemoteLocationSetupService::SetupError::Case::pairingStopped)
+                     .message()
+              << '\n';
+        co_return stoppedOrUsage;
     } catch (const RemoteLocationSetupService::SetupError& error) {
         m_running.reset();
         m_err << error.message() << '\n';
-        co_return error.errorCase() == RemoteLocationSetupService::SetupError::Case::pairingStopped ? stoppedOrUsage
-                                                                                                    : failed;
+        co_return failed;
     } catch (const std::exception& error) {
         m_running.reset();
         m_err << error.what() << '\n';

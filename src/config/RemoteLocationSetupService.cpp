@@ -2,6 +2,7 @@
 
 #include "SSHInvocation.h"
 #include "SyncConfigurationValidator.h"
+#include "platform/Cancelled.h"
 #include "platform/SystemCall.h"
 #include "platform/desktop/UserDirectories.h"
 #include "platform/files/AtomicFile.h"
@@ -147,7 +148,7 @@ void RemoteLocationSetupService::installPublicKey(const DestinationProfile& dest
     endOnStop.reset();
     const int status = expect.reap();
     if (stop.stop_requested())
-        throw SetupError(SetupError::Case::pairingStopped);
+        throw Cancelled();
     if (status == kScriptTimedOut)
         throw SetupError(SetupError::Case::pairingTimedOut);
     if (status != 0)

@@ -58,7 +58,7 @@ public:
 
     /// Installs the public key in the server account's authorized keys. An empty password
     /// fails with passwordRequired before anything runs. A stop ends expect and what it started
-    /// at once and fails with pairingStopped. Throws SetupError or std::system_error.
+    /// at once, with Cancelled. Throws SetupError or std::system_error.
     void installPublicKey(const DestinationProfile& destination, const std::string& password,
         const std::string& keyPath, const std::stop_token& stop = {}) const;
 

@@ -1,6 +1,6 @@
 #include "EngineProcessState.h"
 
-#include "SyncEngineError.h"
+#include "platform/Cancelled.h"
 #include "platform/processes/GroupReads.h"
 
 #include <csignal>
@@ -26,11 +26,17 @@ int RegisteredChild::awaitExit()
     return m_child.reap();
 }
 
+EngineProcessState::EngineProcessState(std::stop_token stop)
+    : m_stop(std::move(stop))
+    , m_terminatesForStop(m_stop, TerminatesForStop{this})
+{
+}
+
 RegisteredChild EngineProcessState::launch(const std::string& executable, const std::vector<std::string>& arguments)
 {
     const std::lock_guard guard(m_lock);
-    if (m_cancellationRequested)
-        throw SyncEngineError(SyncEngineError::Cancelled{});
+    if (m_stop.stop_requested())
+        throw Cancelled();
     ChildProcess child = ChildProcess::start(executable, arguments);
     m_process = child.pid();
     return RegisteredChild(std::move(child), *this);
@@ -42,27 +48,13 @@ void EngineProcessState::clear()
     m_process.reset();
 }
 
-void EngineProcessState::cancel()
+void EngineProcessState::terminateRunning()
 {
     const std::lock_guard guard(m_lock);
-    m_cancellationRequested = true;
     // Signalled under the lock: the child is cleared before it is reaped, so its process
     // identifier cannot have been reused by another process here.
     if (m_process)
         ChildProcess::signalGroup(*m_process, SIGTERM);
-}
-
-void EngineProcessState::terminateRunning()
-{
-    const std::lock_guard guard(m_lock);
-    if (m_process)
-        ChildProcess::signalGroup(*m_process, SIGTERM);
-}
-
-bool EngineProcessState::cancellationRequested()
-{
-    const std::lock_guard guard(m_lock);
-    return m_cancellationRequested;
 }
 
 std::int64_t EngineProcessState::bytesReadByRunningChild()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -31,22 +32,25 @@ private:
     EngineProcessState& m_state;
 };
 
-/// The child (rsync or ssh) an engine is running now and whether a stop was asked for; shared between the
-/// thread that runs and the thread that stops. The lock is only held briefly.
+/// The child (rsync or ssh) an engine is running now, and the stop that ends it: shared between
+/// the thread that runs and the thread that stops. The lock is only held briefly.
 class EngineProcessState {
 public:
-    /// Starts and registers a child, unless a stop was requested: then throws
-    /// SyncEngineError(Cancelled) and starts nothing.
+    /// A stop of `stop` asks the running child, if any, to terminate, and keeps any other from
+    /// starting.
+    explicit EngineProcessState(std::stop_token stop);
+    EngineProcessState(const EngineProcessState&) = delete;
+    EngineProcessState& operator=(const EngineProcessState&) = delete;
+
+    /// Starts and registers a child, unless a stop was requested: then throws Cancelled and
+    /// starts nothing.
     RegisteredChild launch(const std::string& executable, const std::vector<std::string>& arguments);
 
-    /// Sets the stop flag for good and asks the running child, if any, to terminate.
-    void cancel();
-
-    /// Asks the running child to terminate, leaving later runs free to start: the engine's own
-    /// stop of a run that must not go on, which is no stop of the user's.
+    /// Asks the running child to terminate, leaving later runs free to start (unless a stop was
+    /// asked for): the engine's own stop of a run that must not go on.
     void terminateRunning();
 
-    bool cancellationRequested();
+    bool cancellationRequested() const { return m_stop.stop_requested(); }
 
     /// What the running child and what it started have read so far; 0 when none runs.
     std::int64_t bytesReadByRunningChild();
@@ -55,9 +59,16 @@ private:
     friend class RegisteredChild;
     void clear();
 
+    struct TerminatesForStop {
+        EngineProcessState* state;
+        void operator()() const noexcept { state->terminateRunning(); }
+    };
+
     std::mutex m_lock;
     std::optional<pid_t> m_process;
-    bool m_cancellationRequested = false;
+    std::stop_token m_stop;
+    // Last: it may call back as soon as it is made.
+    std::stop_callback<TerminatesForStop> m_terminatesForStop;
 };
 
 } // namespace vellora

@@ -12,6 +12,7 @@
 #include "config/SSHInvocation.h"
 #include "config/SyncConfigurationValidator.h"
 #include "library/LocalLibraryManifest.h"
+#include "platform/Cancelled.h"
 #include "platform/desktop/ApplicationBundle.h"
 #include "platform/drives/FolderIdentity.h"
 #include "platform/drives/VolumeIdentity.h"
@@ -76,10 +77,11 @@ OutputLinesHandler stoppingAtUnconfirmedDeletions(const ConfirmedDeletions& conf
 } // namespace
 
 SyncEngine::SyncEngine(SyncConfiguration configuration, std::optional<std::filesystem::path> rsyncExecutableURL,
-    std::optional<std::filesystem::path> rsyncVersionRecord)
+    std::optional<std::filesystem::path> rsyncVersionRecord, std::stop_token stop)
     : m_configuration(std::move(configuration))
     , m_rsyncExecutableURL(std::move(rsyncExecutableURL))
     , m_rsyncVersionRecord(std::move(rsyncVersionRecord))
+    , m_processState(std::move(stop))
 {
 }
 
@@ -145,11 +147,11 @@ std::string SyncEngine::runReadingLines(const std::vector<std::string>& argument
 
     if (m_processState.cancellationRequested()) {
         reader.abandon();
-        throw SyncEngineError(SyncEngineError::Cancelled{});
+        throw Cancelled();
     }
     reader.finishReading(m_outputGraceAfterExit);
     if (m_processState.cancellationRequested())
-        throw SyncEngineError(SyncEngineError::Cancelled{});
+        throw Cancelled();
     auto snapshot = output.finish();
     if (snapshot.trailingLine)
         onOutput({*snapshot.trailingLine});
@@ -308,9 +310,7 @@ bool SyncEngine::serverHoldsPublishedIndex(const SyncConfiguration& configuratio
             if (line.starts_with('<') || line.starts_with('>'))
                 return false;
         return true;
-    } catch (const SyncEngineError& error) {
-        if (error.is<SyncEngineError::Cancelled>())
-            throw;
+    } catch (const SyncEngineError&) {
         return false;
     }
 }
@@ -347,7 +347,7 @@ std::pair<int, std::string> SyncEngine::runToEnd(
     std::string output = decodedOutput(child.process().readOutputToEnd());
     const int exitStatus = child.awaitExit();
     if (m_processState.cancellationRequested())
-        throw SyncEngineError(SyncEngineError::Cancelled{});
+        throw Cancelled();
     return {exitStatus, std::move(output)};
 }
 
@@ -359,7 +359,7 @@ std::optional<std::string> SyncEngine::askServer(const std::vector<std::string>&
         ChildProcess::signalGroup(child.process().pid(), SIGKILL);
     const int exitStatus = child.awaitExit();
     if (m_processState.cancellationRequested())
-        throw SyncEngineError(SyncEngineError::Cancelled{});
+        throw Cancelled();
     if (!output || exitStatus != 0)
         return std::nullopt;
     return decodedOutput(*output);
@@ -408,11 +408,6 @@ RsyncVersionInfo SyncEngine::localRsyncVersion() const
             return *info;
         },
         m_rsyncVersionRecord);
-}
-
-void SyncEngine::cancel()
-{
-    m_processState.cancel();
 }
 
 void SyncEngine::validateRequirements(

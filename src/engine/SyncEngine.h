@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,7 +31,8 @@
 namespace vellora {
 
 /// Runs rsync and ssh for one operation on a fixed configuration. Every operation blocks its
-/// calling thread until the child has exited; cancel() may be called from any other thread.
+/// calling thread until the child has exited; its stop, asked for from any other thread, ends
+/// the running child and every later one with Cancelled.
 /// Failures are SyncEngineError, or std::system_error when a child or the invalidation's
 /// temporary folder cannot be made.
 class SyncEngine {
@@ -39,7 +41,7 @@ public:
     /// next process (RememberedRsyncVersion.h).
     explicit SyncEngine(SyncConfiguration configuration = SyncConfiguration::defaultConfiguration(),
         std::optional<std::filesystem::path> rsyncExecutableURL = BundledRsync::executableURL(),
-        std::optional<std::filesystem::path> rsyncVersionRecord = std::nullopt);
+        std::optional<std::filesystem::path> rsyncVersionRecord = std::nullopt, std::stop_token stop = {});
 
     /// Runs `run`: the mirror (its preview or itself), the index invalidation or the index
     /// publication. Lines reach `onOutput` in order as rsync prints them. Returns the whole
@@ -112,10 +114,8 @@ public:
     /// the pipe, but a process it left in another session could hold the pipe open for good.
     void setOutputGraceAfterExit(std::chrono::milliseconds grace) { m_outputGraceAfterExit = grace; }
 
-    /// Stops the running child and every later run of this engine.
-    void cancel();
-    /// Whether cancel() was called.
-    bool isCancelled() { return m_processState.cancellationRequested(); }
+    /// Whether its stop was asked for.
+    bool isStopped() const { return m_processState.cancellationRequested(); }
 
     /// Throws SyncEngineError: RsyncTooOld or RsyncMissingIconv.
     static void validateRequirements(

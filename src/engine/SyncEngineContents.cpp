@@ -8,6 +8,7 @@
 #include "SyncEngine.h"
 #include "SyncEngineError.h"
 #include "config/SyncConfigurationValidator.h"
+#include "platform/Cancelled.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileContents.h"
 #include "platform/text/Text.h"
@@ -47,8 +48,8 @@ std::vector<std::string> SyncEngine::copiesDifferingFrom(
     const std::filesystem::path destination = withRealFolderPaths(m_configuration).destination.path;
     std::vector<std::string> differing;
     for (const std::string& path : paths) {
-        if (isCancelled())
-            throw SyncEngineError(SyncEngineError::Cancelled{});
+        if (isStopped())
+            throw Cancelled();
         std::error_code error;
         if (std::filesystem::symlink_status(destination / path, error).type() != std::filesystem::file_type::regular)
             continue;

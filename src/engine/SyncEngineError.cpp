@@ -46,7 +46,6 @@ std::string messageFor(const SyncEngineError::Reason& reason)
                 return withDetails("rsync failed with exit code " + std::to_string(e.exitCode) + ".", e.details);
             },
             [](const E::RsyncNotFound&) { return std::string("The required rsync executable was not found."); },
-            [](const E::Cancelled&) { return std::string("Synchronization stopped."); },
             [](const E::SourceChangedSinceCheck& e) {
                 std::string message = "The source changed since the check: the synchronization would have deleted "
                                       "more than the check showed, so it stopped deleting. Check again before "

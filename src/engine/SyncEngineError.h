@@ -10,8 +10,8 @@
 
 namespace vellora {
 
-/// Every failure of an engine operation. A stop requested by the user is the case Cancelled,
-/// which callers tell apart by its type, never by its message.
+/// Every failure of an engine operation. A stop requested by the user is no failure: it ends an
+/// operation with Cancelled.
 class SyncEngineError : public std::exception {
 public:
     /// `location` is "local" or "remote".
@@ -45,9 +45,6 @@ public:
     struct RsyncNotFound {
         bool operator==(const RsyncNotFound&) const = default;
     };
-    struct Cancelled {
-        bool operator==(const Cancelled&) const = default;
-    };
     /// The mirror reached the number of deletions its check announced (rsync's exit status 25),
     /// or would delete paths the check did not show: the first of them.
     struct SourceChangedSinceCheck {
@@ -73,7 +70,7 @@ public:
     };
 
     using Reason = std::variant<InvalidRsyncVersion, RsyncTooOld, RsyncMissingIconv, RemoteRsyncUnavailable,
-        InvalidRemoteConfiguration, RsyncFailed, RsyncNotFound, Cancelled, SourceChangedSinceCheck, NotEnoughSpace,
+        InvalidRemoteConfiguration, RsyncFailed, RsyncNotFound, SourceChangedSinceCheck, NotEnoughSpace,
         KeptVersionsElsewhere>;
 
     explicit SyncEngineError(Reason reason);

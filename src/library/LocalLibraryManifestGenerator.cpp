@@ -1,10 +1,10 @@
 #include "LocalLibraryManifestGenerator.h"
 
 #include "IndexCacheRecord.h"
-#include "IndexCancelled.h"
 #include "LocalLibraryScanner.h"
 #include "ParallelFolderReader.h"
 #include "PreviousManifest.h"
+#include "platform/Cancelled.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/text/UnicodeText.h"
 
@@ -172,7 +172,7 @@ public:
         return [this, readFile](const LocalAudioFileCandidate& candidate, std::stop_token stop) {
             try {
                 return readFile(candidate, stop);
-            } catch (const IndexCancelled&) {
+            } catch (const Cancelled&) {
                 throw;
             } catch (const std::exception& error) {
                 const std::lock_guard guard(m_lock);
@@ -248,7 +248,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(co
     for (const FolderCandidates folderCandidates : folders) {
         const std::string_view folder = folderOf(folderCandidates.front().relativePath);
         if (stop.stop_requested())
-            throw IndexCancelled();
+            throw Cancelled();
         progress(indexingLine(++position, folders.size()));
         const auto found = previousByFolder.find(folder);
         const EncodedManifestAlbum* previousAlbum = found == previousByFolder.end() ? nullptr : found->second;
@@ -294,7 +294,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(co
         }
     }
     if (stop.stop_requested())
-        throw IndexCancelled();
+        throw Cancelled();
 
     progress("Writing library.json\xE2\x80\xA6");
     removeStaleTemporaryFiles(indexPath);

@@ -44,7 +44,7 @@ public:
 
     /// Reports "Finding audio files…", "Indexing album i / n…" before each folder and "Writing
     /// library.json…" on the calling thread. Throws the first read's error (unless `unreadable`
-    /// leaves such files out) or the folder listing's, IndexCancelled when `stop` is requested,
+    /// leaves such files out) or the folder listing's, Cancelled when `stop` is requested,
     /// or std::system_error when the file cannot be written (the previous file then stays as
     /// it was).
     LocalLibraryManifestGenerationSummary generate(const std::filesystem::path& sourceFolder,

@@ -2,8 +2,8 @@
 
 #include "FastAudioMetadataReader.h"
 #include "FileExtension.h"
-#include "IndexCancelled.h"
 #include "MusicLibraryIndexError.h"
+#include "platform/Cancelled.h"
 #include "platform/SystemCall.h"
 #include "platform/text/UnicodeText.h"
 
@@ -263,7 +263,7 @@ ScannedAudioFile readWithTimeout(
         scanned = readFile(candidate, deadline, stop);
     } catch (const MediaReadError& error) {
         if (stop.stop_requested())
-            throw IndexCancelled();
+            throw Cancelled();
         if (error.interrupted())
             throw timedOut();
         throw MusicLibraryIndexError("Could not read " + candidate.relativePath
@@ -271,7 +271,7 @@ ScannedAudioFile readWithTimeout(
     }
     // The fast reader cannot be interrupted; a read that outlived the limit still timed out.
     if (stop.stop_requested())
-        throw IndexCancelled();
+        throw Cancelled();
     if (std::chrono::steady_clock::now() > deadline)
         throw timedOut();
     return std::move(*scanned);

@@ -22,7 +22,7 @@ std::vector<LocalAudioFileCandidate> findAudioFiles(const std::filesystem::path&
 std::string relativePathOf(const std::filesystem::path& sourceFolder, const std::filesystem::path& file);
 
 /// readFile within `limit`: a read still going at the limit fails with "Timed out while reading
-/// " and the file name. A stop ends it with IndexCancelled.
+/// " and the file name. A stop ends it with Cancelled.
 ScannedAudioFile readWithTimeout(
     const LocalAudioFileCandidate& candidate, std::chrono::steady_clock::duration limit, const std::stop_token& stop);
 

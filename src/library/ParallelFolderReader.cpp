@@ -1,6 +1,6 @@
 #include "ParallelFolderReader.h"
 
-#include "IndexCancelled.h"
+#include "platform/Cancelled.h"
 
 #include <atomic>
 #include <optional>
@@ -92,7 +92,7 @@ std::vector<ScannedAudioFile> ParallelFolderReader::read(
     if (batch.failure)
         std::rethrow_exception(batch.failure);
     if (stop.stop_requested())
-        throw IndexCancelled();
+        throw Cancelled();
     std::vector<ScannedAudioFile> files;
     files.reserve(batch.results.size());
     for (auto& result : batch.results)

@@ -26,7 +26,7 @@ public:
     ParallelFolderReader& operator=(const ParallelFolderReader&) = delete;
 
     /// The files' scanned records in candidate order. The first failing read stops the others
-    /// and is rethrown; a requested `stop` ends it with IndexCancelled.
+    /// and is rethrown; a requested `stop` ends it with Cancelled.
     std::vector<ScannedAudioFile> read(
         std::span<const LocalAudioFileCandidate> candidates, const std::stop_token& stop);
 

@@ -48,8 +48,8 @@ SyncViewModel::~SyncViewModel()
 {
     if (m_activeRun)
         m_activeRun->request_stop();
-    if (m_remoteRefreshEngine)
-        m_remoteRefreshEngine->cancel();
+    if (m_remoteRefresh)
+        m_remoteRefresh->request_stop();
     stopPairing();
 }
 
@@ -145,10 +145,11 @@ std::string SyncViewModel::syncConfirmationMessage(const SyncRequest& request) c
         request.copiesDamagedSources);
 }
 
-std::shared_ptr<SyncEngine> SyncViewModel::makeEngine(const SyncConfiguration& configuration) const
+std::shared_ptr<SyncEngine> SyncViewModel::makeEngine(
+    const SyncConfiguration& configuration, std::stop_token stop) const
 {
     return std::make_shared<SyncEngine>(
-        configuration, m_services.runs.rsyncExecutable, m_services.runs.rsyncVersionRecord);
+        configuration, m_services.runs.rsyncExecutable, m_services.runs.rsyncVersionRecord, std::move(stop));
 }
 
 void SyncViewModel::stop()

@@ -310,7 +310,7 @@ private:
     void resetCheckResults();
     /// What the last run showed and left: its progress, summaries and damaged sources.
     void resetSyncProgress();
-    std::shared_ptr<SyncEngine> makeEngine(const SyncConfiguration& configuration) const;
+    std::shared_ptr<SyncEngine> makeEngine(const SyncConfiguration& configuration, std::stop_token stop = {}) const;
 
     /// Makes `change` to the settings and announces the fields it changed; how it was saved.
     SettingsSave changeSettings(const std::function<SettingsSave(SettingsSession&)>& change);
@@ -421,7 +421,8 @@ private:
     };
     mutable std::optional<LocalFileSystemLookup> m_localFileSystem;
     Uuid m_remoteStatusRequestID = Uuid::generate();
-    std::shared_ptr<SyncEngine> m_remoteRefreshEngine;
+    /// The stop of the remote status's refresh under way.
+    std::shared_ptr<std::stop_source> m_remoteRefresh;
 
     QTimer m_eventFlushTimer;
 };

@@ -1,4 +1,5 @@
 #include "SyncViewModel.h"
+#include "platform/Cancelled.h"
 #include "platform/tasks/BackgroundWork.h"
 #include "sync/RemotePairing.h"
 
@@ -75,7 +76,11 @@ QCoro::Task<> SyncViewModel::connectRemoteLocation(DestinationProfile profile, s
     } endsPairing{self};
     auto pair = [candidate, password, setup = m_services.remoteLocationSetupService, services = runServices(),
                     stop = m_pairing->get_token()] { pairRemoteLocation(candidate, password, setup, services, stop); };
-    co_await inBackground(self, std::move(pair));
+    try {
+        co_await inBackground(self, std::move(pair));
+    } catch (const Cancelled&) {
+        throw RemoteLocationSetupService::SetupError(RemoteLocationSetupService::SetupError::Case::pairingStopped);
+    }
     if (!saveRemoteDestination(profile))
         throw std::runtime_error(m_errorMessage.value_or("The remote location could not be saved."));
 }

@@ -47,20 +47,21 @@ QCoro::Task<> SyncViewModel::refreshRemoteRsyncStatus()
 {
     const QPointer<QObject> self(this);
     const SyncConfiguration configuration = this->configuration();
-    if (m_remoteRefreshEngine)
-        m_remoteRefreshEngine->cancel();
-    m_remoteRefreshEngine.reset();
+    if (m_remoteRefresh)
+        m_remoteRefresh->request_stop();
+    m_remoteRefresh.reset();
     if (configuration.destination.kind != DestinationKind::remote) {
         resetRemoteRsyncStatus();
         co_return;
     }
     const Uuid request = beginRemoteStatusRequest(configuration.destination);
-    auto engine = makeEngine(configuration);
-    m_remoteRefreshEngine = engine;
-    auto checkServer = [engine] { return engine->validateRemoteRsync(); };
+    const auto refresh = std::make_shared<std::stop_source>();
+    m_remoteRefresh = refresh;
+    auto checkServer
+        = [engine = makeEngine(configuration, refresh->get_token())] { return engine->validateRemoteRsync(); };
     try {
         const auto info = co_await inBackground(self, std::move(checkServer));
-        const bool cancelled = m_remoteRefreshEngine != engine;
+        const bool cancelled = m_remoteRefresh != refresh;
         if (info && !cancelled && isCurrentRemoteRequest(request, configuration.destination.id))
             assign(m_remoteRsyncStatus, RemoteRsyncStatus::available(configuration.destination.name, *info),
                 Field::remoteRsyncStatus);
@@ -68,11 +69,11 @@ QCoro::Task<> SyncViewModel::refreshRemoteRsyncStatus()
         co_return;
     } catch (...) {
         const FlowError error = FlowError::from(std::current_exception());
-        if (!error.isCancellation && m_remoteRefreshEngine == engine)
+        if (!error.isCancellation && m_remoteRefresh == refresh)
             applyRemoteFailure(error.message, request, configuration.destination);
     }
-    if (m_remoteRefreshEngine == engine)
-        m_remoteRefreshEngine.reset();
+    if (m_remoteRefresh == refresh)
+        m_remoteRefresh.reset();
 }
 
 } // namespace vellora

@@ -1,7 +1,6 @@
 #include "FlowError.h"
 
-#include "engine/SyncEngineError.h"
-#include "library/IndexCancelled.h"
+#include "platform/Cancelled.h"
 
 namespace vellora {
 
@@ -9,9 +8,7 @@ FlowError FlowError::from(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const SyncEngineError& engineError) {
-        return {engineError.is<SyncEngineError::Cancelled>(), engineError.message()};
-    } catch (const IndexCancelled& cancelled) {
+    } catch (const Cancelled& cancelled) {
         return {true, cancelled.what()};
     } catch (const std::exception& failure) {
         return {false, failure.what()};

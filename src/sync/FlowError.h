@@ -10,7 +10,7 @@ struct FlowError {
     bool isCancellation = false;
     std::string message;
 
-    /// A stop of the engine or of the index scan is a cancellation; anything else a failure.
+    /// A stop (Cancelled) is a cancellation; anything else a failure, with its message.
     static FlowError from(const std::exception_ptr& error);
 };
 

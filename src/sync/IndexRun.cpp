@@ -1,6 +1,6 @@
 #include "IndexRun.h"
 
-#include "library/IndexCancelled.h"
+#include "platform/Cancelled.h"
 
 namespace vellora {
 
@@ -20,7 +20,7 @@ IndexRun::Result IndexRun::run()
             LocalLibraryManifestGenerator::UnreadableFiles::failTheRun);
         // A stop that came after the scan still wins: the user asked for it.
         if (m_context.isStopped())
-            throw IndexCancelled();
+            throw Cancelled();
         const std::string title
             = summary.indexWasUpdated ? "Library index created" : "Library index is already up to date";
         std::vector<std::string> lines{title + " \u00B7 " + summary.countsText()};

@@ -1,6 +1,7 @@
 #include "RemotePairing.h"
 
 #include "engine/SyncEngine.h"
+#include "platform/Cancelled.h"
 
 namespace vellora {
 
@@ -11,21 +12,13 @@ using SetupError = RemoteLocationSetupService::SetupError;
 void requireNoStop(const std::stop_token& stop)
 {
     if (stop.stop_requested())
-        throw SetupError(SetupError::Case::pairingStopped);
+        throw Cancelled();
 }
 
-/// The server's rsync checked through the key; a stop shows as itself, not as the engine's
-/// cancellation.
+/// The server's rsync checked through the key.
 void checkServer(const SyncConfiguration& candidate, const RunServices& services, const std::stop_token& stop)
 {
-    SyncEngine engine(candidate, services.rsyncExecutable, services.rsyncVersionRecord);
-    const std::stop_callback cancels(stop, [&engine] { engine.cancel(); });
-    try {
-        engine.validateRemoteRsync();
-    } catch (...) {
-        requireNoStop(stop);
-        throw;
-    }
+    SyncEngine(candidate, services.rsyncExecutable, services.rsyncVersionRecord, stop).validateRemoteRsync();
 }
 
 } // namespace
@@ -39,9 +32,8 @@ void pairRemoteLocation(const SyncConfiguration& candidate, const std::string& p
     try {
         checkServer(candidate, services, stop);
         return;
-    } catch (const SetupError& error) {
-        if (error.errorCase() == SetupError::Case::pairingStopped)
-            throw;
+    } catch (const Cancelled&) {
+        throw;
     } catch (...) { // the server does not take the key yet; this error is dropped
     }
     if (password.empty())

@@ -5,7 +5,7 @@
 #include "RunPreparation.h"
 #include "SourceRestore.h"
 #include "engine/EngineFolders.h"
-#include "engine/SyncEngineError.h"
+#include "platform/Cancelled.h"
 #include "platform/desktop/Trash.h"
 
 namespace vellora {
@@ -41,7 +41,7 @@ FlowOutcome RestoreRun::restore()
         files, fetched.path(), library, [this] { return m_context.isStopped(); },
         [now](const std::filesystem::path& file) { return Trash::moveToTrash(file, now); });
     if (!restored)
-        throw SyncEngineError(SyncEngineError::Cancelled{});
+        throw Cancelled();
     m_context.report().log(restored->logLines());
     m_context.report().log(restored->detail());
     m_context.report().status(restored->title());

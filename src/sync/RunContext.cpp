@@ -3,15 +3,14 @@
 #include "FlowError.h"
 #include "RunTexts.h"
 #include "config/SettingsUpdate.h"
-#include "engine/SyncEngineError.h"
+#include "platform/Cancelled.h"
 
 namespace vellora {
 
 RunContext::RunContext(SyncConfiguration configuration, RunServices services, std::shared_ptr<RunEvents> events)
     : m_services(std::move(services))
-    , m_engine(std::move(configuration), m_services.rsyncExecutable, m_services.rsyncVersionRecord)
+    , m_engine(std::move(configuration), m_services.rsyncExecutable, m_services.rsyncVersionRecord, m_stop.get_token())
     , m_report(std::move(events))
-    , m_stopsEngine(m_stop.get_token(), CancelEngine{&m_engine})
 {
     m_engine.shareOneConnection();
 }
@@ -19,7 +18,7 @@ RunContext::RunContext(SyncConfiguration configuration, RunServices services, st
 void RunContext::throwIfStopped() const
 {
     if (isStopped())
-        throw SyncEngineError(SyncEngineError::Cancelled{});
+        throw Cancelled();
 }
 
 DestinationHistory RunContext::destinationHistory() const

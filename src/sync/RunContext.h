@@ -49,16 +49,10 @@ public:
     FlowOutcome endEarly(const std::string& flow, const std::exception_ptr& failure);
 
 private:
-    struct CancelEngine {
-        SyncEngine* engine;
-        void operator()() const noexcept { engine->cancel(); }
-    };
-
     RunServices m_services;
+    std::stop_source m_stop;
     SyncEngine m_engine;
     RunReporter m_report;
-    std::stop_source m_stop;
-    std::stop_callback<CancelEngine> m_stopsEngine;
 };
 
 /// A run that whoever started it can stop.

@@ -25,7 +25,6 @@ TEST(SyncEngineErrorTest, EveryCaseHasItsMessage)
             "rsync failed with exit code 23. rsync error: some files could not be transferred"},
         {E::RsyncFailed{-1, ""}, "rsync failed with exit code -1."},
         {E::RsyncNotFound{}, "The required rsync executable was not found."},
-        {E::Cancelled{}, "Synchronization stopped."},
     };
     for (const auto& [reason, message] : cases) {
         const E error(reason);
@@ -62,10 +61,8 @@ TEST(SyncEngineErrorTest, CommonRsyncFailuresAreSaidInPlainWords)
         EXPECT_EQ(E(E::RsyncFailed{23, output}).message(), message) << output;
 }
 
-TEST(SyncEngineErrorTest, StopIsToldApartByItsCaseNotItsMessage)
+TEST(SyncEngineErrorTest, ErrorsCompareByTheirCaseAndDetails)
 {
-    EXPECT_TRUE(E(E::Cancelled{}).is<E::Cancelled>());
-    EXPECT_FALSE(E(E::RsyncFailed{20, "Synchronization stopped."}).is<E::Cancelled>());
     EXPECT_EQ(E(E::RsyncFailed{23, "x"}), E(E::RsyncFailed{23, "x"}));
     EXPECT_NE(E(E::RsyncFailed{23, "x"}), E(E::RsyncFailed{24, "x"}));
 }

@@ -9,6 +9,7 @@
 #include "engine/RsyncPreviewParser.h"
 #include "engine/RsyncRequirements.h"
 #include "engine/SyncEngineError.h"
+#include "platform/Cancelled.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -303,24 +304,22 @@ TEST_F(SyncEngineTest, StopDuringARunTerminatesTheChildAndDropsThePartialLine)
 {
     const auto marker = folder.path() / "terminated";
     // Exits 0 on SIGTERM: the run must still end as stopped.
+    std::stop_source stop;
     SyncEngine engine(configuration(),
         script("trap '[ -n \"$sleeper\" ] && kill $sleeper; touch \"" + marker.string()
-            + "\"; exit 0' TERM\necho 'first line'\nprintf 'partial'\nsleep 30 &\nsleeper=$!\nwait $sleeper\n"));
+            + "\"; exit 0' TERM\necho 'first line'\nprintf 'partial'\nsleep 30 &\nsleeper=$!\nwait $sleeper\n"),
+        std::nullopt, stop.get_token());
     LineCollector collector;
     collector.onLine = [&](const std::string& line) {
         if (line == "first line")
-            engine.cancel();
+            stop.request_stop();
     };
-    const auto error = engineErrorOf([&] { engine.runRsync(RsyncRun::mirror(), collector.handler()); });
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->is<E::Cancelled>()) << error->message();
+    EXPECT_THROW(engine.runRsync(RsyncRun::mirror(), collector.handler()), Cancelled);
     EXPECT_EQ(collector.lines, Lines{"first line"});
     EXPECT_TRUE(fs::exists(marker)) << "the child never received SIGTERM";
 
     // The stop holds for every later run of the engine.
-    const auto again = engineErrorOf([&] { engine.runRsync(RsyncRun::preview(), collector.handler()); });
-    ASSERT_TRUE(again);
-    EXPECT_TRUE(again->is<E::Cancelled>());
+    EXPECT_THROW(engine.runRsync(RsyncRun::preview(), collector.handler()), Cancelled);
 }
 
 /// Whether process `pid` is gone, reaped by its parent.
@@ -396,14 +395,19 @@ private:
 struct RunOutcome {
     std::string output;
     std::optional<E> error;
+    bool stopped = false;
 };
 
 std::future<RunOutcome> startRun(SyncEngine& engine, LineCollector& collector)
 {
     return std::async(std::launch::async, [&] {
         RunOutcome outcome;
-        outcome.error
-            = engineErrorOf([&] { outcome.output = engine.runRsync(RsyncRun::mirror(), collector.handler()); });
+        try {
+            outcome.error
+                = engineErrorOf([&] { outcome.output = engine.runRsync(RsyncRun::mirror(), collector.handler()); });
+        } catch (const Cancelled&) {
+            outcome.stopped = true;
+        }
         return outcome;
     });
 }
@@ -452,19 +456,20 @@ TEST_F(SyncEngineTest, WhatTheChildLeavesBehindNeverHoldsTheRunOpen)
     // ...and Stop ends the wait at once, however long it would have been.
     {
         const LeftBehind leftBehind(folder.path());
-        SyncEngine stopped(configuration(), script(leftBehind.script(true)));
+        std::stop_source stop;
+        SyncEngine stopped(configuration(), script(leftBehind.script(true)), std::nullopt, stop.get_token());
         stopped.setOutputGraceAfterExit(std::chrono::hours(1));
         LineCollector collector;
         auto running = startRun(stopped, collector);
         // Reaped: the run waits for what is left in the pipe.
         ASSERT_TRUE(
             eventually([&] { return fs::exists(folder.path() / "stand-in.pid") && leftBehind.standInIsReaped(); }));
-        stopped.cancel();
+        stop.request_stop();
         const auto outcome = outcomeInTime(running);
         leftBehind.release();
         ASSERT_TRUE(outcome);
-        ASSERT_TRUE(outcome->error);
-        EXPECT_TRUE(outcome->error->is<E::Cancelled>()) << outcome->error->message();
+        EXPECT_FALSE(outcome->error);
+        EXPECT_TRUE(outcome->stopped);
     }
 }
 
@@ -494,11 +499,10 @@ TEST_F(SyncEngineTest, AFailingLineHandlerFailsTheRunWithoutBlockingTheChild)
 TEST_F(SyncEngineTest, StopBeforeARunStartsNoChild)
 {
     const auto marker = folder.path() / "started";
-    SyncEngine engine(configuration(), script("touch '" + marker.string() + "'\n"));
-    engine.cancel();
-    const auto error = engineErrorOf([&] { engine.runRsync(RsyncRun::indexInvalidation(), [](const Lines&) {}); });
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->is<E::Cancelled>());
+    std::stop_source stop;
+    stop.request_stop();
+    SyncEngine engine(configuration(), script("touch '" + marker.string() + "'\n"), std::nullopt, stop.get_token());
+    EXPECT_THROW(engine.runRsync(RsyncRun::indexInvalidation(), [](const Lines&) {}), Cancelled);
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_TRUE(fs::is_empty(temporary));
 }

@@ -5,8 +5,8 @@
 #include "RowName.h"
 #include "TemporaryFolder.h"
 #include "library/IndexCacheRecord.h"
-#include "library/IndexCancelled.h"
 #include "library/MusicLibraryIndexError.h"
+#include "platform/Cancelled.h"
 
 #include <atomic>
 #include <fcntl.h>
@@ -458,7 +458,7 @@ TEST_F(GeneratorTest, AStopEndsTheRunWithoutWriting)
         cache);
     EXPECT_THROW(generator.generate(
                      library, [](const std::string&) {}, stop.get_token()),
-        IndexCancelled);
+        Cancelled);
     EXPECT_FALSE(fs::exists(index));
     EXPECT_EQ(probe.opened.size(), 3u) << "the run ends at the next folder";
 }

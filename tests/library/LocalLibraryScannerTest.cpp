@@ -3,8 +3,8 @@
 #include "AudioBuilders.h"
 #include "RealAudio.h"
 #include "TemporaryFolder.h"
-#include "library/IndexCancelled.h"
 #include "library/MusicLibraryIndexError.h"
+#include "platform/Cancelled.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -322,7 +322,7 @@ TEST_F(RealAudioTest, AReadPastItsLimitTimesOutAndAStopCancels)
     EXPECT_THROW(
         LocalLibraryScanner::readWithTimeout(LocalAudioFileCandidate{.url = path.string(), .relativePath = "raw.aac"},
             std::chrono::seconds(45), stop.get_token()),
-        IndexCancelled);
+        Cancelled);
 }
 
 } // namespace
