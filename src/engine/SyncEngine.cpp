@@ -1,7 +1,6 @@
 #include "SyncEngine.h"
 
 #include "EngineFolders.h"
-#include "FreeSpace.h"
 #include "RememberedRsyncVersion.h"
 #include "RsyncCompletedItemParser.h"
 #include "RsyncInvocation.h"
@@ -14,8 +13,6 @@
 #include "library/LocalLibraryManifest.h"
 #include "platform/Cancelled.h"
 #include "platform/desktop/ApplicationBundle.h"
-#include "platform/drives/FolderIdentity.h"
-#include "platform/drives/VolumeIdentity.h"
 #include "platform/files/FileContents.h"
 #include "platform/text/Text.h"
 
@@ -82,8 +79,11 @@ SyncEngine::SyncEngine(SyncConfiguration configuration, std::optional<std::files
     , m_rsyncExecutableURL(std::move(rsyncExecutableURL))
     , m_rsyncVersionRecord(std::move(rsyncVersionRecord))
     , m_processState(std::move(stop))
+    , m_destination(Destination::of(m_configuration))
 {
 }
+
+SyncEngine::~SyncEngine() = default;
 
 const std::filesystem::path& SyncEngine::requireRsync() const
 {
@@ -94,7 +94,7 @@ const std::filesystem::path& SyncEngine::requireRsync() const
 
 std::string SyncEngine::runRsync(const RsyncRun& run, const OutputLinesHandler& onOutput)
 {
-    RsyncInvocation::validateRemoteConfiguration(m_configuration);
+    m_destination->validate();
     requireRsync();
     // Drives come and go between runs: each run finds its folders where they were chosen.
     SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
@@ -176,51 +176,20 @@ void SyncEngine::throwUnlessArrived(
 
 std::optional<RsyncVersionInfo> SyncEngine::validateRemoteRsync()
 {
-    const DestinationProfile& destination = m_configuration.destination;
-    if (destination.kind == DestinationKind::local)
-        return std::nullopt;
-    if (!destination.user || !destination.host)
-        throw SyncEngineError(SyncEngineError::RemoteRsyncUnavailable{""});
-    RsyncInvocation::validateRemoteConfiguration(m_configuration);
-
-    const auto [exitStatus, output]
-        = runSsh(RsyncInvocation::remoteVersionCheckArguments(m_configuration, sharedControlPath()));
-    if (exitStatus != 0)
-        throw SyncEngineError(SyncEngineError::RemoteRsyncUnavailable{trimmed(output)});
-    auto info = RsyncVersionParser::parse(output);
-    if (!info)
-        throw SyncEngineError(SyncEngineError::InvalidRsyncVersion{"remote"});
-    validateRequirements(*info, "remote", RsyncRequirements::minimumRemoteVersion);
-    return info;
+    return m_destination->rsyncVersion(*this);
 }
 
 std::optional<std::int64_t> SyncEngine::destinationFreeBytes()
 {
-    const DestinationProfile& destination = m_configuration.destination;
-    if (destination.kind == DestinationKind::local)
-        return FreeSpace::ofLocalFolder(destination.path);
-    RsyncInvocation::validateRemoteConfiguration(m_configuration);
-    const auto output = askServer(RsyncInvocation::remoteFreeSpaceArguments(m_configuration, sharedControlPath()));
-    return output ? FreeSpace::fromDfOutput(*output) : std::nullopt;
+    return m_destination->freeBytes(*this);
 }
 
 FileSystemType SyncEngine::destinationFileSystem()
 {
     const std::lock_guard guard(m_fileSystemLock);
-    if (m_destinationFileSystem)
-        return *m_destinationFileSystem;
-    const DestinationProfile& destination = m_configuration.destination;
-    FileSystemType found = FileSystemType::named("");
-    if (destination.kind == DestinationKind::local) {
-        found = FileSystemType::ofFolder(destination.path).value_or(found);
-    } else {
-        RsyncInvocation::validateRemoteConfiguration(m_configuration);
-        if (const auto output
-            = askServer(RsyncInvocation::remoteFileSystemArguments(m_configuration, sharedControlPath())))
-            found = FileSystemType::named(trimmed(*output));
-    }
-    m_destinationFileSystem = found;
-    return found;
+    if (!m_destinationFileSystem)
+        m_destinationFileSystem = m_destination->fileSystem(*this);
+    return *m_destinationFileSystem;
 }
 
 std::shared_ptr<const StoredNamePlan> SyncEngine::storedNamePlan()
@@ -268,56 +237,39 @@ std::vector<std::string> SyncEngine::publicationArguments(const SyncConfiguratio
 
 bool SyncEngine::destinationHoldsPublishedIndex()
 {
-    const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
-    if (configuration.destination.kind == DestinationKind::remote)
-        return serverHoldsPublishedIndex(configuration);
-    const std::filesystem::path destination = configuration.destination.path;
+    std::vector<std::pair<std::filesystem::path, std::string>> published;
     if (const StoredNameView* view = storedNameView())
-        return haveSameContents(view->publishedIndex(), destination / LocalLibraryManifest::fileName)
-            && haveSameContents(view->namesFile(), destination / RsyncInvocation::storedNamesFileName);
-    return haveSameContents(std::filesystem::path(configuration.sourcePath) / LocalLibraryManifest::fileName,
-        destination / LocalLibraryManifest::fileName);
+        published = {{view->publishedIndex(), LocalLibraryManifest::fileName},
+            {view->namesFile(), RsyncInvocation::storedNamesFileName}};
+    else
+        published
+            = {{std::filesystem::path(withRealFolderPaths(m_configuration).sourcePath) / LocalLibraryManifest::fileName,
+                LocalLibraryManifest::fileName}};
+    return m_destination->holdsPublishedFiles(*this, published);
 }
 
 bool SyncEngine::destinationHasNoIndex()
 {
-    if (m_configuration.destination.kind == DestinationKind::remote)
-        return false;
-    // A drive gone since the check holds no index either: the invalidation's run says what is wrong.
-    try {
-        SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
-    } catch (const SyncConfigurationValidator::ValidationError&) {
-        return false;
-    }
-    const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
-    std::error_code error;
-    const auto index = std::filesystem::path(configuration.destination.path) / LocalLibraryManifest::fileName;
-    return std::filesystem::symlink_status(index, error).type() == std::filesystem::file_type::not_found;
+    return m_destination->certainlyHoldsNoIndex();
 }
 
-bool SyncEngine::serverHoldsPublishedIndex(const SyncConfiguration& configuration)
+bool SyncEngine::publicationWouldSend()
 {
-    // The publication's own run, comparing by content and changing nothing: a file it would send
-    // differs. Whatever fails here leaves the index to be removed and published as always.
+    const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
     const FileSystemFamily destination = destinationFileSystem().family();
     std::vector<std::string> arguments = publicationArguments(configuration, sharedControlPath(), destination);
     arguments.insert(arguments.begin(), {"--dry-run", "--checksum"});
-    try {
-        RsyncInvocation::validateRemoteConfiguration(m_configuration);
-        const std::string output = runReadingLines(arguments, true, destination, [](const auto&) {});
-        std::istringstream lines(output);
-        for (std::string line; std::getline(lines, line);)
-            if (line.starts_with('<') || line.starts_with('>'))
-                return false;
-        return true;
-    } catch (const SyncEngineError&) {
-        return false;
-    }
+    const std::string output = runReadingLines(arguments, true, destination, [](const auto&) {});
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with('<') || line.starts_with('>'))
+            return true;
+    return false;
 }
 
 std::optional<std::string> SyncEngine::sharedControlPath()
 {
-    if (m_configuration.destination.kind != DestinationKind::remote || !m_sharesConnection)
+    if (!m_destination->sharesConnections() || !m_sharesConnection)
         return std::nullopt;
     const std::lock_guard guard(m_sharingLock);
     // The first run connects on its own while the master connects beside it: it never waits for
@@ -367,29 +319,19 @@ std::optional<std::string> SyncEngine::askServer(const std::vector<std::string>&
 
 std::optional<std::filesystem::path> SyncEngine::localDestinationFolder() const
 {
-    if (m_configuration.destination.kind != DestinationKind::local)
-        return std::nullopt;
-    return m_configuration.destination.path;
+    return m_destination->localFolder();
 }
 
 std::optional<std::string> SyncEngine::unidentifiedDestinationDrive() const
 {
-    const auto folder = localDestinationFolder();
-    if (!folder)
-        return std::nullopt;
-    const auto mount = mountHolding(folder->string());
-    if (!mount || !isUnidentifiedFuseDrive(*mount))
-        return std::nullopt;
-    return mount->mountPoint;
+    return m_destination->unidentifiedDrive();
 }
 
 SyncEngine::ReadableCopies SyncEngine::readableCopies(const std::vector<std::string>& paths)
 {
-    if (const auto folder = localDestinationFolder())
-        return {folder->string(), nullptr};
-    auto fetched = std::make_unique<EmptyTemporaryFolder>();
-    fetchFromDestination(paths, fetched->path());
-    return {fetched->path(), std::move(fetched)};
+    ReadableCopies copies;
+    copies.folder = m_destination->readableCopies(*this, paths, copies.fetched);
+    return copies;
 }
 
 RsyncVersionInfo SyncEngine::localRsyncVersion() const

@@ -2,6 +2,7 @@
 
 #include "BundledRsync.h"
 #include "ConfirmedDeletions.h"
+#include "Destination.h"
 #include "EngineFolders.h"
 #include "EngineProcessState.h"
 #include "KeptVersions.h"
@@ -35,13 +36,16 @@ namespace vellora {
 /// the running child and every later one with Cancelled.
 /// Failures are SyncEngineError, or std::system_error when a child or the invalidation's
 /// temporary folder cannot be made.
-class SyncEngine {
+class SyncEngine : private DestinationRunner {
 public:
     /// `rsyncVersionRecord`: the file where the packaged rsync's version is remembered for the
     /// next process (RememberedRsyncVersion.h).
     explicit SyncEngine(SyncConfiguration configuration = SyncConfiguration::defaultConfiguration(),
         std::optional<std::filesystem::path> rsyncExecutableURL = BundledRsync::executableURL(),
         std::optional<std::filesystem::path> rsyncVersionRecord = std::nullopt, std::stop_token stop = {});
+    ~SyncEngine() override;
+    SyncEngine(const SyncEngine&) = delete;
+    SyncEngine& operator=(const SyncEngine&) = delete;
 
     /// Runs `run`: the mirror (its preview or itself), the index invalidation or the index
     /// publication. Lines reach `onOutput` in order as rsync prints them. Returns the whole
@@ -115,7 +119,7 @@ public:
     void setOutputGraceAfterExit(std::chrono::milliseconds grace) { m_outputGraceAfterExit = grace; }
 
     /// Whether its stop was asked for.
-    bool isStopped() const { return m_processState.cancellationRequested(); }
+    bool isStopped() const override { return m_processState.cancellationRequested(); }
 
     /// Throws SyncEngineError: RsyncTooOld or RsyncMissingIconv.
     static void validateRequirements(
@@ -204,15 +208,15 @@ private:
     /// The index publication's run: the source's index, or the view's with its names file.
     std::vector<std::string> publicationArguments(const SyncConfiguration& configuration,
         const std::optional<std::string>& sharedControlPath, FileSystemFamily destination);
-    /// destinationHoldsPublishedIndex for a remote destination. A stop throws Cancelled.
-    bool serverHoldsPublishedIndex(const SyncConfiguration& configuration);
-    /// Runs /usr/bin/ssh to its end: its exit status and output. A stop throws Cancelled.
-    std::pair<int, std::string> runSsh(const std::vector<std::string>& arguments);
+    // What the destination's questions run through.
+    std::pair<int, std::string> runSsh(const std::vector<std::string>& arguments) override;
+    std::optional<std::string> askServer(const std::vector<std::string>& arguments) override;
+    std::optional<std::string> sharedControlPath() override;
+    std::string compareListedFiles(const std::vector<std::string>& paths, const OutputLinesHandler& onOutput) override;
+    bool publicationWouldSend() override;
+    void fetch(const std::vector<std::string>& paths, const std::string& toFolder) override;
     /// Runs `executable` to its end: its exit status and output. A stop throws Cancelled.
     std::pair<int, std::string> runToEnd(const std::string& executable, const std::vector<std::string>& arguments);
-    /// As runSsh, for a question the server may never answer (a stale network mount): after
-    /// the time limit the run is ended and the answer is none.
-    std::optional<std::string> askServer(const std::vector<std::string>& arguments);
     /// Throws RsyncFailed for a run that failed, unless only attributes that a drive of the
     /// family `destination` cannot store were refused.
     static void throwUnlessArrived(
@@ -230,16 +234,10 @@ private:
     /// Gives `runs` their records and marks refused names files: the table that reads each
     /// run's files back into the library's names, for the runs that stored names.
     std::map<std::string, StoredNameTable> readRunRecords(std::vector<KeptVersions::Run>& runs);
-    /// Whether the local `folder` is the destination's folder or lies in it.
-    bool isInsideDestination(const std::filesystem::path& folder) const;
     /// restoreKeptVersions for a run that kept names under look-alikes: fetched beside the
     /// files of `toFolder`, then each renamed into place under its name in the library.
     std::vector<std::string> restoreUnderLibraryNames(const std::string& run, const std::vector<std::string>& paths,
         const std::string& toFolder, bool overwrite, bool dryRun, const StoredNameTable& names);
-    /// The socket of the connection that this operation's runs to a remote destination share,
-    /// started at the first run, which goes on its own; none for a local destination, for the
-    /// first run, and when the connection could not be made.
-    std::optional<std::string> sharedControlPath();
     /// The view of the source under the stored names, once planned; null when names go as they
     /// are or some cannot be stored. It never changes after the plan is made.
     StoredNameView* storedNameView();
@@ -248,6 +246,7 @@ private:
     const std::optional<std::filesystem::path> m_rsyncExecutableURL;
     const std::optional<std::filesystem::path> m_rsyncVersionRecord;
     EngineProcessState m_processState;
+    std::unique_ptr<Destination> m_destination;
     std::chrono::milliseconds m_outputGraceAfterExit{2000};
     std::mutex m_sharingLock;
     bool m_sharingStarted = false;

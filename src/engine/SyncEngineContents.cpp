@@ -8,7 +8,6 @@
 #include "SyncEngine.h"
 #include "SyncEngineError.h"
 #include "config/SyncConfigurationValidator.h"
-#include "platform/Cancelled.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileContents.h"
 #include "platform/text/Text.h"
@@ -38,25 +37,17 @@ void SyncEngine::replaceAtDestination(const std::vector<std::string>& paths, con
 std::vector<std::string> SyncEngine::copiesDifferingFrom(
     const std::vector<std::string>& paths, const OutputLinesHandler& onOutput)
 {
-    if (m_configuration.destination.kind == DestinationKind::remote)
-        return RsyncPreviewParser::parse(
-            runOverListedFiles(paths, RsyncInvocation::ListedFiles::compareContents, onOutput))
-            .modifiedFiles;
-    // Read here: for the few files of a slice, starting rsync would cost more than the reading.
-    SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
-    const std::filesystem::path source = mirroredSourceFolder();
-    const std::filesystem::path destination = withRealFolderPaths(m_configuration).destination.path;
-    std::vector<std::string> differing;
-    for (const std::string& path : paths) {
-        if (isStopped())
-            throw Cancelled();
-        std::error_code error;
-        if (std::filesystem::symlink_status(destination / path, error).type() != std::filesystem::file_type::regular)
-            continue;
-        if (!haveSameContents(source / path, destination / path))
-            differing.push_back(path);
-    }
-    return differing;
+    return m_destination->copiesDifferingFrom(*this, paths, mirroredSourceFolder(), onOutput);
+}
+
+std::string SyncEngine::compareListedFiles(const std::vector<std::string>& paths, const OutputLinesHandler& onOutput)
+{
+    return runOverListedFiles(paths, RsyncInvocation::ListedFiles::compareContents, onOutput);
+}
+
+void SyncEngine::fetch(const std::vector<std::string>& paths, const std::string& toFolder)
+{
+    fetchFromDestination(paths, toFolder);
 }
 
 std::string SyncEngine::runOverListedFiles(
@@ -64,7 +55,7 @@ std::string SyncEngine::runOverListedFiles(
 {
     if (paths.empty())
         return {};
-    RsyncInvocation::validateRemoteConfiguration(m_configuration);
+    m_destination->validate();
     requireRsync();
     SyncConfigurationValidator().validateFoldersInPlace(m_configuration);
     SyncConfiguration configuration = withRealFolderPaths(m_configuration);
@@ -81,7 +72,7 @@ void SyncEngine::fetchFromDestination(const std::vector<std::string>& paths, con
 {
     if (paths.empty())
         return;
-    RsyncInvocation::validateRemoteConfiguration(m_configuration);
+    m_destination->validate();
     const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
     const EmptyTemporaryFolder listFolder;
     const auto [exitStatus, output] = runToEnd(requireRsync().string(),

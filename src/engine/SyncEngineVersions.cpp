@@ -16,20 +16,6 @@ namespace vellora {
 
 namespace {
 
-/// Whether every folder from `folder` down to the one holding `path` is a real folder, so a
-/// removal there never follows a link out of it.
-bool liesWithin(const std::filesystem::path& folder, const std::filesystem::path& path)
-{
-    std::filesystem::path at = folder;
-    for (const auto& part : path.parent_path()) {
-        at /= part;
-        std::error_code error;
-        if (std::filesystem::symlink_status(at, error).type() != std::filesystem::file_type::directory)
-            return false;
-    }
-    return true;
-}
-
 /// The files a restore copied, or would copy, from its itemized output; an rsync failure throws.
 std::vector<std::string> copiedFiles(const std::pair<int, std::string>& run)
 {
@@ -48,14 +34,9 @@ std::vector<std::string> copiedFiles(const std::pair<int, std::string>& run)
 
 KeptVersions::Listing SyncEngine::keptVersionsFolder()
 {
-    RsyncInvocation::validateRemoteConfiguration(m_configuration);
+    m_destination->validate();
     const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
-    std::error_code error;
-    if (configuration.destination.kind == DestinationKind::local
-        && std::filesystem::symlink_status(
-               std::filesystem::path(configuration.destination.path) / KeptVersions::folderName, error)
-                .type()
-            == std::filesystem::file_type::not_found)
+    if (m_destination->certainlyKeepsNoVersions())
         return {};
     const auto [exitStatus, output] = runToEnd(
         requireRsync().string(), RsyncInvocation::keptVersionsListArguments(configuration, sharedControlPath()));
@@ -171,7 +152,7 @@ std::vector<std::string> SyncEngine::restoreKeptVersions(const std::string& run,
     if (toFolder.empty() || !std::filesystem::is_directory(toFolder))
         throw std::invalid_argument("Choose a folder to restore into: "
             + (toFolder.empty() ? "none is chosen" : toFolder + " is not one") + ".");
-    if (isInsideDestination(toFolder))
+    if (m_destination->holdsFolder(toFolder))
         throw std::invalid_argument("Choose a folder to restore into outside the destination: " + toFolder
             + " is part of it, and the next synchronization would replace or delete what is restored there.");
     KeptVersions::Listing listing = keptVersionsFolder();
@@ -194,17 +175,6 @@ std::vector<std::string> SyncEngine::restoreKeptVersions(const std::string& run,
     return copiedFiles(runToEnd(requireRsync().string(),
         RsyncInvocation::restoreArguments(
             withRealFolderPaths(m_configuration), run, paths, toFolder, overwrite, dryRun, sharedControlPath())));
-}
-
-bool SyncEngine::isInsideDestination(const std::filesystem::path& folder) const
-{
-    if (m_configuration.destination.kind != DestinationKind::local)
-        return false;
-    std::error_code error;
-    const auto destination = std::filesystem::weakly_canonical(m_configuration.destination.path, error);
-    const auto place = std::filesystem::weakly_canonical(folder, error);
-    const auto relative = place.lexically_relative(destination);
-    return !error && !relative.empty() && *relative.begin() != "..";
 }
 
 std::vector<std::string> SyncEngine::restoreUnderLibraryNames(const std::string& run,
@@ -239,7 +209,7 @@ void SyncEngine::removeKeptVersions(const std::vector<std::string>& runs)
 {
     if (runs.empty())
         return;
-    RsyncInvocation::validateRemoteConfiguration(m_configuration);
+    m_destination->validate();
     const EmptyTemporaryFolder emptyFolder;
     const auto [exitStatus, output] = runToEnd(requireRsync().string(),
         RsyncInvocation::keptVersionsRemovalArguments(
@@ -254,19 +224,7 @@ void SyncEngine::forgetKeptPaths(const std::string& run, const std::vector<std::
     std::ranges::copy_if(paths, std::back_inserter(kept), staysBelow);
     if (kept.empty() || !KeptVersions::runTime(run))
         return;
-    const SyncConfiguration configuration = withRealFolderPaths(m_configuration);
-    if (configuration.destination.kind == DestinationKind::local) {
-        const std::filesystem::path destination(configuration.destination.path);
-        const auto inRun = std::filesystem::path(KeptVersions::folderName) / run;
-        for (const std::string& path : kept) {
-            std::error_code ignored;
-            if (liesWithin(destination, inRun / path))
-                std::filesystem::remove_all(destination / inRun / path, ignored);
-        }
-        return;
-    }
-    RsyncInvocation::validateRemoteConfiguration(m_configuration);
-    runSsh(RsyncInvocation::keptPathsRemovalArguments(configuration, run, kept, sharedControlPath()));
+    m_destination->removeKeptPaths(*this, run, kept);
 }
 
 } // namespace vellora
