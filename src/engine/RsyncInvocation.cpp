@@ -140,11 +140,9 @@ std::string exactPathPattern(const std::string& relative)
     return pattern;
 }
 
-std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, bool dryRun,
-    std::optional<std::int64_t> maximumDeletions, const std::optional<std::string>& sharedControlPath,
-    FileSystemFamily destination, const std::optional<std::string>& keptVersionsRun,
-    const std::vector<std::string>& leftOut)
+std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, const MirrorOptions& options)
 {
+    const auto& [dryRun, maximumDeletions, sharedControlPath, destination, keptVersionsRun, leftOut] = options;
     std::vector<std::string> arguments = attributeArguments(destination, "v");
     arguments.insert(arguments.end(),
         {

@@ -27,18 +27,25 @@ inline constexpr int partialTransferExitStatus = 23;
 /// Throws SyncEngineError(InvalidRemoteConfiguration) with the validation's message.
 void validateRemoteConfiguration(const SyncConfiguration& configuration);
 
-/// The mirror of the source into the destination, as a dry run (preview, verification) or a
-/// real one, which deletes at most `maximumDeletions` files and folders when given, moves
-/// what it deletes or replaces into the versions folder of `keptVersionsRun` when given, and
-/// leaves the paths `leftOut` (relative to the source) as they are at the destination. For a
-/// drive that stores names under look-alikes, the source given is a view of it under the
-/// stored names whose links into the source are copied as what they point at. Throws
-/// SSHInvocation::ValidationError when a remote target cannot be built.
-std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, bool dryRun,
-    std::optional<std::int64_t> maximumDeletions = std::nullopt,
-    const std::optional<std::string>& sharedControlPath = std::nullopt,
-    FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes,
-    const std::optional<std::string>& keptVersionsRun = std::nullopt, const std::vector<std::string>& leftOut = {});
+/// How a mirror runs, beside its folders.
+struct MirrorOptions {
+    /// A dry run (a preview, a verification) changes nothing and keeps nothing.
+    bool dryRun = false;
+    /// A real run deletes at most this many files and folders when given.
+    std::optional<std::int64_t> maximumDeletions;
+    std::optional<std::string> sharedControlPath;
+    FileSystemFamily destination = FileSystemFamily::keepsLinuxAttributes;
+    /// A real run moves what it deletes or replaces into this run's versions folder when given.
+    std::optional<std::string> keptVersionsRun;
+    /// Paths (relative to the source) left as they are at the destination.
+    std::vector<std::string> leftOut;
+};
+
+/// The mirror of the source into the destination, as `options` say. For a drive that stores
+/// names under look-alikes, the source given is a view of it under the stored names whose links
+/// into the source are copied as what they point at. Throws SSHInvocation::ValidationError when
+/// a remote target cannot be built.
+std::vector<std::string> mirrorArguments(const SyncConfiguration& configuration, const MirrorOptions& options);
 
 /// What a run over listed files does: compare them with their copies by content, as a dry run,
 /// or copy them over their copies whatever their sizes and times say.

@@ -121,8 +121,13 @@ std::string SyncEngine::runRsync(const RsyncRun& run, const OutputLinesHandler& 
     case RsyncRun::Kind::mirror:
         if (view)
             configuration.sourcePath = view->folder();
-        arguments = RsyncInvocation::mirrorArguments(configuration, dryRun, run.maximumDeletions, shared, destination,
-            m_keptVersionsRun, dryRun ? std::vector<std::string>{} : m_leftOutOfMirror);
+        arguments = RsyncInvocation::mirrorArguments(configuration,
+            {.dryRun = dryRun,
+                .maximumDeletions = run.maximumDeletions,
+                .sharedControlPath = shared,
+                .destination = destination,
+                .keptVersionsRun = m_keptVersionsRun,
+                .leftOut = dryRun ? std::vector<std::string>{} : m_leftOutOfMirror});
         if (dryRun && m_comparesContents)
             arguments.insert(arguments.begin(), "--checksum");
         break;

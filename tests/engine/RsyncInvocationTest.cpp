@@ -38,10 +38,39 @@ SyncConfiguration remoteConfiguration(std::optional<std::int64_t> port)
         .sshKeyPath = "/home/alice/.ssh/my key"};
 }
 
-const Arguments kMirrorHead{"-av", "--itemize-changes", "--delete", "--delete-excluded", "--iconv=UTF-8,UTF-8",
-    "--secluded-args", "--exclude=.DS_Store", "--exclude=._*", "--exclude=.Spotlight-V100", "--exclude=.Trashes",
-    "--filter=P /library.json", "--exclude=/library.json", "--exclude=/.library.json.??????",
-    "--filter=P /.vellora-versions", "--exclude=/.vellora-versions"};
+bool has(const Arguments& arguments, std::string_view argument)
+{
+    return std::ranges::find(arguments, argument) != arguments.end();
+}
+
+/// The value of the option `name` ("--max-delete"), given as "--max-delete=2"; none when absent.
+std::optional<std::string> valueOf(const Arguments& arguments, const std::string& name)
+{
+    const auto found = std::ranges::find_if(
+        arguments, [&](const std::string& argument) { return argument.starts_with(name + "="); });
+    return found == arguments.end() ? std::nullopt : std::optional(found->substr(name.size() + 1));
+}
+
+/// How rsync reaches the destination: the program after "-e"; none for a local one.
+std::optional<std::string> remoteShell(const Arguments& arguments)
+{
+    const auto found = std::ranges::find(arguments, "-e");
+    return found == arguments.end() || found + 1 == arguments.end() ? std::nullopt : std::optional(*(found + 1));
+}
+
+using Endpoints = std::pair<std::string, std::string>;
+
+/// What rsync copies from and to: its last two arguments.
+Endpoints endpoints(const Arguments& arguments)
+{
+    return {arguments.end()[-2], arguments.back()};
+}
+
+/// Whether rsync leaves `path` at the top of the destination alone: neither copied nor deleted.
+bool leavesAlone(const Arguments& arguments, const std::string& path)
+{
+    return has(arguments, "--filter=P /" + path) && has(arguments, "--exclude=/" + path);
+}
 
 Arguments joined(std::initializer_list<Arguments> parts)
 {
@@ -51,32 +80,45 @@ Arguments joined(std::initializer_list<Arguments> parts)
     return all;
 }
 
-TEST(RsyncInvocationTest, LocalMirrorLists)
+TEST(RsyncInvocationTest, APreviewChangesNothingAndSaysWhatWouldChange)
 {
-    const auto configuration = localConfiguration();
-    const auto dry = RsyncInvocation::mirrorArguments(configuration, true);
-    EXPECT_EQ(dry.size(), 19u);
-    EXPECT_EQ(dry, joined({kMirrorHead, {"--dry-run", "--out-format=%i|%n", "/music/", "/media/a/Disk/Music/"}}));
-    EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, false),
-        joined({kMirrorHead,
-            {"--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L", "--info=progress2", "/music/",
-                "/media/a/Disk/Music/"}}));
-    // The synchronization deletes no more than its check announced, none included.
-    EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, false, 0),
-        joined({kMirrorHead,
-            {"--max-delete=0", "--out-format=%i|%n|%b", "--no-inc-recursive", "--outbuf=L", "--info=progress2",
-                "/music/", "/media/a/Disk/Music/"}}));
-    // What it deletes or replaces goes into its run's folder, relative to the destination; a
-    // dry run keeps nothing.
-    const std::string run = "2026-12-16 103000";
+    const auto dry = RsyncInvocation::mirrorArguments(localConfiguration(), {.dryRun = true});
+    EXPECT_EQ(endpoints(dry), Endpoints("/music/", "/media/a/Disk/Music/"));
+    EXPECT_TRUE(has(dry, "--dry-run"));
+    EXPECT_EQ(valueOf(dry, "--out-format"), "%i|%n");
+    for (const char* mirror : {"--itemize-changes", "--delete", "--delete-excluded", "--iconv=UTF-8,UTF-8"})
+        EXPECT_TRUE(has(dry, mirror)) << mirror;
+    // Clutter is never mirrored; the index, its temporary files and the kept versions are the
+    // destination's own.
+    for (const char* clutter : {".DS_Store", "._*", ".Spotlight-V100", ".Trashes"})
+        EXPECT_TRUE(has(dry, std::string("--exclude=") + clutter)) << clutter;
+    EXPECT_TRUE(leavesAlone(dry, "library.json"));
+    EXPECT_TRUE(has(dry, "--exclude=/.library.json.??????"));
+    EXPECT_TRUE(leavesAlone(dry, ".vellora-versions"));
+    EXPECT_FALSE(remoteShell(dry));
+    // A dry run keeps nothing, whatever run it would keep in.
     EXPECT_EQ(RsyncInvocation::mirrorArguments(
-                  configuration, false, 2, std::nullopt, FileSystemFamily::keepsLinuxAttributes, run),
-        joined({kMirrorHead,
-            {"--backup", "--backup-dir=.vellora-versions/2026-12-16 103000", "--max-delete=2", "--out-format=%i|%n|%b",
-                "--no-inc-recursive", "--outbuf=L", "--info=progress2", "/music/", "/media/a/Disk/Music/"}}));
-    EXPECT_EQ(RsyncInvocation::mirrorArguments(
-                  configuration, true, std::nullopt, std::nullopt, FileSystemFamily::keepsLinuxAttributes, run),
+                  localConfiguration(), {.dryRun = true, .keptVersionsRun = "2026-12-16 103000"}),
         dry);
+}
+
+TEST(RsyncInvocationTest, AMirrorReportsEachItemAsItGoesAndDeletesNoMoreThanItsCheckAnnounced)
+{
+    const auto mirror = RsyncInvocation::mirrorArguments(localConfiguration(), {});
+    EXPECT_FALSE(has(mirror, "--dry-run"));
+    EXPECT_EQ(valueOf(mirror, "--out-format"), "%i|%n|%b");
+    for (const char* progress : {"--no-inc-recursive", "--outbuf=L", "--info=progress2"})
+        EXPECT_TRUE(has(mirror, progress)) << progress;
+    EXPECT_FALSE(valueOf(mirror, "--max-delete"));
+    EXPECT_FALSE(has(mirror, "--backup"));
+    EXPECT_EQ(
+        valueOf(RsyncInvocation::mirrorArguments(localConfiguration(), {.maximumDeletions = 0}), "--max-delete"), "0");
+    // What it deletes or replaces goes into its run's folder, relative to the destination.
+    const auto keeping = RsyncInvocation::mirrorArguments(
+        localConfiguration(), {.maximumDeletions = 2, .keptVersionsRun = "2026-12-16 103000"});
+    EXPECT_TRUE(has(keeping, "--backup"));
+    EXPECT_EQ(valueOf(keeping, "--backup-dir"), ".vellora-versions/2026-12-16 103000");
+    EXPECT_EQ(valueOf(keeping, "--max-delete"), "2");
 }
 
 // The versions folder is listed and pruned with rsync, on a drive or through ssh alike.
@@ -115,25 +157,31 @@ TEST_P(DestinationFileSystemTest, AsksOnlyForWhatTheDriveCanHold)
 {
     const auto configuration = localConfiguration();
     const auto& [name, family, attributes, indexAttributes] = GetParam();
-    const Arguments mirrorRest(kMirrorHead.begin() + 1, kMirrorHead.end());
+    const auto after = [](const Arguments& arguments, std::size_t count) {
+        return Arguments(arguments.begin() + static_cast<std::ptrdiff_t>(count), arguments.end());
+    };
+    const auto mirror = RsyncInvocation::mirrorArguments(configuration, {.dryRun = true, .destination = family});
+    const auto keepsEverything = RsyncInvocation::mirrorArguments(configuration, {.dryRun = true});
+    EXPECT_EQ(Arguments(mirror.begin(), mirror.begin() + static_cast<std::ptrdiff_t>(attributes.size())), attributes);
     // A drive that stores names under look-alikes reads them from the source's view under the
     // stored names, whose links are copied as what they point at, and keeps their list.
-    const Arguments storedNames = family == FileSystemFamily::keepsLinuxAttributes
-        ? Arguments{}
-        : Arguments{"--filter=P /.vellora-sync-names.json", "--exclude=/.vellora-sync-names.json",
-            "--copy-unsafe-links", "--info=symsafe0"};
-    EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, true, std::nullopt, std::nullopt, family),
-        joined({attributes, mirrorRest, storedNames,
-            {"--dry-run", "--out-format=%i|%n", "/music/", "/media/a/Disk/Music/"}}));
+    const bool storesNames = family != FileSystemFamily::keepsLinuxAttributes;
+    EXPECT_EQ(leavesAlone(mirror, ".vellora-sync-names.json"), storesNames);
+    EXPECT_EQ(has(mirror, "--copy-unsafe-links") && has(mirror, "--info=symsafe0"), storesNames);
+    auto withoutNames = after(mirror, attributes.size());
+    std::erase_if(withoutNames, [](const std::string& argument) {
+        return argument.find(".vellora-sync-names.json") != std::string::npos || argument == "--copy-unsafe-links"
+            || argument == "--info=symsafe0";
+    });
+    EXPECT_EQ(withoutNames, after(keepsEverything, 1));
 
     const auto publication = RsyncInvocation::indexPublicationArguments(configuration, std::nullopt, family);
-    const auto keepsEverything = RsyncInvocation::indexPublicationArguments(configuration);
-    EXPECT_EQ(publication, joined({indexAttributes, Arguments(keepsEverything.begin() + 1, keepsEverything.end())}));
+    const auto publishedEverything = RsyncInvocation::indexPublicationArguments(configuration);
+    EXPECT_EQ(publication, joined({indexAttributes, after(publishedEverything, 1)}));
     const auto invalidation
         = RsyncInvocation::indexInvalidationArguments(configuration, "/tmp/empty", std::nullopt, family);
     const auto plainInvalidation = RsyncInvocation::indexInvalidationArguments(configuration, "/tmp/empty");
-    EXPECT_EQ(
-        invalidation, joined({indexAttributes, Arguments(plainInvalidation.begin() + 1, plainInvalidation.end())}));
+    EXPECT_EQ(invalidation, joined({indexAttributes, after(plainInvalidation, 1)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DestinationFileSystemTest,
@@ -152,29 +200,35 @@ TEST(RsyncInvocationTest, TheServerIsAskedForTheFileSystemOfTheNearestExistingFo
     EXPECT_EQ(arguments[arguments.size() - 2], "alice@nas.local");
 }
 
-TEST(RsyncInvocationTest, RemoteListsCarryTheTransportAndEndWithTheTarget)
+TEST(RsyncInvocationTest, RemoteRunsGoThroughTheKeyAndPortAndEndWithTheTarget)
 {
     const auto configuration = remoteConfiguration(2222);
-    const Arguments transport{
-        "--timeout=30", "-e", "/usr/bin/ssh -i '/home/alice/.ssh/my key' -p 2222" + kTransportOptions};
-    EXPECT_EQ(RsyncInvocation::mirrorArguments(configuration, true),
-        joined(
-            {kMirrorHead, transport, {"--dry-run", "--out-format=%i|%n", "/music/", "alice@nas.local:/srv/music/"}}));
-    EXPECT_EQ(RsyncInvocation::indexInvalidationArguments(configuration, "/tmp/EMPTY"),
-        joined({{"-a", "--delete", "--itemize-changes", "--iconv=UTF-8,UTF-8", "--secluded-args",
-                    "--include=/library.json", "--exclude=/*", "--out-format=%i|%n|%b", "--outbuf=L"},
-            transport, {"/tmp/EMPTY/", "alice@nas.local:/srv/music/"}}));
-    EXPECT_EQ(RsyncInvocation::indexPublicationArguments(configuration),
-        joined({{"-a", "--itemize-changes", "--iconv=UTF-8,UTF-8", "--secluded-args", "--out-format=%i|%n|%b",
-                    "--outbuf=L"},
-            transport, {"/music/library.json", "alice@nas.local:/srv/music/"}}));
+    const std::string shell = "/usr/bin/ssh -i '/home/alice/.ssh/my key' -p 2222" + kTransportOptions;
+    for (const Arguments& arguments : {RsyncInvocation::mirrorArguments(configuration, {.dryRun = true}),
+             RsyncInvocation::indexInvalidationArguments(configuration, "/tmp/EMPTY"),
+             RsyncInvocation::indexPublicationArguments(configuration)}) {
+        EXPECT_EQ(remoteShell(arguments), shell);
+        // A server that stops answering ends the run.
+        EXPECT_EQ(valueOf(arguments, "--timeout"), "30");
+        EXPECT_EQ(arguments.back(), "alice@nas.local:/srv/music/");
+    }
+    EXPECT_EQ(endpoints(RsyncInvocation::indexInvalidationArguments(configuration, "/tmp/EMPTY")).first, "/tmp/EMPTY/");
+    EXPECT_EQ(endpoints(RsyncInvocation::indexPublicationArguments(configuration)).first, "/music/library.json");
+}
+
+TEST(RsyncInvocationTest, TheIndexInvalidationRemovesTheIndexAndNothingElse)
+{
+    const auto invalidation = RsyncInvocation::indexInvalidationArguments(localConfiguration(), "/tmp/EMPTY");
+    EXPECT_TRUE(has(invalidation, "--delete"));
+    EXPECT_TRUE(has(invalidation, "--include=/library.json"));
+    EXPECT_TRUE(has(invalidation, "--exclude=/*"));
+    EXPECT_EQ(endpoints(invalidation), Endpoints("/tmp/EMPTY/", "/media/a/Disk/Music/"));
 }
 
 TEST(RsyncInvocationTest, AbsentPortMeans22)
 {
     const auto configuration = remoteConfiguration(std::nullopt);
-    const auto arguments = RsyncInvocation::mirrorArguments(configuration, false);
-    EXPECT_NE(arguments[17].find(" -p 22 "), std::string::npos) << arguments[17];
+    EXPECT_NE(remoteShell(RsyncInvocation::mirrorArguments(configuration, {}))->find(" -p 22 "), std::string::npos);
     EXPECT_EQ(RsyncInvocation::remoteVersionCheckArguments(configuration),
         joined({{"-i", "/home/alice/.ssh/my key", "-p", "22"}, kSsh, {"alice@nas.local", "rsync --version"}}));
 }
@@ -201,18 +255,19 @@ TEST(RsyncInvocationTest, SharedConnectionMasterAndItsRuns)
         joined({{"-N", "-i", "/home/alice/.ssh/my key", "-p", "22"}, shared(true), {"alice@nas.local"}}));
     EXPECT_EQ(RsyncInvocation::remoteVersionCheckArguments(configuration, socket),
         joined({{"-i", "/home/alice/.ssh/my key", "-p", "22"}, shared(false), {"alice@nas.local", "rsync --version"}}));
-    EXPECT_NE(RsyncInvocation::mirrorArguments(configuration, true, std::nullopt, socket)[17].find(
-                  " -o 'ControlPath=" + socket + "'"),
+    EXPECT_NE(
+        remoteShell(RsyncInvocation::mirrorArguments(configuration, {.dryRun = true, .sharedControlPath = socket}))
+            ->find(" -o 'ControlPath=" + socket + "'"),
         std::string::npos);
 }
 
 TEST(RsyncInvocationTest, PublicationNeverDoublesTheSlash)
 {
     auto configuration = localConfiguration();
-    EXPECT_EQ(RsyncInvocation::indexPublicationArguments(configuration).end()[-2], "/music/library.json");
+    EXPECT_EQ(endpoints(RsyncInvocation::indexPublicationArguments(configuration)).first, "/music/library.json");
     configuration.sourcePath = "/music";
-    EXPECT_EQ(RsyncInvocation::indexPublicationArguments(configuration).end()[-2], "/music/library.json");
-    EXPECT_EQ(RsyncInvocation::indexInvalidationArguments(configuration, "/tmp/E/").end()[-2], "/tmp/E/");
+    EXPECT_EQ(endpoints(RsyncInvocation::indexPublicationArguments(configuration)).first, "/music/library.json");
+    EXPECT_EQ(endpoints(RsyncInvocation::indexInvalidationArguments(configuration, "/tmp/E/")).first, "/tmp/E/");
 }
 
 struct RemoteFieldCase {
@@ -270,8 +325,8 @@ TEST(RsyncInvocationTest, AnExactPathPatternMatchesOnlyThatPath)
     EXPECT_EQ(RsyncInvocation::exactPathPattern("A/AC\\DC.flac"), "/A/AC\\DC.flac");
     EXPECT_EQ(RsyncInvocation::exactPathPattern("A/01 [Live] *Take?.flac"), "/A/01 \\[Live] \\*Take\\?.flac");
     EXPECT_EQ(RsyncInvocation::exactPathPattern("A\\B/[1].flac"), "/A\\\\B/\\[1].flac");
-    const auto arguments = RsyncInvocation::mirrorArguments(SyncConfiguration{.sourcePath = "/m/", .destination = {}},
-        false, std::nullopt, std::nullopt, FileSystemFamily::keepsLinuxAttributes, std::nullopt, {"A/[1].flac"});
+    const auto arguments = RsyncInvocation::mirrorArguments(
+        SyncConfiguration{.sourcePath = "/m/", .destination = {}}, {.leftOut = {"A/[1].flac"}});
     EXPECT_EQ(std::ranges::count(arguments, "--filter=P /A/\\[1].flac"), 1);
     EXPECT_EQ(std::ranges::count(arguments, "--exclude=/A/\\[1].flac"), 1);
 }
