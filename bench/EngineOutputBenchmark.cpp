@@ -1,6 +1,6 @@
 // Throughput of each stage that rsync's output passes through, over one million lines.
 #include "ItemizedLines.h"
-#include "engine/RsyncCompletedItemParser.h"
+#include "engine/RsyncItem.h"
 #include "engine/RsyncOutputState.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/RsyncProgressTracker.h"
@@ -50,7 +50,7 @@ void completedItemsWithTracker(benchmark::State& state)
         tracker.emplace(preview);
         state.ResumeTiming();
         for (const auto& line : lines) {
-            if (const auto item = RsyncCompletedItemParser::parse(line))
+            if (const auto item = RsyncItem::read(line, RsyncItem::Format::completed))
                 tracker->record(item->path);
         }
         benchmark::DoNotOptimize(tracker->completedFileCount());

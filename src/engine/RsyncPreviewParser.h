@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RsyncItem.h"
 #include "SyncPreview.h"
 
 #include <cstdint>
@@ -8,13 +9,13 @@
 
 namespace vellora::RsyncPreviewParser {
 
-/// Sorts the "%i|%n" lines of a dry run's complete output into the six kinds of change.
-/// Lines of any other shape are ignored.
+/// Sorts the items of a dry run's complete output into the six kinds of change. Lines of any
+/// other shape are ignored.
 SyncPreview parse(std::string_view output);
 
-/// Counts the deletion that a real run's finished-item line announces ("*deleting" and the
-/// path, its byte count already taken off) under its kind; any other line counts nothing.
-void countDeletion(std::string_view displayLine, SyncSummary& counts);
+/// Counts the deletion that a real run's finished item is under its kind; any other item counts
+/// nothing.
+void countDeletion(const RsyncItem& item, SyncSummary& counts);
 
 /// The bytes of every file the source holds, from the "total size is 35,371 ..." line that
 /// closes rsync's output; none when there is no such line.

@@ -2,8 +2,8 @@
 
 #include "EngineFolders.h"
 #include "RememberedRsyncVersion.h"
-#include "RsyncCompletedItemParser.h"
 #include "RsyncInvocation.h"
+#include "RsyncItem.h"
 #include "RsyncRequirements.h"
 #include "RsyncVersionParser.h"
 #include "StoredNames.h"
@@ -60,11 +60,10 @@ OutputLinesHandler stoppingAtUnconfirmedDeletions(const ConfirmedDeletions& conf
 {
     return [&confirmed, &unconfirmed, &process, &onOutput](const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
-            if (!line.starts_with("*deleting"))
-                continue;
-            const auto item = RsyncCompletedItemParser::parse(line);
+            const auto item = RsyncItem::read(line, RsyncItem::Format::completed);
             // rsync made this deletion before it said so; it makes no other.
-            if (item && !confirmed.contains(item->path) && unconfirmed.note(item->path))
+            if (item && item->kind() == RsyncItem::Kind::deletion && !confirmed.contains(std::string(item->path))
+                && unconfirmed.note(std::string(item->path)))
                 process.terminateRunning();
         }
         onOutput(lines);
@@ -267,7 +266,7 @@ bool SyncEngine::publicationWouldSend()
     const std::string output = runReadingLines(arguments, true, destination, [](const auto&) {});
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);)
-        if (line.starts_with('<') || line.starts_with('>'))
+        if (const auto item = RsyncItem::read(line, RsyncItem::Format::completed); item && item->transfersContent())
             return true;
     return false;
 }

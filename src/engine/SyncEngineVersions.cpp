@@ -2,6 +2,7 @@
 // files, listed, pruned and cleaned through the same rsync and ssh as the mirror.
 #include "EngineFolders.h"
 #include "RsyncInvocation.h"
+#include "RsyncItem.h"
 #include "SyncEngine.h"
 #include "SyncEngineError.h"
 #include "platform/files/AtomicFile.h"
@@ -25,8 +26,8 @@ std::vector<std::string> copiedFiles(const std::pair<int, std::string>& run)
     std::vector<std::string> copied;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);)
-        if (const auto bar = line.find('|'); bar != std::string::npos && line.size() > 2 && line[1] == 'f')
-            copied.push_back(line.substr(bar + 1));
+        if (const auto item = RsyncItem::read(line, RsyncItem::Format::preview); item && item->isRegularFile())
+            copied.emplace_back(item->path);
     return copied;
 }
 

@@ -1,6 +1,6 @@
 #include "MirrorCounter.h"
 
-#include "engine/RsyncCompletedItemParser.h"
+#include "engine/RsyncItem.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/RsyncTransferProgress.h"
 
@@ -29,18 +29,19 @@ bool MirrorCounter::count(std::vector<std::string>& lines, double seconds)
         return transferred.has_value();
     });
     for (std::string& line : lines) {
-        auto record = RsyncCompletedItemParser::parse(line);
-        if (!record)
+        const auto item = RsyncItem::read(line, RsyncItem::Format::completed);
+        if (!item)
             continue;
-        if (m_tracker.record(record->path)) {
+        if (m_tracker.record(item->path)) {
             counted = true;
-            if (const auto size = m_sizes.fileBytes.find(record->path); size != m_sizes.fileBytes.end())
+            if (const auto size = m_sizes.fileBytes.find(std::string(item->path)); size != m_sizes.fileBytes.end())
                 m_completedBytes += size->second;
         }
         const SyncSummary deletionsBefore = m_deletions;
-        RsyncPreviewParser::countDeletion(record->displayLine, m_deletions);
+        RsyncPreviewParser::countDeletion(*item, m_deletions);
         counted = counted || m_deletions != deletionsBefore;
-        line = std::move(record->displayLine);
+        // The log shows the item without its byte count, which ends the line.
+        line.resize(item->displayLine.size());
     }
     if (counted)
         m_timeLeft.record(seconds, m_tracker.completedFileCount(), bytesSoFar());

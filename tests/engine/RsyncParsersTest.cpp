@@ -1,5 +1,5 @@
 #include "RowName.h"
-#include "engine/RsyncCompletedItemParser.h"
+#include "engine/RsyncItem.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/RsyncProgressTracker.h"
 #include "engine/RsyncTransferProgress.h"
@@ -77,33 +77,62 @@ TEST(RsyncPreviewParserTest, ReadsRemoteCodesAndCountsEveryItemThatIsNotAFolderA
     EXPECT_FALSE(RsyncPreviewParser::parse("sending incremental file list\n\n").hasChanges());
 }
 
+/// What a completed line reads as: its path, the line the log shows, and the bytes.
+struct CompletedItem {
+    std::string path;
+    std::string displayLine;
+    std::int64_t bytes;
+    friend bool operator==(const CompletedItem&, const CompletedItem&) = default;
+};
+
 struct CompletedCase {
     const char* name;
     const char* line;
-    std::optional<RsyncCompletedItemRecord> expected;
+    std::optional<CompletedItem> expected;
 
     friend void PrintTo(const CompletedCase& row, std::ostream* out) { *out << row.name; }
 };
 
-class RsyncCompletedItemParserTest : public ::testing::TestWithParam<CompletedCase> { };
+class RsyncCompletedItemTest : public ::testing::TestWithParam<CompletedCase> { };
 
-TEST_P(RsyncCompletedItemParserTest, ReadsPathAndDisplayLine)
+TEST_P(RsyncCompletedItemTest, ReadsPathDisplayLineAndBytes)
 {
-    EXPECT_EQ(RsyncCompletedItemParser::parse(GetParam().line), GetParam().expected);
+    const auto item = RsyncItem::read(GetParam().line, RsyncItem::Format::completed);
+    EXPECT_EQ(item ? std::optional(CompletedItem{std::string(item->path), std::string(item->displayLine), *item->bytes})
+                   : std::nullopt,
+        GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RsyncCompletedItemParserTest,
-    ::testing::Values(CompletedCase{"file", ">f+++++++++|A/01.flac|1234",
-                          RsyncCompletedItemRecord{"A/01.flac", ">f+++++++++|A/01.flac"}},
-        CompletedCase{"deletion", "*deleting  |A/old/|0", RsyncCompletedItemRecord{"A/old/", "*deleting  |A/old/"}},
-        CompletedCase{
-            "pathWithBar", ">f+++++++++|A|B.flac|0", RsyncCompletedItemRecord{"A|B.flac", ">f+++++++++|A|B.flac"}},
+INSTANTIATE_TEST_SUITE_P(Cases, RsyncCompletedItemTest,
+    ::testing::Values(
+        CompletedCase{"file", ">f+++++++++|A/01.flac|1234", CompletedItem{"A/01.flac", ">f+++++++++|A/01.flac", 1234}},
+        CompletedCase{"deletion", "*deleting  |A/old/|0", CompletedItem{"A/old/", "*deleting  |A/old/", 0}},
+        CompletedCase{"pathWithBar", ">f+++++++++|A|B.flac|0", CompletedItem{"A|B.flac", ">f+++++++++|A|B.flac", 0}},
         CompletedCase{"summaryLine", "sent 1,234 bytes  received 56 bytes", std::nullopt},
         CompletedCase{"noByteCount", ">f+++++++++|A/01.flac|", std::nullopt},
         CompletedCase{"byteCountNotDigits", ">f+++++++++|A/01.flac|12k", std::nullopt},
+        CompletedCase{"byteCountTooLarge", ">f+++++++++|A/01.flac|99999999999999999999", std::nullopt},
         CompletedCase{"onlyOneBar", ">f+++++++++|A/01.flac", std::nullopt},
         CompletedCase{"emptyPath", ">f+++++++++||12", std::nullopt}),
     testing::RowName());
+
+TEST(RsyncItemTest, TellsWhatChangesAndWhetherContentTravels)
+{
+    const auto read = [](std::string_view line) { return *RsyncItem::read(line, RsyncItem::Format::preview); };
+    EXPECT_EQ(read(">f+++++++++|A/new.flac").kind(), RsyncItem::Kind::newFile);
+    EXPECT_EQ(read(">f.st......|A/changed.flac").kind(), RsyncItem::Kind::modifiedFile);
+    EXPECT_EQ(read("cL+++++++++|A/link").kind(), RsyncItem::Kind::newFile);
+    EXPECT_EQ(read("cd+++++++++|A/").kind(), RsyncItem::Kind::newFolder);
+    EXPECT_EQ(read(".d..t......|A/").kind(), RsyncItem::Kind::attributesOnly);
+    EXPECT_EQ(read("*deleting  |A/gone.flac").kind(), RsyncItem::Kind::deletion);
+    EXPECT_EQ(read("*deleting  |A/gone.flac").deleted(), RsyncItem::Deleted::file);
+    EXPECT_EQ(read("*deleting  |A/").deleted(), RsyncItem::Deleted::folder);
+    EXPECT_EQ(read("*deleting  |A/._gone.flac").deleted(), RsyncItem::Deleted::systemCleanup);
+    EXPECT_TRUE(read("<f+++++++++|A/sent.flac").transfersContent());
+    EXPECT_FALSE(read(".f..t......|A/touched.flac").transfersContent());
+    EXPECT_TRUE(read(".f..t......|A/touched.flac").isRegularFile());
+    EXPECT_FALSE(read("cd+++++++++|A/").isRegularFile());
+}
 
 TEST(RsyncProgressTrackerTest, CountsExpectedFilesOnceEach)
 {

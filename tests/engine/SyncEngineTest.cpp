@@ -5,7 +5,7 @@
 #include "RowName.h"
 #include "TemporaryFolder.h"
 #include "config/SyncConfigurationValidator.h"
-#include "engine/RsyncCompletedItemParser.h"
+#include "engine/RsyncItem.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/RsyncRequirements.h"
 #include "engine/SyncEngineError.h"
@@ -160,8 +160,8 @@ TEST_F(SyncEngineTest, SynchronizationStreamsItemsAndLeavesTheMirrorEqual)
     EXPECT_EQ(treeOf(destination), treeOf(source));
     std::vector<std::string> completed;
     for (const auto& line : collector.lines) {
-        if (const auto item = RsyncCompletedItemParser::parse(line); item && item->displayLine.starts_with(">f"))
-            completed.push_back(item->path);
+        if (const auto item = RsyncItem::read(line, RsyncItem::Format::completed); item && item->code.starts_with(">f"))
+            completed.emplace_back(item->path);
     }
     EXPECT_THAT(completed, ::testing::UnorderedElementsAreArray(names));
     EXPECT_NE(std::ranges::find(collector.lines, "*deleting  |Stale/old.flac|0"), collector.lines.end());

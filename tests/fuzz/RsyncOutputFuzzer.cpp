@@ -1,6 +1,6 @@
 // Any bytes as rsync's or a server's output: the version parser, the preview and finished-item
 // parsers and the line splitter answer without crashing, whatever the lines hold.
-#include "engine/RsyncCompletedItemParser.h"
+#include "engine/RsyncItem.h"
 #include "engine/RsyncOutputState.h"
 #include "engine/RsyncPreviewParser.h"
 #include "engine/RsyncVersionParser.h"
@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vellora::RsyncOutputState output(true);
     vellora::SyncSummary deletions;
     for (const std::string& line : output.append(text)) {
-        if (const auto item = vellora::RsyncCompletedItemParser::parse(line))
-            vellora::RsyncPreviewParser::countDeletion(item->displayLine, deletions);
+        if (const auto item = vellora::RsyncItem::read(line, vellora::RsyncItem::Format::completed))
+            vellora::RsyncPreviewParser::countDeletion(*item, deletions);
     }
     output.finish();
     return 0;
