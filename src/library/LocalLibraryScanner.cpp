@@ -3,6 +3,7 @@
 #include "FastAudioMetadataReader.h"
 #include "FileExtension.h"
 #include "MusicLibraryIndexError.h"
+#include "TagFields.h"
 #include "platform/Cancelled.h"
 #include "platform/SystemCall.h"
 #include "platform/text/UnicodeText.h"
@@ -39,14 +40,7 @@ bool isSupported(std::string_view name)
     return std::ranges::find(kSupportedExtensions, extension) != kSupportedExtensions.end();
 }
 
-/// The first characters (not bytes) of the text.
-std::string leadingCharacters(const std::string& text, std::size_t count)
-{
-    const auto characters = UnicodeText::decodeLeniently(text);
-    return UnicodeText::encode(std::u32string_view(characters).substr(0, count));
-}
-
-std::optional<std::string> firstTagValue(const ParsedMetadata& metadata, std::initializer_list<std::string_view> keys)
+std::optional<std::string> firstTagValue(const ParsedMetadata& metadata, const std::vector<std::string_view>& keys)
 {
     for (const auto key : keys) {
         const auto found = metadata.tags.find(key); // given in lower case, as the tags are kept
@@ -87,14 +81,11 @@ std::string normalisedKey(const std::string& key)
 
 using MetadataDictionary = std::map<std::string, std::string>;
 
-std::optional<std::string> suffixMatch(
-    const MetadataDictionary& dictionary, std::initializer_list<std::string_view> suffixes)
+std::optional<std::string> suffixMatch(const MetadataDictionary& dictionary, const std::string& suffix)
 {
-    for (const auto suffix : suffixes) {
-        for (const auto& [key, value] : dictionary) {
-            if (key.ends_with(suffix))
-                return value;
-        }
+    for (const auto& [key, value] : dictionary) {
+        if (key.ends_with(suffix))
+            return value;
     }
     return std::nullopt;
 }
@@ -126,8 +117,8 @@ void listFolder(int root, const std::string& folderPrefix, const std::string& re
     });
     if (descriptor < 0) {
         if (errno == ENAMETOOLONG)
-            throw MusicLibraryIndexError(
-                "A folder is nested too deeply to be read: " + leadingCharacters(relativeFolder, 120) + "\u2026");
+            throw MusicLibraryIndexError("A folder is nested too deeply to be read: "
+                + UnicodeText::leadingCharacters(relativeFolder, 120) + "\u2026");
         return;
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(descriptor), ::closedir);
@@ -290,40 +281,14 @@ ScannedAudioFile readFile(const LocalAudioFileCandidate& candidate, std::chrono:
 
 ScannedAudioFile makeScannedAudioFile(const LocalAudioFileCandidate& candidate, const ParsedMetadata& metadata)
 {
-    const auto date = firstTagValue(metadata,
-        {"date",
-            "\xC2\xA9"
-            "day"});
-    return ScannedAudioFile{
-        .relativePath = candidate.relativePath,
-        .fileSize = candidate.fileSize,
-        .modificationDate = candidate.modificationDate,
-        .title = firstTagValue(metadata, {"title", "\xC2\xA9nam"})
-                     .value_or(std::filesystem::path(candidate.url).stem().string()),
-        .artist = firstTagValue(metadata,
-            {"albumartist", "aart", "artist",
-                "\xC2\xA9"
-                "art"})
-                      .value_or(""),
-        .albumTitle = firstTagValue(metadata,
-            {"album",
-                "\xC2\xA9"
-                "alb"})
-                          .value_or(""),
-        .releaseMBID = firstTagValue(metadata, {"musicbrainz_albumid", "musicbrainz album id"}),
-        .recordingMBID = firstTagValue(metadata, {"musicbrainz_trackid", "musicbrainz track id"}),
-        .releaseTrackMBID = firstTagValue(metadata, {"musicbrainz_releasetrackid", "musicbrainz release track id"}),
-        .releaseYear = date ? std::optional(leadingCharacters(*date, 4)) : std::nullopt,
-        .country = firstTagValue(metadata, {"releasecountry", "musicbrainz album release country"}),
-        .label = firstTagValue(metadata, {"label", "organization"}),
-        .mediaFormat = firstTagValue(metadata, {"media"}),
-        .codec = metadata.codec,
-        .bitDepth = metadata.bitDepth,
-        .sampleRate = metadata.sampleRate,
-        .bitrate = metadata.bitrate,
-        .channelCount = metadata.channels,
-        .duration = metadata.duration,
-    };
+    return scannedAudioFile(
+        candidate, [&metadata](const TagField& field) { return firstTagValue(metadata, field.tags); },
+        AudioProperties{.codec = metadata.codec,
+            .bitDepth = metadata.bitDepth,
+            .sampleRate = metadata.sampleRate,
+            .bitrate = metadata.bitrate,
+            .channelCount = metadata.channels,
+            .duration = metadata.duration});
 }
 
 ScannedAudioFile readWithMediaFramework(const MediaProbe& probe, const LocalAudioFileCandidate& candidate)
@@ -336,32 +301,26 @@ ScannedAudioFile readWithMediaFramework(const MediaProbe& probe, const LocalAudi
         if (!value.empty())
             dictionary.emplace(normalisedKey(key), value);
     }
-    const auto date = suffixMatch(dictionary, {"day", "date"});
     std::string extension = extensionOf(candidate.url);
     std::ranges::transform(
         extension, extension.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
-    return ScannedAudioFile{
-        .relativePath = candidate.relativePath,
-        .fileSize = candidate.fileSize,
-        .modificationDate = candidate.modificationDate,
-        .title
-        = suffixMatch(dictionary, {"nam", "title"}).value_or(std::filesystem::path(candidate.url).stem().string()),
-        .artist = suffixMatch(dictionary, {"aart", "albumartist", "art", "artist"}).value_or(""),
-        .albumTitle = suffixMatch(dictionary, {"alb", "album"}).value_or(""),
-        .releaseMBID = nameMatch(dictionary, "musicbrainzalbumid"),
-        .recordingMBID = nameMatch(dictionary, "musicbrainztrackid"),
-        .releaseTrackMBID = nameMatch(dictionary, "musicbrainzreleasetrackid"),
-        .releaseYear = date ? std::optional(leadingCharacters(*date, 4)) : std::nullopt,
-        .country = suffixMatch(dictionary, {"musicbrainzalbumreleasecountry", "releasecountry"}),
-        .label = suffixMatch(dictionary, {"organization", "label"}),
-        .mediaFormat = suffixMatch(dictionary, {"media"}),
-        .codec = probe.audio->knownCodec.value_or(extension),
-        .bitDepth = probe.audio->bitDepth,
-        .sampleRate = probe.audio->sampleRate,
-        .bitrate = probe.audio->bitrate,
-        .channelCount = probe.audio->channels,
-        .duration = probe.duration,
+    // Its keys come in the container's spellings: each tag's name is matched as its normalised
+    // ending ("itsk/%A9nam" is a title).
+    const auto valueOf = [&dictionary](const TagField& field) {
+        for (const std::string_view tag : field.tags) {
+            const std::string name = normalisedKey(std::string(tag));
+            if (auto value = field.isIdentifier ? nameMatch(dictionary, name) : suffixMatch(dictionary, name))
+                return value;
+        }
+        return std::optional<std::string>();
     };
+    return scannedAudioFile(candidate, valueOf,
+        AudioProperties{.codec = probe.audio->knownCodec.value_or(extension),
+            .bitDepth = probe.audio->bitDepth,
+            .sampleRate = probe.audio->sampleRate,
+            .bitrate = probe.audio->bitrate,
+            .channelCount = probe.audio->channels,
+            .duration = probe.duration});
 }
 
 } // namespace vellora::LocalLibraryScanner

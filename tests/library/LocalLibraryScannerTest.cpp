@@ -3,8 +3,10 @@
 #include "AudioBuilders.h"
 #include "RealAudio.h"
 #include "TemporaryFolder.h"
+#include "library/FastAudioMetadataReader.h"
 #include "library/MusicLibraryIndexError.h"
 #include "platform/Cancelled.h"
+#include "platform/media/MediaFallbackReader.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -292,6 +294,32 @@ TEST_F(RealAudioTest, WhatTheFastReaderRefusesTheMediaLibraryReads)
     EXPECT_EQ(id3.sampleRate, 48000.0);
     EXPECT_EQ(id3.bitDepth, 24);
     EXPECT_TRUE(id3.duration);
+}
+
+// One table of tags for both readers: the same file gives the same fields whichever reads it.
+TEST_F(RealAudioTest, BothReadersTakeTheSameTagsForEachField)
+{
+    const auto path = s_folder->path() / "tagged.flac";
+    makeAudio(path, {"-ac", "1", "-ar", "8000", "-c:a", "flac"},
+        {"TITLE=Song", "ARTIST=Track Artist", "ALBUMARTIST=Album Artist", "ALBUM=Record", "MUSICBRAINZ_ALBUMID=release",
+            "MUSICBRAINZ_TRACKID=recording", "MUSICBRAINZ_RELEASETRACKID=release track", "DATE=2004-02-03",
+            "RELEASECOUNTRY=SE", "ORGANIZATION=Old Label", "LABEL=Label", "MEDIA=CD"},
+        "sine=frequency=440:duration=0.1");
+    const auto candidate = LocalAudioFileCandidate{.url = path.string(),
+        .relativePath = "Artist/Album/tagged.flac",
+        .fileSize = static_cast<std::int64_t>(fs::file_size(path))};
+    const auto fast
+        = LocalLibraryScanner::makeScannedAudioFile(candidate, FastAudioMetadataReader::read(path, candidate.fileSize));
+    const auto fallback = LocalLibraryScanner::readWithMediaFramework(
+        readWithMediaLibrary(path, std::chrono::steady_clock::now() + std::chrono::seconds(45), {}), candidate);
+    const auto tagFields = [](const ScannedAudioFile& file) {
+        return std::vector<std::optional<std::string>>{file.title, file.artist, file.albumTitle, file.releaseMBID,
+            file.recordingMBID, file.releaseTrackMBID, file.releaseYear, file.country, file.label, file.mediaFormat};
+    };
+    EXPECT_EQ(tagFields(fast),
+        (std::vector<std::optional<std::string>>{
+            "Song", "Album Artist", "Record", "release", "recording", "release track", "2004", "SE", "Label", "CD"}));
+    EXPECT_EQ(tagFields(fallback), tagFields(fast));
 }
 
 // Named by their path in the library, which tells one album's file from another's.

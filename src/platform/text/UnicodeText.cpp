@@ -252,4 +252,10 @@ std::u32string trimmedOfControls(std::u32string_view codePoints)
     return std::u32string(codePoints);
 }
 
+std::string leadingCharacters(const std::string& text, std::size_t count)
+{
+    const auto characters = decodeLeniently(text);
+    return encode(std::u32string_view(characters).substr(0, count));
+}
+
 } // namespace vellora::UnicodeText

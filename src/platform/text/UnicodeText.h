@@ -49,4 +49,7 @@ bool isControlOrFormat(char32_t codePoint);
 /// The text without control and format characters at either end.
 std::u32string trimmedOfControls(std::u32string_view codePoints);
 
+/// The first `count` characters (not bytes) of the text.
+std::string leadingCharacters(const std::string& text, std::size_t count);
+
 } // namespace vellora::UnicodeText
