@@ -36,7 +36,7 @@ inline void makeSmallFileLibrary(const std::filesystem::path& root, int files)
 /// Settings in `root`/settings, the packaged rsync, no volume watching and no keeping awake.
 inline SyncViewModelServices servicesIn(const std::filesystem::path& root)
 {
-    SyncViewModelServices services = SyncViewModelServices::inFolder(root / "settings", BundledRsync::executableURL());
+    SyncViewModelServices services = SyncViewModelServices::inFolder(root / "settings", BundledRsync::executablePath());
     services.watchesVolumes = false;
     services.beginKeepAwake = nullptr;
     return services;

@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     bench::check(model);
     synchronize(model);
 
-    const std::string rsync = BundledRsync::executableURL().value().string();
+    const std::string rsync = BundledRsync::executablePath().value().string();
     const std::string keyPath = model.configuration().sshKeyPath;
     const std::string shell = SSHInvocation::rsyncShellCommand(keyPath, server.port);
     std::vector<std::string> ssh{"-i", keyPath, "-p", std::to_string(server.port)};

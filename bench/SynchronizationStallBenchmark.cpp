@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 double plainRsync(const fs::path& source, const fs::path& destination)
 {
-    return bench::timedRun(BundledRsync::executableURL().value().string(),
+    return bench::timedRun(BundledRsync::executablePath().value().string(),
         {"-a", "--delete", source.string() + "/", destination.string() + "/"});
 }
 

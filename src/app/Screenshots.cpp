@@ -128,7 +128,7 @@ std::unique_ptr<ContentView> window(const fs::path& settings, std::optional<fs::
 /// under way catches it with its time left.
 fs::path pacedRsync(const fs::path& work)
 {
-    const std::string rsync = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
+    const std::string rsync = BundledRsync::executablePath().value_or("/usr/bin/rsync").string();
     const fs::path paced = work / "paced-rsync";
     writeFile(paced,
         "#!/bin/sh\ncase \" $* \" in *' --dry-run '*) ;; *' --no-inc-recursive '*)\n"
@@ -150,7 +150,7 @@ fs::path complainingRsync(
     const fs::path script = work / name;
     writeFile(script,
         "#!/bin/sh\ncase \" $* \" in *'" + pattern + "'*) echo '" + complaint + "' >&2; exit 23 ;; esac\nexec '"
-            + BundledRsync::executableURL().value_or("/usr/bin/rsync").string() + "' \"$@\"\n");
+            + BundledRsync::executablePath().value_or("/usr/bin/rsync").string() + "' \"$@\"\n");
     fs::permissions(script, fs::perms::owner_all);
     return script;
 }
@@ -197,7 +197,7 @@ void shoot(Shooter& shooter, const fs::path& work)
     fs::create_directories(work / "Mirror");
     writeFile(work / "Mirror/Old Album/01.flac", "gone from the source");
 
-    auto empty = window(work / "empty-settings", BundledRsync::executableURL());
+    auto empty = window(work / "empty-settings", BundledRsync::executablePath());
     shooter.save(empty.get(), "main-empty");
     empty->showDestinationPicker();
     shooter.save(empty->destinationPopover(), "popover-destination");
@@ -245,7 +245,7 @@ void shoot(Shooter& shooter, const fs::path& work)
 
     // A synchronization that went on past a damaged track, and names it.
     writeFile(source / "Artist/Album 3/04.flac", "cut short");
-    auto damaged = window(work / "settings", BundledRsync::executableURL());
+    auto damaged = window(work / "settings", BundledRsync::executablePath());
     checkAndSynchronize(*damaged);
     shooter.save(damaged.get(), "main-unreadable-file");
     shootRecovery(shooter, *damaged);
@@ -256,7 +256,7 @@ void shoot(Shooter& shooter, const fs::path& work)
     const auto notesTime = fs::last_write_time(notes);
     writeFile(notes, "liner n0tes");
     fs::last_write_time(notes, notesTime);
-    auto verified = window(work / "settings", BundledRsync::executableURL());
+    auto verified = window(work / "settings", BundledRsync::executablePath());
     verified->presentVerificationConfirmation();
     shooter.save(verified->verificationConfirmation(), "dialog-verify-contents");
     for (QAbstractButton* button : verified->verificationConfirmation()->buttons())
@@ -271,7 +271,7 @@ void shoot(Shooter& shooter, const fs::path& work)
     // A re-tagged track whose source looks damaged: the question names it and offers to copy it.
     writeFile(source / "Artist/Album 2/01.flac",
         flacTrack({"TITLE=Track 1 (Remastered)", "ALBUM=Album 2", "MUSICBRAINZ_ALBUMID=release-2"}));
-    auto retagged = window(work / "settings", BundledRsync::executableURL());
+    auto retagged = window(work / "settings", BundledRsync::executablePath());
     retagged->model().startCheck();
     waitUntilIdle(retagged->model());
     retagged->model().setShowProgress(false);

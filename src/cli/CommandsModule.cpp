@@ -2,7 +2,7 @@
 
 #include "CommandNames.h"
 #include "ExitStatus.h"
-#include "platform/desktop/ApplicationBundle.h"
+#include "platform/desktop/ProgramFolder.h"
 
 #include <dlfcn.h>
 #include <iostream>
@@ -11,7 +11,7 @@ namespace vellora::cli {
 
 int runCommands(int argc, char** argv)
 {
-    const auto module = ApplicationBundle::main().executableDirectory() / commandsModuleName;
+    const auto module = ProgramFolder::ofThisProgram().executableDirectory() / commandsModuleName;
     // Never unloaded: Qt's objects live until the process ends.
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     const auto entry = handle == nullptr

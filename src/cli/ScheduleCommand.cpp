@@ -1,7 +1,7 @@
 #include "ScheduleCommand.h"
 
 #include "ExitStatus.h"
-#include "platform/desktop/ApplicationBundle.h"
+#include "platform/desktop/ProgramFolder.h"
 #include "platform/desktop/UserDirectories.h"
 #include "platform/processes/ChildProcess.h"
 #include "platform/text/Text.h"

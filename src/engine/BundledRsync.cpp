@@ -2,9 +2,9 @@
 
 namespace vellora::BundledRsync {
 
-std::optional<std::filesystem::path> executableURL(const ApplicationBundle& bundle)
+std::optional<std::filesystem::path> executablePath(const ProgramFolder& program)
 {
-    return bundle.auxiliaryExecutable(executableName);
+    return program.auxiliaryExecutable(executableName);
 }
 
 } // namespace vellora::BundledRsync

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop/ApplicationBundle.h"
+#include "platform/desktop/ProgramFolder.h"
 
 #include <filesystem>
 #include <optional>
@@ -11,6 +11,6 @@ inline constexpr const char* executableName = "rsync";
 
 /// The rsync the application carries next to its executable; none when it is missing or
 /// not executable.
-std::optional<std::filesystem::path> executableURL(const ApplicationBundle& bundle = ApplicationBundle::main());
+std::optional<std::filesystem::path> executablePath(const ProgramFolder& program = ProgramFolder::ofThisProgram());
 
 } // namespace vellora::BundledRsync

@@ -12,7 +12,7 @@
 #include "config/SyncConfigurationValidator.h"
 #include "library/LocalLibraryManifest.h"
 #include "platform/Cancelled.h"
-#include "platform/desktop/ApplicationBundle.h"
+#include "platform/desktop/ProgramFolder.h"
 #include "platform/files/FileContents.h"
 #include "platform/text/Text.h"
 
@@ -72,10 +72,10 @@ OutputLinesHandler stoppingAtUnconfirmedDeletions(const ConfirmedDeletions& conf
 
 } // namespace
 
-SyncEngine::SyncEngine(SyncConfiguration configuration, std::optional<std::filesystem::path> rsyncExecutableURL,
+SyncEngine::SyncEngine(SyncConfiguration configuration, std::optional<std::filesystem::path> rsyncExecutable,
     std::optional<std::filesystem::path> rsyncVersionRecord, std::stop_token stop)
     : m_configuration(std::move(configuration))
-    , m_rsyncExecutableURL(std::move(rsyncExecutableURL))
+    , m_rsyncExecutable(std::move(rsyncExecutable))
     , m_rsyncVersionRecord(std::move(rsyncVersionRecord))
     , m_processState(std::move(stop))
     , m_destination(Destination::of(m_configuration))
@@ -86,9 +86,9 @@ SyncEngine::~SyncEngine() = default;
 
 const std::filesystem::path& SyncEngine::requireRsync() const
 {
-    if (!m_rsyncExecutableURL || !isExecutableFile(*m_rsyncExecutableURL))
+    if (!m_rsyncExecutable || !isExecutableFile(*m_rsyncExecutable))
         throw SyncEngineError(SyncEngineError::RsyncNotFound{});
-    return *m_rsyncExecutableURL;
+    return *m_rsyncExecutable;
 }
 
 std::string SyncEngine::runRsync(const RsyncRun& run, const OutputLinesHandler& onOutput)

@@ -41,7 +41,7 @@ public:
     /// `rsyncVersionRecord`: the file where the packaged rsync's version is remembered for the
     /// next process (RememberedRsyncVersion.h).
     explicit SyncEngine(SyncConfiguration configuration = SyncConfiguration::defaultConfiguration(),
-        std::optional<std::filesystem::path> rsyncExecutableURL = BundledRsync::executableURL(),
+        std::optional<std::filesystem::path> rsyncExecutable = BundledRsync::executablePath(),
         std::optional<std::filesystem::path> rsyncVersionRecord = std::nullopt, std::stop_token stop = {});
     ~SyncEngine() override;
     SyncEngine(const SyncEngine&) = delete;
@@ -243,7 +243,7 @@ private:
     StoredNameView* storedNameView();
 
     const SyncConfiguration m_configuration;
-    const std::optional<std::filesystem::path> m_rsyncExecutableURL;
+    const std::optional<std::filesystem::path> m_rsyncExecutable;
     const std::optional<std::filesystem::path> m_rsyncVersionRecord;
     EngineProcessState m_processState;
     std::unique_ptr<Destination> m_destination;

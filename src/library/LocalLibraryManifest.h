@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EncodedManifest.h"
+#include "EncodedIndex.h"
 
 #include <cstdint>
 #include <optional>
@@ -49,7 +49,7 @@ struct LocalLibraryManifestAlbum {
 /// An album of a new index kept as the text the previous index has for it, only its
 /// "library_album_count" set again.
 struct KeptManifestAlbum {
-    const EncodedManifestAlbum* album = nullptr;
+    const EncodedIndexAlbum* album = nullptr;
     std::int64_t libraryAlbumCount = 0;
 };
 

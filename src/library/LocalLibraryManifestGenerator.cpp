@@ -3,7 +3,7 @@
 #include "IndexCacheRecord.h"
 #include "LocalLibraryScanner.h"
 #include "ParallelFolderReader.h"
-#include "PreviousManifest.h"
+#include "PreviousIndex.h"
 #include "platform/Cancelled.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/text/UnicodeText.h"
@@ -49,7 +49,7 @@ bool withinTolerance(std::int64_t a, std::int64_t b)
 /// Whether the album still holds `trackCount` of the folder's files, none of them changed since
 /// it was written: all of them, or those of its release where the folder mixes releases. An
 /// album that names one file twice cannot be matched file by file and is read again.
-bool mayReuse(const EncodedManifestAlbum& album, FolderCandidates candidates, std::size_t trackCount)
+bool mayReuse(const EncodedIndexAlbum& album, FolderCandidates candidates, std::size_t trackCount)
 {
     if (album.indexVersion != LocalLibraryManifest::currentIndexVersion || album.tracks.size() != trackCount)
         return false;
@@ -66,7 +66,7 @@ bool mayReuse(const EncodedManifestAlbum& album, FolderCandidates candidates, st
     std::ranges::sort(names);
     if (std::ranges::adjacent_find(names) != names.end())
         return false;
-    return std::ranges::all_of(album.tracks, [&](const EncodedManifestTrack& track) {
+    return std::ranges::all_of(album.tracks, [&](const EncodedIndexTrack& track) {
         const auto found = std::ranges::lower_bound(candidatesByName, track.filename, {}, byName);
         if (found == candidatesByName.end() || byName(*found) != track.filename)
             return false;
@@ -131,7 +131,7 @@ std::optional<LocalLibraryManifestAlbum> albumOf(std::string_view folder, const 
 /// Whether the new index is the previous file as it stands: every album kept in its place, with
 /// the same count. Then nothing needs to be encoded or compared.
 bool isPreviousFileAsItStands(
-    const std::vector<ManifestEntry>& entries, const PreviousManifest& previous, std::int64_t albumCount)
+    const std::vector<ManifestEntry>& entries, const PreviousIndex& previous, std::int64_t albumCount)
 {
     if (!previous.isFileText() || entries.size() != previous.albums().size())
         return false;
@@ -220,7 +220,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(co
     progress("Finding audio files\xE2\x80\xA6");
     const fs::path indexPath = sourceFolder / LocalLibraryManifest::fileName;
     // The previous index is read while the folder is listed; neither waits for the other.
-    PreviousManifest previous;
+    PreviousIndex previous;
 
     auto reading = std::async(std::launch::async, [&] { previous.read(indexPath); });
     Candidates candidates = LocalLibraryScanner::findAudioFiles(sourceFolder);
@@ -241,7 +241,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(co
     const auto albumCount = static_cast<std::int64_t>(folders.size());
     std::size_t position = 0;
     RememberedFolders remembered;
-    const auto keep = [&](const EncodedManifestAlbum& album) {
+    const auto keep = [&](const EncodedIndexAlbum& album) {
         albums.emplace_back(KeptManifestAlbum{&album, albumCount});
         summary.indexedTrackCount += static_cast<std::int64_t>(album.tracks.size());
     };
@@ -251,7 +251,7 @@ LocalLibraryManifestGenerationSummary LocalLibraryManifestGenerator::generate(co
             throw Cancelled();
         progress(indexingLine(++position, folders.size()));
         const auto found = previousByFolder.find(folder);
-        const EncodedManifestAlbum* previousAlbum = found == previousByFolder.end() ? nullptr : found->second;
+        const EncodedIndexAlbum* previousAlbum = found == previousByFolder.end() ? nullptr : found->second;
         if (readersUnchanged && previousAlbum && mayReuse(*previousAlbum, folderCandidates, folderCandidates.size())) {
             keep(*previousAlbum);
             continue;

@@ -154,11 +154,11 @@ void listFolder(int root, const std::string& folderPrefix, const std::string& re
         if (S_ISDIR(status.st_mode)) {
             pending.push_back(std::move(relativePath.append(1, '/')));
         } else if (S_ISREG(status.st_mode) && isSupported(name)) {
-            std::string url;
-            url.reserve(folderPrefix.size() + relativePath.size());
-            url.append(folderPrefix).append(relativePath);
+            std::string path;
+            path.reserve(folderPrefix.size() + relativePath.size());
+            path.append(folderPrefix).append(relativePath);
             candidates.push_back(LocalAudioFileCandidate{
-                .url = std::move(url),
+                .path = std::move(path),
                 .relativePath = std::move(relativePath),
                 .fileSize = static_cast<std::int64_t>(status.st_size),
                 .modificationDate = modificationTimeOf(status),
@@ -272,11 +272,11 @@ ScannedAudioFile readFile(const LocalAudioFileCandidate& candidate, std::chrono:
     const std::stop_token& stop)
 {
     try {
-        return makeScannedAudioFile(candidate, FastAudioMetadataReader::read(candidate.url, candidate.fileSize));
+        return makeScannedAudioFile(candidate, FastAudioMetadataReader::read(candidate.path, candidate.fileSize));
     } catch (const std::exception&) {
         // Whatever the fast reader could not do, the media library may.
     }
-    return readWithMediaFramework(readWithMediaLibrary(candidate.url, deadline, stop), candidate);
+    return readWithMediaFramework(readWithMediaLibrary(candidate.path, deadline, stop), candidate);
 }
 
 ScannedAudioFile makeScannedAudioFile(const LocalAudioFileCandidate& candidate, const ParsedMetadata& metadata)
@@ -301,7 +301,7 @@ ScannedAudioFile readWithMediaFramework(const MediaProbe& probe, const LocalAudi
         if (!value.empty())
             dictionary.emplace(normalisedKey(key), value);
     }
-    std::string extension = extensionOf(candidate.url);
+    std::string extension = extensionOf(candidate.path);
     std::ranges::transform(
         extension, extension.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
     // Its keys come in the container's spellings: each tag's name is matched as its normalised

@@ -12,7 +12,7 @@ namespace vellora {
 struct LocalAudioFileCandidate {
     /// The file's absolute path. A plain string: a path object splits itself into components as it
     /// is made, several allocations for each of the tens of thousands of files a listing finds.
-    std::string url;
+    std::string path;
     /// Below the source folder, "/"-separated, no leading "/".
     std::string relativePath;
     std::int64_t fileSize = 0;

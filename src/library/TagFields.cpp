@@ -43,7 +43,7 @@ ScannedAudioFile scannedAudioFile(const LocalAudioFileCandidate& candidate,
         auto value = valueOf(field);
         switch (field.name) {
         case TagField::Name::title:
-            file.title = value.value_or(std::filesystem::path(candidate.url).stem().string());
+            file.title = value.value_or(std::filesystem::path(candidate.path).stem().string());
             break;
         case TagField::Name::artist:
             file.artist = value.value_or("");

@@ -1,6 +1,6 @@
 #include "SyncViewModelRuns.h"
 #include "library/LocalLibraryManifest.h"
-#include "library/PreviousManifest.h"
+#include "library/PreviousIndex.h"
 
 #include <sys/stat.h>
 
@@ -58,13 +58,13 @@ QCoro::Task<> SyncViewModel::refreshSourceIndexOnDisk()
     if (source.empty())
         co_return;
     auto read = [indexPath = std::filesystem::path(source) / LocalLibraryManifest::fileName] {
-        PreviousManifest manifest;
+        PreviousIndex manifest;
         manifest.read(indexPath);
         std::optional<LocalLibraryManifestGenerationSummary> counts;
         if (!manifest.albums().empty()) {
             counts.emplace();
             counts->indexedAlbumCount = static_cast<std::int64_t>(manifest.albums().size());
-            for (const EncodedManifestAlbum& album : manifest.albums())
+            for (const EncodedIndexAlbum& album : manifest.albums())
                 counts->indexedTrackCount += static_cast<std::int64_t>(album.tracks.size());
         }
         return counts;

@@ -13,7 +13,7 @@ SessionServices SessionServices::standard()
 {
     return SessionServices{.configurationStore = SyncConfigurationStore(),
         .remoteDestinationStore = RemoteDestinationStore(),
-        .runs = RunServices{.rsyncExecutable = BundledRsync::executableURL(),
+        .runs = RunServices{.rsyncExecutable = BundledRsync::executablePath(),
             .rsyncVersionRecord = applicationCacheDirectory() / rsyncVersionRecordName,
             .syncHistoryStore = SyncHistoryStore(),
             .configurationValidator = SyncConfigurationValidator(),

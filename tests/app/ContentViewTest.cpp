@@ -45,7 +45,7 @@ class ContentViewTest : public QObject {
         std::vector<fs::path> pickedFolders;
         std::unique_ptr<ContentView> view;
 
-        explicit Window(std::optional<fs::path> rsync = BundledRsync::executableURL())
+        explicit Window(std::optional<fs::path> rsync = BundledRsync::executablePath())
         {
             view = std::make_unique<ContentView>(
                 std::make_unique<SyncViewModel>(servicesIn(folder, keepAwake, std::move(rsync))),

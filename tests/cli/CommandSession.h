@@ -12,7 +12,7 @@ namespace vellora::testing {
 struct CommandSession {
     TemporaryFolder folder;
     KeepAwakeProbe keepAwake;
-    std::optional<std::filesystem::path> rsync = BundledRsync::executableURL();
+    std::optional<std::filesystem::path> rsync = BundledRsync::executablePath();
     std::vector<std::string> answers;
     cli::SchedulingTools scheduling = cli::SchedulingTools::standard();
     std::ostringstream out;

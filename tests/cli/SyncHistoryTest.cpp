@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(session.run({"sync", "--yes"}), int(completedWithRemainingChanges));
         QCOMPARE(session.historyLine(), QString("Never verified: the sync just now left differences"));
 
-        session.rsync = BundledRsync::executableURL();
+        session.rsync = BundledRsync::executablePath();
         QCOMPARE(session.run({"sync", "--yes"}), int(completed));
         QCOMPARE(session.historyLine(), mirroredLine(session.source));
     }

@@ -9,16 +9,16 @@ namespace {
 
 TEST(BundledRsyncTest, IsTheExecutableNamedRsyncNextToTheApplication)
 {
-    const auto rsync = BundledRsync::executableURL();
+    const auto rsync = BundledRsync::executablePath();
     ASSERT_TRUE(rsync);
     EXPECT_EQ(rsync->filename(), "rsync");
-    EXPECT_EQ(rsync->parent_path(), ApplicationBundle::main().executableDirectory());
+    EXPECT_EQ(rsync->parent_path(), ProgramFolder::ofThisProgram().executableDirectory());
 }
 
 TEST(BundledRsyncTest, BundleWithoutRsyncHasNone)
 {
     testing::TemporaryFolder folder;
-    EXPECT_FALSE(BundledRsync::executableURL(ApplicationBundle(folder.path())));
+    EXPECT_FALSE(BundledRsync::executablePath(ProgramFolder(folder.path())));
 }
 
 } // namespace

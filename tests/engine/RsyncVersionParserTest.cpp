@@ -90,7 +90,7 @@ std::string outputOf(const std::string& command)
 
 TEST(RsyncVersionParserRealBannerTest, ReadsThePackagedRsync)
 {
-    const auto rsync = BundledRsync::executableURL();
+    const auto rsync = BundledRsync::executablePath();
     ASSERT_TRUE(rsync) << "the build links rsync next to every executable";
     const std::string banner = outputOf("'" + rsync->string() + "' --version 2>&1");
     const auto parsed = RsyncVersionParser::parse(banner);

@@ -48,7 +48,7 @@ TEST(FindAudioFilesTest, ListsSupportedRegularFilesInPlainStringOrder)
         ElementsAre("Album/B.flac", "Album/a.flac", "Album/b.flac", "Artist/Album/01.aac", "Artist/Album/Track.FLAC",
             "Top.M4A"));
     EXPECT_EQ(relativePaths(LocalLibraryScanner::findAudioFiles(root.string() + "/")), relativePaths(candidates));
-    EXPECT_EQ(candidates.front().url, (root / "Album/B.flac").string());
+    EXPECT_EQ(candidates.front().path, (root / "Album/B.flac").string());
     EXPECT_EQ(candidates.front().fileSize, 1);
     struct stat status { };
     ::stat((root / "Album/B.flac").c_str(), &status);
@@ -124,7 +124,7 @@ TEST(RelativePathTest, IsThePathBelowTheFolder)
 
 LocalAudioFileCandidate candidateFor(const fs::path& path)
 {
-    return LocalAudioFileCandidate{.url = path.string(), .relativePath = path.filename().string(), .fileSize = 1000};
+    return LocalAudioFileCandidate{.path = path.string(), .relativePath = path.filename().string(), .fileSize = 1000};
 }
 
 ParsedMetadata withTags(MetadataTags tags)
@@ -230,7 +230,7 @@ protected:
     static ScannedAudioFile read(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(45))
     {
         const auto path = s_folder->path() / name;
-        const auto candidate = LocalAudioFileCandidate{.url = path.string(),
+        const auto candidate = LocalAudioFileCandidate{.path = path.string(),
             .relativePath = "Artist/Album/" + name,
             .fileSize = static_cast<std::int64_t>(fs::file_size(path))};
         return LocalLibraryScanner::readWithTimeout(candidate, limit, {});
@@ -305,7 +305,7 @@ TEST_F(RealAudioTest, BothReadersTakeTheSameTagsForEachField)
             "MUSICBRAINZ_TRACKID=recording", "MUSICBRAINZ_RELEASETRACKID=release track", "DATE=2004-02-03",
             "RELEASECOUNTRY=SE", "ORGANIZATION=Old Label", "LABEL=Label", "MEDIA=CD"},
         "sine=frequency=440:duration=0.1");
-    const auto candidate = LocalAudioFileCandidate{.url = path.string(),
+    const auto candidate = LocalAudioFileCandidate{.path = path.string(),
         .relativePath = "Artist/Album/tagged.flac",
         .fileSize = static_cast<std::int64_t>(fs::file_size(path))};
     const auto fast
@@ -348,7 +348,7 @@ TEST_F(RealAudioTest, AReadPastItsLimitTimesOutAndAStopCancels)
     stop.request_stop();
     const auto path = s_folder->path() / "raw.aac";
     EXPECT_THROW(
-        LocalLibraryScanner::readWithTimeout(LocalAudioFileCandidate{.url = path.string(), .relativePath = "raw.aac"},
+        LocalLibraryScanner::readWithTimeout(LocalAudioFileCandidate{.path = path.string(), .relativePath = "raw.aac"},
             std::chrono::seconds(45), stop.get_token()),
         Cancelled);
 }

@@ -36,7 +36,7 @@ struct KeepAwakeProbe {
 
 /// Settings in a temporary folder, the build's packaged rsync (or `rsync`), no mount watching.
 inline SyncViewModelServices servicesIn(const TemporaryFolder& folder, const KeepAwakeProbe& keepAwake,
-    std::optional<std::filesystem::path> rsync = BundledRsync::executableURL())
+    std::optional<std::filesystem::path> rsync = BundledRsync::executablePath())
 {
     SyncViewModelServices services = SyncViewModelServices::inFolder(folder.path() / "settings", std::move(rsync));
     services.beginKeepAwake = keepAwake.factory();
@@ -114,7 +114,7 @@ inline std::filesystem::path makeStandInRsync(
     const std::filesystem::path& folder, const std::string& before, const std::string& name = "stand-in-rsync")
 {
     const auto script = folder / name;
-    const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
+    const std::string real = BundledRsync::executablePath().value_or("/usr/bin/rsync").string();
     writeFile(script, "#!/bin/sh\n" + before + "\nexec '" + real + "' \"$@\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     return script;

@@ -331,7 +331,7 @@ private slots:
     {
         TemporaryFolder folder;
         KeepAwakeProbe keepAwake;
-        const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
+        const std::string real = BundledRsync::executablePath().value_or("/usr/bin/rsync").string();
         const auto slowMirror = makeStandInRsync(folder.path(),
             "case \" $* \" in *' --no-inc-recursive '*) exec '" + real + "' --bwlimit=1000 \"$@\" ;; esac");
         const fs::path source = makeLibrary(folder.path() / "Music");

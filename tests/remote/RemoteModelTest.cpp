@@ -62,7 +62,7 @@ class RemoteModelTest : public QObject {
         writeFile(rotted, readFile(copy));
         fs::last_write_time(rotted, fs::last_write_time(copy));
         changeUnseen(rotted, change);
-        auto send = ChildProcess::start(BundledRsync::executableURL()->string(),
+        auto send = ChildProcess::start(BundledRsync::executablePath()->string(),
             {"-t", "--ignore-times", "--secluded-args", "-e",
                 SSHInvocation::rsyncShellCommand(m_model->configuration().sshKeyPath, m_server.port), rotted.string(),
                 m_server.user + "@127.0.0.1:" + copy.string()});

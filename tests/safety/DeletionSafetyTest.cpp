@@ -37,7 +37,7 @@ struct SynchronizedLibrary {
     {
         makeLibrary(source);
         const auto rsync = removedBeforeTheMirror.empty()
-            ? BundledRsync::executableURL()
+            ? BundledRsync::executablePath()
             : makeStandInRsync(folder.path(),
                 "case \" $* \" in *' --no-inc-recursive '*) if [ -e '" + armed.string() + "' ]; then rm -rf '"
                     + (source / removedBeforeTheMirror).string() + "'; fi ;; esac");

@@ -186,7 +186,7 @@ private slots:
         KeepAwakeProbe keepAwake;
         const fs::path drive = folder.makeFolder("Drive");
         ScopedMount mount = ScopedMount::tmpfs(drive);
-        const std::string real = BundledRsync::executableURL().value_or("/usr/bin/rsync").string();
+        const std::string real = BundledRsync::executablePath().value_or("/usr/bin/rsync").string();
         const auto rsync = makeStandInRsync(folder.path(),
             "case \" $* \" in *' --no-inc-recursive '*) '" + real + "' \"$@\"; status=$?; " + mount.lazyUnmountCommand()
                 + "; exit $status ;; esac");

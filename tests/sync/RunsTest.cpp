@@ -24,7 +24,7 @@ struct Runs {
     TemporaryFolder folder;
     std::string source = makeLibrary(folder.path() / "Music");
     fs::path destination = folder.makeFolder("Mirror");
-    RunServices services{.rsyncExecutable = BundledRsync::executableURL(),
+    RunServices services{.rsyncExecutable = BundledRsync::executablePath(),
         .rsyncVersionRecord = folder.path() / "cache/rsync-version",
         .syncHistoryStore = SyncHistoryStore(SettingsStore(folder.path() / "settings")),
         .configurationValidator = SyncConfigurationValidator(),

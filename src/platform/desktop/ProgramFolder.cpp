@@ -1,23 +1,23 @@
-#include "ApplicationBundle.h"
+#include "ProgramFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vellora {
 
-ApplicationBundle::ApplicationBundle(std::filesystem::path executableDirectory)
+ProgramFolder::ProgramFolder(std::filesystem::path executableDirectory)
     : m_executableDirectory(std::move(executableDirectory))
 {
 }
 
-ApplicationBundle ApplicationBundle::main()
+ProgramFolder ProgramFolder::ofThisProgram()
 {
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return ApplicationBundle(error ? std::filesystem::path() : executable.parent_path());
+    return ProgramFolder(error ? std::filesystem::path() : executable.parent_path());
 }
 
-std::optional<std::filesystem::path> ApplicationBundle::auxiliaryExecutable(const std::string& name) const
+std::optional<std::filesystem::path> ProgramFolder::auxiliaryExecutable(const std::string& name) const
 {
     if (m_executableDirectory.empty())
         return std::nullopt;

@@ -8,12 +8,12 @@ namespace vellora {
 
 /// Where the application's own files are: its executable's folder holds the auxiliary
 /// programs it carries.
-class ApplicationBundle {
+class ProgramFolder {
 public:
-    explicit ApplicationBundle(std::filesystem::path executableDirectory);
+    explicit ProgramFolder(std::filesystem::path executableDirectory);
 
-    /// The bundle of the running executable.
-    static ApplicationBundle main();
+    /// The folder of the running executable.
+    static ProgramFolder ofThisProgram();
 
     /// The auxiliary executable `name` next to the application's executable, or none when
     /// there is no executable file of that name.

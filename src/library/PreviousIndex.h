@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EncodedManifest.h"
+#include "EncodedIndex.h"
 
 #include <filesystem>
 #include <map>
@@ -16,18 +16,18 @@ namespace vellora {
 /// encoded again first; a missing or damaged one has no albums. The albums point into the text,
 /// so it neither moves nor copies. The file is read whole rather than mapped: one written over
 /// in place meanwhile must never end the program with SIGBUS.
-class PreviousManifest {
+class PreviousIndex {
 public:
-    PreviousManifest() = default;
-    PreviousManifest(const PreviousManifest&) = delete;
-    PreviousManifest& operator=(const PreviousManifest&) = delete;
+    PreviousIndex() = default;
+    PreviousIndex(const PreviousIndex&) = delete;
+    PreviousIndex& operator=(const PreviousIndex&) = delete;
 
     void read(const std::filesystem::path& indexPath);
 
-    const std::vector<EncodedManifestAlbum>& albums() const { return m_albums; }
+    const std::vector<EncodedIndexAlbum>& albums() const { return m_albums; }
 
     /// The albums by folder; a folder listed twice keeps its first album.
-    std::map<std::string_view, const EncodedManifestAlbum*, std::less<>> albumsByFolder() const;
+    std::map<std::string_view, const EncodedIndexAlbum*, std::less<>> albumsByFolder() const;
 
     /// The file as it was read; none when there was none.
     std::optional<std::string_view> fileContents() const
@@ -41,7 +41,7 @@ public:
 private:
     std::optional<std::string> m_file;
     std::string m_reencoded;
-    std::vector<EncodedManifestAlbum> m_albums;
+    std::vector<EncodedIndexAlbum> m_albums;
     bool m_isFileText = false;
 };
 

@@ -1,11 +1,11 @@
-#include "PreviousManifest.h"
+#include "PreviousIndex.h"
 
 #include "LocalLibraryManifest.h"
 #include "platform/files/FileContents.h"
 
 namespace vellora {
 
-void PreviousManifest::read(const std::filesystem::path& indexPath)
+void PreviousIndex::read(const std::filesystem::path& indexPath)
 {
     m_file = readFileContents(indexPath);
     if (!m_file)
@@ -21,12 +21,12 @@ void PreviousManifest::read(const std::filesystem::path& indexPath)
     for (auto& album : *decoded)
         album.libraryAlbumCount = album.libraryAlbumCount.value_or(0); // set again when kept
     m_reencoded = LocalLibraryManifest::encode(*decoded);
-    m_albums = LocalLibraryManifest::scanEncoded(m_reencoded).value_or(std::vector<EncodedManifestAlbum>());
+    m_albums = LocalLibraryManifest::scanEncoded(m_reencoded).value_or(std::vector<EncodedIndexAlbum>());
 }
 
-std::map<std::string_view, const EncodedManifestAlbum*, std::less<>> PreviousManifest::albumsByFolder() const
+std::map<std::string_view, const EncodedIndexAlbum*, std::less<>> PreviousIndex::albumsByFolder() const
 {
-    std::map<std::string_view, const EncodedManifestAlbum*, std::less<>> byFolder;
+    std::map<std::string_view, const EncodedIndexAlbum*, std::less<>> byFolder;
     for (const auto& album : m_albums)
         byFolder.emplace(album.folderPath, &album);
     return byFolder;

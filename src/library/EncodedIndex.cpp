@@ -1,4 +1,4 @@
-#include "EncodedManifest.h"
+#include "EncodedIndex.h"
 
 #include "platform/text/UnicodeText.h"
 
@@ -59,9 +59,9 @@ public:
     {
     }
 
-    std::optional<std::vector<EncodedManifestAlbum>> albums()
+    std::optional<std::vector<EncodedIndexAlbum>> albums()
     {
-        std::vector<EncodedManifestAlbum> albums;
+        std::vector<EncodedIndexAlbum> albums;
         if (m_text == "[]")
             return albums;
         if (!UnicodeText::isValid(m_text) || !literal("[\n"))
@@ -112,7 +112,7 @@ private:
         return literal("\n") && indent(depth) && literal("}");
     }
 
-    bool albumValue(EncodedManifestAlbum& album, const FieldRule& rule)
+    bool albumValue(EncodedIndexAlbum& album, const FieldRule& rule)
     {
         const std::string_view key = rule.key;
         if (key == "index_version")
@@ -132,7 +132,7 @@ private:
         return skipped(rule.type);
     }
 
-    bool trackValue(EncodedManifestTrack& track, const FieldRule& rule)
+    bool trackValue(EncodedIndexTrack& track, const FieldRule& rule)
     {
         const std::string_view key = rule.key;
         if (key == "filename")
@@ -160,7 +160,7 @@ private:
         return false;
     }
 
-    bool tracks(std::vector<EncodedManifestTrack>& tracks)
+    bool tracks(std::vector<EncodedIndexTrack>& tracks)
     {
         if (literal("[]"))
             return true;
@@ -295,7 +295,7 @@ private:
 
 } // namespace
 
-std::optional<std::vector<EncodedManifestAlbum>> scanEncoded(std::string_view text)
+std::optional<std::vector<EncodedIndexAlbum>> scanEncoded(std::string_view text)
 {
     return EncodedScanner(text).albums();
 }
