@@ -51,17 +51,18 @@ class ChildLifetimeTest : public QObject {
     Q_OBJECT
 
     /// The command in a folder of its own, whose packaged rsync is a stand-in that, in the real
-    /// mirror, starts a long sleep beside itself and writes its process group to "mirror.pid".
+    /// mirror, starts a long sleep beside itself, writes its process group to "mirror.pid" and
+    /// waits (`waits`: "wait" for the sleep once).
     struct Installation {
         TemporaryFolder folder;
         fs::path program = installBuiltCommand(folder.path());
         fs::path pidFile = folder.path() / "mirror.pid";
 
-        explicit Installation(const std::string& duringMirror = "")
+        explicit Installation(const std::string& duringMirror = "", const std::string& waits = "wait")
         {
             const auto rsync = makeStandInRsync(folder.path(),
                 "case \" $* \" in *' --no-inc-recursive '*) " + duringMirror + " sleep 3600 & echo $$ > '"
-                    + pidFile.string() + "'; wait ;; esac");
+                    + pidFile.string() + "'; " + waits + " ;; esac");
             fs::rename(rsync, folder.path() / "rsync");
             makeLibrary(folder.path() / "Music");
             for (const auto& [command, path] :
@@ -149,13 +150,16 @@ private slots:
     // its children with it.
     void aSecondInterruptEndsTheCommandAtOnce()
     {
-        Installation installation("trap '' TERM;");
+        const TemporaryFolder notes;
+        const fs::path terminated = notes.path() / "terminated";
+        // It notes each request to terminate, and goes on.
+        Installation installation("trap \"echo >> '" + terminated.string() + "'\" TERM;", "while :; do wait; done");
         ChildProcess sync = installation.start({"sync", "--yes"});
         const pid_t group = installation.mirrorGroup();
         QVERIFY(group > 0);
         ::kill(sync.pid(), SIGINT);
-        QTest::qWait(300);
-        QCOMPARE(livingMembersOf(group).size(), std::size_t(2));
+        QVERIFY(QTest::qWaitFor([&] { return fs::exists(terminated); }, 30000));
+        QVERIFY(!livingMembersOf(group).empty());
         ::kill(sync.pid(), SIGINT);
         QVERIFY(QTest::qWaitFor([&] { return livingMembersOf(group).empty(); }, 1000));
         sync.readOutputToEnd();
