@@ -281,14 +281,15 @@ ScannedAudioFile readFile(const LocalAudioFileCandidate& candidate, std::chrono:
 
 ScannedAudioFile makeScannedAudioFile(const LocalAudioFileCandidate& candidate, const ParsedMetadata& metadata)
 {
-    return scannedAudioFile(
-        candidate, [&metadata](const TagField& field) { return firstTagValue(metadata, field.tags); },
-        AudioProperties{.codec = metadata.codec,
-            .bitDepth = metadata.bitDepth,
-            .sampleRate = metadata.sampleRate,
-            .bitrate = metadata.bitrate,
-            .channelCount = metadata.channels,
-            .duration = metadata.duration});
+    ScannedAudioFile file = scannedAudioFile(
+        candidate, [&metadata](const TagField& field) { return firstTagValue(metadata, field.tags); });
+    file.codec = metadata.codec;
+    file.bitDepth = metadata.bitDepth;
+    file.sampleRate = metadata.sampleRate;
+    file.bitrate = metadata.bitrate;
+    file.channelCount = metadata.channels;
+    file.duration = metadata.duration;
+    return file;
 }
 
 ScannedAudioFile readWithMediaFramework(const MediaProbe& probe, const LocalAudioFileCandidate& candidate)
@@ -314,13 +315,14 @@ ScannedAudioFile readWithMediaFramework(const MediaProbe& probe, const LocalAudi
         }
         return std::optional<std::string>();
     };
-    return scannedAudioFile(candidate, valueOf,
-        AudioProperties{.codec = probe.audio->knownCodec.value_or(extension),
-            .bitDepth = probe.audio->bitDepth,
-            .sampleRate = probe.audio->sampleRate,
-            .bitrate = probe.audio->bitrate,
-            .channelCount = probe.audio->channels,
-            .duration = probe.duration});
+    ScannedAudioFile file = scannedAudioFile(candidate, valueOf);
+    file.codec = probe.audio->knownCodec.value_or(extension);
+    file.bitDepth = probe.audio->bitDepth;
+    file.sampleRate = probe.audio->sampleRate;
+    file.bitrate = probe.audio->bitrate;
+    file.channelCount = probe.audio->channels;
+    file.duration = probe.duration;
+    return file;
 }
 
 } // namespace vellora::LocalLibraryScanner

@@ -25,19 +25,13 @@ const std::vector<TagField>& TagField::all()
     return fields;
 }
 
-ScannedAudioFile scannedAudioFile(const LocalAudioFileCandidate& candidate,
-    const std::function<std::optional<std::string>(const TagField&)>& valueOf, AudioProperties properties)
+ScannedAudioFile scannedAudioFile(
+    const LocalAudioFileCandidate& candidate, const std::function<std::optional<std::string>(const TagField&)>& valueOf)
 {
     ScannedAudioFile file{
         .relativePath = candidate.relativePath,
         .fileSize = candidate.fileSize,
         .modificationDate = candidate.modificationDate,
-        .codec = std::move(properties.codec),
-        .bitDepth = properties.bitDepth,
-        .sampleRate = properties.sampleRate,
-        .bitrate = properties.bitrate,
-        .channelCount = properties.channelCount,
-        .duration = properties.duration,
     };
     for (const TagField& field : TagField::all()) {
         auto value = valueOf(field);

@@ -26,20 +26,10 @@ struct TagField {
     static const std::vector<TagField>& all();
 };
 
-/// What a file's properties are beside its tags, as one of the readers found them.
-struct AudioProperties {
-    std::string codec;
-    std::optional<std::int64_t> bitDepth;
-    double sampleRate = 0;
-    std::optional<double> bitrate;
-    std::int64_t channelCount = 0;
-    std::optional<double> duration;
-};
-
-/// The scanned file `candidate` with each field of TagField::all() as `valueOf` reads it, and
-/// `properties`: the title falls back on the file's name, the artist and album on nothing, the
-/// year is the date's first four characters.
+/// The scanned file `candidate` with each field of TagField::all() as `valueOf` reads it: the
+/// title falls back on the file's name, the artist and album on nothing, the year is the date's
+/// first four characters. Its audio properties are left for the reader to fill.
 ScannedAudioFile scannedAudioFile(const LocalAudioFileCandidate& candidate,
-    const std::function<std::optional<std::string>(const TagField&)>& valueOf, AudioProperties properties);
+    const std::function<std::optional<std::string>(const TagField&)>& valueOf);
 
 } // namespace vellora
