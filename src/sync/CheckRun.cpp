@@ -18,12 +18,12 @@ CheckRun::CheckRun(
 
 CheckRun::Result CheckRun::run()
 {
-    m_context.report().status("Checking rsync requirements\u2026");
+    m_context.report().status(RunTexts::checkingRsync);
     try {
         auto found = check();
-        m_context.report().status("Check completed");
+        m_context.report().status(RunTexts::checkCompleted);
         const std::string notice = RunTexts::previewNotice(found->preview, found->transferSize);
-        return {FlowOutcome{FlowOutcome::Kind::completed, "Check completed", notice}, std::move(found)};
+        return {FlowOutcome{FlowOutcome::Kind::completed, RunTexts::checkCompleted, notice}, std::move(found)};
     } catch (...) {
         return {m_context.endEarly("Check", std::current_exception()), nullptr};
     }
@@ -33,7 +33,7 @@ std::shared_ptr<const CheckResult> CheckRun::check()
 {
     SyncEngine& engine = m_context.engine();
     const auto storedNamePlan = prepareRun(m_context);
-    m_context.report().status("Checking for changes\u2026");
+    m_context.report().status(RunTexts::checkingForChanges);
     const SourceContents source = listSource(m_context);
     const SyncConfiguration& checked = m_context.configuration();
 

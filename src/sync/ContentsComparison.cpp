@@ -1,13 +1,14 @@
 #include "ContentsComparison.h"
 
+#include "RunTexts.h"
+
 namespace vellora {
 
 ContentFindings judgeDifferingFiles(RunContext& context, const std::vector<std::string>& paths)
 {
     if (paths.empty())
         return ContentFindings{};
-    context.report().status(
-        "Testing " + std::to_string(paths.size()) + (paths.size() == 1 ? " file" : " files") + " that differ\u2026");
+    context.report().status(RunTexts::testingFiles(paths.size()));
     SyncEngine& engine = context.engine();
     const auto stopped = [&context] { return context.isStopped(); };
     // The decoder runs here.
@@ -24,8 +25,8 @@ void repairCopies(RunContext& context, const ContentFindings& findings)
     const std::vector<std::string> copies = findings.filesToCopy();
     if (copies.empty())
         return;
-    context.report().status("Repairing\u2026");
-    context.report().log("\u2014 Copying the source over the differing copies \u2014");
+    context.report().status(RunTexts::repairing);
+    context.report().log(RunTexts::heading("Copying the source over the differing copies"));
     context.engine().replaceAtDestination(copies, context.report().rsyncLines());
 }
 

@@ -1,5 +1,6 @@
 #include "IndexRun.h"
 
+#include "RunTexts.h"
 #include "platform/Cancelled.h"
 
 namespace vellora {
@@ -12,8 +13,8 @@ IndexRun::IndexRun(SyncConfiguration configuration, RunServices services, std::s
 IndexRun::Result IndexRun::run()
 {
     try {
-        m_context.report().log("\u2014 Scanning source music library \u2014");
-        m_context.report().status("Updating library index\u2026");
+        m_context.report().log(RunTexts::heading("Scanning source music library"));
+        m_context.report().status(RunTexts::updatingIndex);
         const auto summary = m_context.services().sourceIndexGenerator.generate(
             m_context.configuration().sourcePath,
             [this](const std::string& message) { m_context.report().status(message); }, m_context.stopToken(),
@@ -21,8 +22,7 @@ IndexRun::Result IndexRun::run()
         // A stop that came after the scan still wins: the user asked for it.
         if (m_context.isStopped())
             throw Cancelled();
-        const std::string title
-            = summary.indexWasUpdated ? "Library index created" : "Library index is already up to date";
+        const std::string title = RunTexts::indexCreatedTitle(summary.indexWasUpdated);
         std::vector<std::string> lines{title + " \u00B7 " + summary.countsText()};
         if (const auto skipped = summary.skippedFolderText())
             lines.push_back(*skipped);

@@ -14,8 +14,7 @@ std::optional<std::int64_t> prepareKeptVersions(RunContext& context, std::int64_
     KeptVersions::Listing listing = engine.keptVersionsListing();
     KeptVersions::Pruning pruning = KeptVersions::pruning(listing.runs, now, days);
     if (!pruning.removed.empty() && engine.unidentifiedDestinationDrive()) {
-        pruning.notes.push_back("Kept runs older than the days to keep stay: nothing tells which drive the "
-                                "destination is on, so nothing is deleted there");
+        pruning.notes.push_back(RunTexts::keptRunsStayOnUnidentifiedDrive);
         pruning.removed.clear();
     }
     engine.removeKeptVersions(pruning.removed);
@@ -24,8 +23,7 @@ std::optional<std::int64_t> prepareKeptVersions(RunContext& context, std::int64_
 
     std::vector<std::string> lines = pruning.notes;
     for (const std::string& run : pruning.removed)
-        lines.push_back("Removed the files kept from the synchronization of " + run + " (older than "
-            + std::to_string(KeptVersions::retentionDays(days)) + " days)");
+        lines.push_back(RunTexts::removedKeptRun(run, KeptVersions::retentionDays(days)));
     for (const KeptVersions::Run& run : listing.runs)
         if (run.storedNamesIgnored)
             lines.push_back(RunTexts::storedNamesIgnoredLine(run.name));
@@ -50,9 +48,7 @@ std::optional<std::string> noteKeptVersions(RunContext& context, const SyncPrevi
         return std::nullopt;
     engine.keepRunRecord();
     const std::string folder = std::string(KeptVersions::folderName) + "/" + *run;
-    context.report().log("Kept " + std::to_string(kept)
-        + (kept == 1 ? " deleted or replaced file in " : " deleted or replaced files in ") + folder + " for "
-        + std::to_string(days) + " days");
+    context.report().log(RunTexts::keptFiles(kept, folder, days));
     return folder;
 }
 

@@ -3,6 +3,7 @@
 #include "RestoreRun.h"
 
 #include "RunPreparation.h"
+#include "RunTexts.h"
 #include "SourceRestore.h"
 #include "engine/EngineFolders.h"
 #include "platform/Cancelled.h"
@@ -19,7 +20,7 @@ RestoreRun::RestoreRun(SyncConfiguration configuration, RunServices services, st
 
 FlowOutcome RestoreRun::run()
 {
-    m_context.report().status("Checking rsync requirements\u2026");
+    m_context.report().status(RunTexts::checkingRsync);
     try {
         return restore();
     } catch (...) {
@@ -30,8 +31,8 @@ FlowOutcome RestoreRun::run()
 FlowOutcome RestoreRun::restore()
 {
     prepareRun(m_context);
-    m_context.report().status("Restoring from the destination\u2026");
-    m_context.report().log("\u2014 Restoring from the destination \u2014");
+    m_context.report().status(RunTexts::restoringFromDestination);
+    m_context.report().log(RunTexts::heading("Restoring from the destination"));
     const std::filesystem::path library = withRealFolderPaths(m_context.configuration()).sourcePath;
     // On the library's drive, so that each copy is renamed into place, never copied twice.
     const EmptyTemporaryFolder fetched(library);

@@ -40,8 +40,8 @@ FlowOutcome RunContext::endEarly(const std::string& flow, const std::exception_p
 {
     const FlowError error = FlowError::from(failure);
     const FlowOutcome outcome = error.isCancellation
-        ? FlowOutcome::stoppedAs(flow + " stopped")
-        : FlowOutcome{FlowOutcome::Kind::failed, flow + " failed", error.message};
+        ? FlowOutcome::stoppedAs(RunTexts::stoppedTitle(flow))
+        : FlowOutcome{FlowOutcome::Kind::failed, RunTexts::failedTitle(flow), error.message};
     m_report.log(error.isCancellation ? RunTexts::stoppedByUser(flow) : error.message);
     m_report.status(outcome.title);
     return outcome;

@@ -37,10 +37,10 @@ std::shared_ptr<const StoredNamePlan> prepareRun(RunContext& context)
     const auto localInfo = checkRsync(context, RsyncEnd::local,
         [&engine]() -> std::optional<RsyncVersionInfo> { return engine.localRsyncVersion(); });
     SyncEngine::validateRequirements(*localInfo, "local", RsyncRequirements::minimumLocalVersion);
-    context.report().log("Local " + localInfo->displayLine);
+    context.report().log(RunTexts::rsyncLine(RsyncEnd::local, localInfo->displayLine));
     if (const auto serverInfo
         = checkRsync(context, RsyncEnd::server, [&engine] { return engine.validateRemoteRsync(); }))
-        context.report().log("Remote " + serverInfo->displayLine);
+        context.report().log(RunTexts::rsyncLine(RsyncEnd::server, serverInfo->displayLine));
 
     const FileSystemType fileSystem = engine.destinationFileSystem();
     context.report().with([&](RunEvents& events) { events.destinationFileSystemFound(fileSystem); });
@@ -53,8 +53,7 @@ std::shared_ptr<const StoredNamePlan> prepareRun(RunContext& context)
     if (!plan->refusals.empty())
         throw NamesCannotBeStored(*plan);
     for (const StoredNamePlan::MappedName& mapped : plan->mappedNames)
-        context.report().log(
-            "Stored with look-alike characters: " + mapped.sourcePath + " \u2192 " + mapped.storedPath);
+        context.report().log(RunTexts::storedWithLookAlikes(mapped.sourcePath, mapped.storedPath));
     return plan;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/text/ByteCount.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vellora::RunTexts {
 
@@ -158,9 +159,112 @@ std::string unreadableFilesDetail(const std::vector<std::string>& paths)
                              : " could not be read and were copied as they are.");
 }
 
+std::string stoppedTitle(const std::string& flow)
+{
+    return flow + " stopped";
+}
+
+std::string failedTitle(const std::string& flow)
+{
+    return flow + " failed";
+}
+
+std::string verifiedDetail(std::int64_t files)
+{
+    return (files >= 1 ? filesCompleted(files) : std::string()) + " and verified";
+}
+
 std::string stoppedByUser(const std::string& flow)
 {
     return flow + " was stopped by the user.";
+}
+
+std::string synchronizationStoppedLine(bool duringVerification)
+{
+    return duringVerification ? "Synchronization completed, but verification was stopped by the user."
+                              : stoppedByUser("Synchronization");
+}
+
+std::string synchronizationFailedLine(const std::string& failure, bool duringVerification)
+{
+    return duringVerification ? "Synchronization completed, but verification failed. " + failure : failure;
+}
+
+std::string testingFiles(std::size_t count)
+{
+    return "Testing " + counted(count, "file", "files") + " that differ\u2026";
+}
+
+std::string comparingContentsSoFar(double fraction, std::optional<std::int64_t> secondsLeft)
+{
+    std::string status = std::string(comparingContents) + " " + std::to_string(std::llround(fraction * 100)) + " %";
+    if (secondsLeft)
+        status += " \u00B7 " + timeLeftText(*secondsLeft);
+    return status;
+}
+
+std::string heading(const std::string& step)
+{
+    return "\u2014 " + step + " \u2014";
+}
+
+std::string verifyingSliceHeading(std::int64_t slice, std::int64_t sliceCount)
+{
+    return heading("Verifying contents, slice " + count(slice) + " of " + count(sliceCount));
+}
+
+std::string rsyncLine(RsyncEnd end, const std::string& versionLine)
+{
+    return (end == RsyncEnd::local ? "Local " : "Remote ") + versionLine;
+}
+
+std::string storedWithLookAlikes(const std::string& sourcePath, const std::string& storedPath)
+{
+    return "Stored with look-alike characters: " + sourcePath + " \u2192 " + storedPath;
+}
+
+std::string indexCreatedTitle(bool updated)
+{
+    return updated ? "Library index created" : "Library index is already up to date";
+}
+
+std::string indexGenerated(const std::string& counts)
+{
+    return "Library index generated \u00B7 " + counts;
+}
+
+std::string unreadableFileNote(const std::string& reason, bool previousEntryKept)
+{
+    return reason
+        + (previousEntryKept ? " Its album keeps its previous entry in library.json; the file is copied as it is."
+                             : " Its album is left out of library.json; the file is copied as it is.");
+}
+
+std::string damagedSourceNote(const DamagedFile& file, bool copied)
+{
+    return (copied ? "Copied although the source looks damaged (" : "Not copied, the source looks damaged (")
+        + file.reason + "): " + file.path;
+}
+
+std::string changesLeft(std::int64_t changes)
+{
+    return count(changes) + (changes == 1 ? " change is" : " changes are") + " left for the next synchronization";
+}
+
+std::string verifiedByContent(const std::string& detail)
+{
+    return "Verified by content: " + detail;
+}
+
+std::string keptFiles(std::int64_t files, const std::string& folder, std::int64_t days)
+{
+    return "Kept " + counted(files, "deleted or replaced file", "deleted or replaced files") + " in " + folder + " for "
+        + count(days) + " days";
+}
+
+std::string removedKeptRun(const std::string& run, std::int64_t days)
+{
+    return "Removed the files kept from the synchronization of " + run + " (older than " + count(days) + " days)";
 }
 
 std::string storedNamesIgnoredLine(const std::string& run)

@@ -36,7 +36,7 @@ MirrorProgress SyncRun::progress() const
 SyncRun::Result SyncRun::run()
 {
     Result result;
-    m_context.report().status("Checking rsync requirements\u2026");
+    m_context.report().status(RunTexts::checkingRsync);
     try {
         synchronize(result);
     } catch (...) {
@@ -50,8 +50,8 @@ SyncRun::Result SyncRun::run()
     }
     result.progress = progress();
     m_context.report().with([&](RunEvents& events) { events.mirrorProgressed(result.progress); });
-    startStep(SyncStage::verifying, "Verifying\u2026");
-    m_context.report().log("\u2014 Verification \u2014");
+    startStep(SyncStage::verifying, RunTexts::verifying);
+    m_context.report().log(RunTexts::heading("Verification"));
     try {
         verify(result);
     } catch (...) {
@@ -103,46 +103,43 @@ void SyncRun::synchronize(Result& result)
 
     if (indexInPlace) {
         changeIndexSteps(result, [](LibraryIndexSyncSummary& index) { index.indexUnchangedAtDestination = true; });
-        m_context.report().log("Library index unchanged at the destination");
+        m_context.report().log(RunTexts::indexUnchangedAtDestination);
     } else if (destinationHasNoIndex) {
         changeIndexSteps(result, [](LibraryIndexSyncSummary& index) { index.destinationHadNoIndex = true; });
-        m_context.report().log("No previous library index at the destination");
+        m_context.report().log(RunTexts::noIndexAtDestination);
     } else {
-        startStep(SyncStage::invalidatingIndex, "Invalidating previous library index\u2026");
-        m_context.report().log("\u2014 Invalidating previous library index \u2014");
+        startStep(SyncStage::invalidatingIndex, RunTexts::invalidatingIndex);
+        m_context.report().log(RunTexts::heading("Invalidating previous library index"));
         engine.runRsync(RsyncRun::indexInvalidation(), m_context.report().rsyncLines());
         changeIndexSteps(result, [](LibraryIndexSyncSummary& index) { index.previousIndexRemoved = true; });
-        m_context.report().log("Previous destination index removed");
+        m_context.report().log(RunTexts::previousIndexRemoved);
     }
 
     mirror(result);
 
     if (!indexInPlace) {
-        startStep(SyncStage::publishingIndex, "Publishing library index\u2026");
-        m_context.report().log("\u2014 Publishing library index \u2014");
+        startStep(SyncStage::publishingIndex, RunTexts::publishingIndex);
+        m_context.report().log(RunTexts::heading("Publishing library index"));
         engine.runRsync(RsyncRun::indexPublication(), m_context.report().rsyncLines());
         changeIndexSteps(result, [](LibraryIndexSyncSummary& index) { index.newIndexPublished = true; });
-        m_context.report().log("New destination index published");
+        m_context.report().log(RunTexts::newIndexPublished);
     }
 }
 
 LocalLibraryManifestGenerationSummary SyncRun::generateIndex()
 {
-    startStep(SyncStage::generatingIndex, "Updating library index\u2026");
-    m_context.report().log("\u2014 Scanning music library \u2014");
+    startStep(SyncStage::generatingIndex, RunTexts::updatingIndex);
+    m_context.report().log(RunTexts::heading("Scanning music library"));
     // A damaged file must not stop every backup: it is mirrored as it is, and named.
     const auto summary = m_context.services().sourceIndexGenerator.generate(
         m_context.configuration().sourcePath,
         [this](const std::string& message) { m_context.report().status(message); }, m_context.stopToken(),
         LocalLibraryManifestGenerator::UnreadableFiles::leaveOut);
-    std::vector<std::string> lines{"Library index generated \u00B7 " + summary.countsText()};
+    std::vector<std::string> lines{RunTexts::indexGenerated(summary.countsText())};
     if (const auto skipped = summary.skippedFolderText())
         lines.push_back(*skipped);
     for (const UnreadableAudioFile& file : summary.unreadableFiles)
-        lines.push_back(file.reason
-            + (file.previousEntryKept
-                    ? " Its album keeps its previous entry in library.json; the file is copied as it is."
-                    : " Its album is left out of library.json; the file is copied as it is."));
+        lines.push_back(RunTexts::unreadableFileNote(file.reason, file.previousEntryKept));
     m_context.report().log(lines);
     return summary;
 }
@@ -165,9 +162,7 @@ void SyncRun::mirror(Result& result)
     for (const DamagedFile& file : check.damagedSources) {
         if (!m_request.copiesDamagedSources)
             leftOut.push_back(file.path);
-        notes.push_back((m_request.copiesDamagedSources ? "Copied although the source looks damaged ("
-                                                        : "Not copied, the source looks damaged (")
-            + file.reason + "): " + file.path);
+        notes.push_back(RunTexts::damagedSourceNote(file, m_request.copiesDamagedSources));
     }
     m_context.report().log(notes);
     engine.leaveOutOfMirror(std::move(leftOut));
@@ -175,10 +170,10 @@ void SyncRun::mirror(Result& result)
     // A check that found nothing to change leaves the mirror nothing to do; the verification
     // still compares both sides.
     if (check.preview.changesNothing()) {
-        m_context.report().log("Nothing to copy or delete");
+        m_context.report().log(RunTexts::nothingToChange);
         return;
     }
-    startStep(SyncStage::synchronizing, "Synchronizing\u2026");
+    startStep(SyncStage::synchronizing, RunTexts::synchronizing);
     m_mirrorStart = std::chrono::steady_clock::now();
     const auto countLines = [this](const std::vector<std::string>& output) {
         std::vector<std::string> lines = output;
@@ -237,14 +232,14 @@ void SyncRun::verify(Result& result)
         result.ending = SyncStage::completedWithUnreadableFiles;
         title = RunTexts::unreadableFilesTitle(result.indexSummary.unreadableFiles.size());
         if (!verified)
-            m_context.report().log("Verification found items that still differ from the source.");
+            m_context.report().log(RunTexts::stillDiffers);
     } else if (verified) {
         result.ending = SyncStage::completed;
-        title = "Synchronization completed";
+        title = RunTexts::synchronizationCompleted;
     } else {
         result.ending = SyncStage::completedWithRemainingChanges;
-        title = "Verification found remaining changes";
-        m_context.report().log("Verification found items that still differ from the source.");
+        title = RunTexts::remainingChanges;
+        m_context.report().log(RunTexts::stillDiffers);
     }
     result.outcome.title = title;
     m_context.report().status(title);
@@ -257,18 +252,16 @@ std::vector<DamagedFile> SyncRun::verifyScrubSlice()
         return {};
     SyncEngine& engine = m_context.engine();
     const ScrubSlice slice{sliceCount, m_context.destinationHistory().scrubbedSlices.value_or(0) % sliceCount};
-    m_context.report().status("Verifying contents\u2026");
-    m_context.report().log("\u2014 Verifying contents, slice " + std::to_string(slice.index + 1) + " of "
-        + std::to_string(sliceCount) + " \u2014");
+    m_context.report().status(RunTexts::verifyingContents);
+    m_context.report().log(RunTexts::verifyingSliceHeading(slice.index + 1, sliceCount));
     const auto files = slice.filesIn(engine.mirroredSourceFolder(), engine.destinationFileSystem().family());
     const auto differing = engine.copiesDifferingFrom(files, m_context.report().rsyncLines());
     const ContentFindings findings = judgeDifferingFiles(m_context, differing);
     repairCopies(m_context, findings);
     m_context.updateDestinationHistory(
         [](DestinationHistory& entry) { entry.scrubbedSlices = entry.scrubbedSlices.value_or(0) + 1; });
-    m_context.report().log("Verified by content: "
-        + findings.detail(
-            static_cast<std::int64_t>(files.size()), m_context.configuration().destination.rsyncTarget()));
+    m_context.report().log(RunTexts::verifiedByContent(
+        findings.detail(static_cast<std::int64_t>(files.size()), m_context.configuration().destination.rsyncTarget())));
     return findings.keptForDamagedSources();
 }
 
@@ -289,19 +282,16 @@ void SyncRun::startStep(SyncStage step, const std::string& status)
 void SyncRun::endEarly(Result& result, const std::exception_ptr& failure, bool duringVerification)
 {
     const FlowError error = FlowError::from(failure);
+    const std::string flow = duringVerification ? "Verification" : "Synchronization";
     std::string line;
     if (error.isCancellation) {
         result.ending = duringVerification ? SyncStage::verificationStopped : SyncStage::synchronizationStopped;
-        result.outcome
-            = FlowOutcome::stoppedAs(duringVerification ? "Verification stopped" : "Synchronization stopped");
-        line = duringVerification ? "Synchronization completed, but verification was stopped by the user."
-                                  : "Synchronization was stopped by the user.";
+        result.outcome = FlowOutcome::stoppedAs(RunTexts::stoppedTitle(flow));
+        line = RunTexts::synchronizationStoppedLine(duringVerification);
     } else {
         result.ending = duringVerification ? SyncStage::verificationFailed : SyncStage::synchronizationFailed;
-        line = duringVerification ? "Synchronization completed, but verification failed. " + error.message
-                                  : error.message;
-        result.outcome = FlowOutcome{
-            FlowOutcome::Kind::failed, duringVerification ? "Verification failed" : "Synchronization failed", line};
+        line = RunTexts::synchronizationFailedLine(error.message, duringVerification);
+        result.outcome = FlowOutcome{FlowOutcome::Kind::failed, RunTexts::failedTitle(flow), line};
     }
     m_context.report().log(line);
     m_context.report().status(result.outcome.title);
@@ -313,11 +303,9 @@ FlowOutcome SyncRun::outcomeOf(const Result& result) const
     switch (result.ending) {
     case SyncStage::completed:
         return {FlowOutcome::Kind::completed, title,
-            (result.progress.totalFileCount >= 1 ? RunTexts::filesCompleted(result.progress.completedFileCount)
-                                                 : std::string())
-                + " and verified"};
+            RunTexts::verifiedDetail(result.progress.totalFileCount >= 1 ? result.progress.completedFileCount : 0)};
     case SyncStage::completedWithRemainingChanges:
-        return {FlowOutcome::Kind::completedWithSomethingLeft, title, "Some items still differ from the source."};
+        return {FlowOutcome::Kind::completedWithSomethingLeft, title, RunTexts::someItemsStillDiffer};
     case SyncStage::completedWithUnreadableFiles:
         return {FlowOutcome::Kind::completedWithSomethingLeft, title,
             RunTexts::unreadableFilesDetail(result.indexSummary.unreadableFiles)};

@@ -23,7 +23,7 @@ VerifyRun::VerifyRun(SyncConfiguration configuration, RunServices services, std:
 
 VerifyRun::Result VerifyRun::run()
 {
-    m_context.report().status("Checking rsync requirements\u2026");
+    m_context.report().status(RunTexts::checkingRsync);
     try {
         return verify();
     } catch (...) {
@@ -35,8 +35,8 @@ VerifyRun::Result VerifyRun::verify()
 {
     SyncEngine& engine = m_context.engine();
     prepareRun(m_context);
-    m_context.report().status("Comparing contents\u2026");
-    m_context.report().log("\u2014 Comparing contents \u2014");
+    m_context.report().status(RunTexts::comparingContents);
+    m_context.report().log(RunTexts::heading("Comparing contents"));
     const SourceContents source = listSource(m_context, true);
     engine.compareContents();
     // Both ends are read here for a destination on this computer; a server reads its own.
@@ -47,8 +47,7 @@ VerifyRun::Result VerifyRun::verify()
     });
     if (const std::int64_t pending = differences.summary().fileCount() - differences.summary().modifiedFiles;
         pending > 0)
-        m_context.report().log(std::to_string(pending) + (pending == 1 ? " change is" : " changes are")
-            + " left for the next synchronization");
+        m_context.report().log(RunTexts::changesLeft(pending));
 
     const ContentFindings findings = judgeDifferingFiles(m_context, differences.modifiedFiles);
     if (!findings.filesToCopy().empty())
@@ -85,10 +84,9 @@ void VerifyRun::tellingComparisonProgress(std::int64_t bytesToRead, const std::f
             const std::int64_t read = std::min(m_context.engine().bytesReadByRunningChild(), bytesToRead);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             timeLeft.record(seconds, 0, read);
-            std::string status
-                = "Comparing contents\u2026 " + std::to_string(std::llround(timeLeft.progress() * 100)) + " %";
-            if (const auto left = timeLeft.secondsLeft(seconds))
-                status += " \u00B7 " + RunTexts::timeLeftText(std::llround(*left));
+            const auto left = timeLeft.secondsLeft(seconds);
+            const std::string status = RunTexts::comparingContentsSoFar(
+                timeLeft.progress(), left ? std::optional(std::llround(*left)) : std::nullopt);
             m_context.report().with([&](RunEvents& events) {
                 events.comparisonProgressed(timeLeft.progress());
                 events.statusChanged(status);
