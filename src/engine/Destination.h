@@ -82,6 +82,8 @@ public:
     /// `fetchInto`'s, which its copies are fetched into.
     virtual std::string readableCopies(DestinationRunner& runner, const std::vector<std::string>& paths,
         std::unique_ptr<EmptyTemporaryFolder>& fetchInto) const = 0;
+    /// Whether it was a drive that is no longer in place.
+    virtual bool wentAway() const = 0;
     /// Whether it certainly has no versions folder, which then needs no listing.
     virtual bool certainlyKeepsNoVersions() const = 0;
     /// Whether the local `folder` is the destination's folder or lies in it.

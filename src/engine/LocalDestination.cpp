@@ -117,6 +117,11 @@ std::string LocalDestination::readableCopies(
     return chosenFolder().string();
 }
 
+bool LocalDestination::wentAway() const
+{
+    return !SyncConfigurationValidator().isDestinationAvailable(m_configuration.destination);
+}
+
 bool LocalDestination::certainlyKeepsNoVersions() const
 {
     return isMissing(realFolder() / KeptVersions::folderName);

@@ -1,7 +1,10 @@
 #include "RsyncFailureText.h"
 
+#include "RsyncItem.h"
+#include "RsyncTransferProgress.h"
+
+#include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 namespace vellora::RsyncFailureText {
 
@@ -45,19 +48,54 @@ std::optional<std::string> plainWordsForLine(std::string_view line)
     return std::nullopt;
 }
 
+/// Calls `take` with each line of `output`, one a carriage return or line feed ends.
+template <typename Take> void eachLine(std::string_view output, Take take)
+{
+    while (!output.empty()) {
+        const auto end = std::min(output.find_first_of("\r\n"), output.size());
+        if (end > 0)
+            take(output.substr(0, end));
+        output.remove_prefix(std::min(end + 1, output.size()));
+    }
+}
+
+/// The message a line holds: the line itself, or what follows the progress figures that it
+/// landed after.
+std::string_view messageOf(std::string_view line)
+{
+    return RsyncTransferProgress::messageAfterFigures(line).value_or(line);
+}
+
+/// rsync's own accounts of a run, which say nothing of why it failed.
+bool isAccount(std::string_view line)
+{
+    return line.starts_with("sending incremental file list") || line.starts_with("receiving incremental file list")
+        || line.starts_with("sent ") || line.starts_with("total size is ") || line.starts_with("created directory ");
+}
+
 } // namespace
 
 std::optional<std::string> plainWords(std::string_view output)
 {
-    std::istringstream lines{std::string(output)};
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.starts_with("rsync: "))
-            if (auto plain = plainWordsForLine(line))
-                return plain;
-    }
-    return std::nullopt;
+    std::optional<std::string> plain;
+    eachLine(output, [&plain](std::string_view line) {
+        if (const std::string_view message = messageOf(line); !plain && message.starts_with("rsync: "))
+            plain = plainWordsForLine(message);
+    });
+    return plain;
+}
+
+std::string complaints(std::string_view output)
+{
+    std::string said;
+    eachLine(output, [&said](std::string_view line) {
+        const std::string_view message = messageOf(line);
+        if (RsyncTransferProgress::transferredBytes(message) || isAccount(message)
+            || RsyncItem::read(message, RsyncItem::Format::preview))
+            return;
+        said += (said.empty() ? "" : "\n") + std::string(message);
+    });
+    return said;
 }
 
 } // namespace vellora::RsyncFailureText

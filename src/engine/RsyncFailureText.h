@@ -12,4 +12,8 @@ namespace vellora::RsyncFailureText {
 /// write. None when it made no such complaint.
 std::optional<std::string> plainWords(std::string_view output);
 
+/// What of rsync's output says why it failed: its complaints and anyone else's (ssh's), without
+/// its progress figures, the items it did and its totals; lines end with "\n" between them.
+std::string complaints(std::string_view output);
+
 } // namespace vellora::RsyncFailureText

@@ -46,12 +46,20 @@ bool isOtherItem(std::string_view code)
     return code.starts_with("cL") || code.starts_with("cD") || code.starts_with("cS");
 }
 
+/// rsync's eleven-letter change code: the update (<, >, c, h, ., or * for a message such as
+/// "deleting"), then the item's type and its attributes.
+bool isChangeCode(std::string_view code)
+{
+    constexpr std::size_t kCodeLength = 11;
+    return code.size() == kCodeLength && std::string_view("<>ch.*").find(code.front()) != std::string_view::npos;
+}
+
 } // namespace
 
 std::optional<RsyncItem> RsyncItem::read(std::string_view line, Format format)
 {
     const auto first = line.find('|');
-    if (first == std::string_view::npos)
+    if (first == std::string_view::npos || !isChangeCode(line.substr(0, first)))
         return std::nullopt;
     RsyncItem item{.code = line.substr(0, first), .path = line.substr(first + 1), .displayLine = line};
     if (format == Format::completed) {

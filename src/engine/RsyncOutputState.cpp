@@ -1,5 +1,7 @@
 #include "RsyncOutputState.h"
 
+#include "RsyncTransferProgress.h"
+
 namespace vellora {
 
 namespace {
@@ -25,23 +27,6 @@ bool isUnstorableAttributeMessage(std::string_view message)
         if (message.starts_with(attribute))
             return true;
     return false;
-}
-
-/// What follows rsync's progress line, which a message printed while it is still open lands
-/// after: "        404,727  72%   59.12MB/s    0:00:00 (xfr#1, to-chk=26/31) rsync: …". Any
-/// other line as it is: an itemized line, which names a file, never reads as a message.
-std::string_view afterProgress(std::string_view line)
-{
-    const auto counter = line.find("-chk=");
-    if (counter == std::string_view::npos || line.substr(0, counter).find('|') != std::string_view::npos)
-        return line;
-    const auto end = line.find(')', counter);
-    if (end == std::string_view::npos)
-        return line;
-    line.remove_prefix(end + 1);
-    while (line.starts_with(' '))
-        line.remove_prefix(1);
-    return line;
 }
 
 } // namespace
@@ -106,7 +91,7 @@ RsyncOutputState::Snapshot RsyncOutputState::of(std::string_view output)
 
 void RsyncOutputState::noteMessage(std::string_view line)
 {
-    line = afterProgress(line);
+    line = RsyncTransferProgress::messageAfterFigures(line).value_or(line);
     constexpr std::string_view marker = "rsync: ";
     if (!line.starts_with(marker))
         return;

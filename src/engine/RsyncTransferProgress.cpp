@@ -1,5 +1,6 @@
 #include "RsyncTransferProgress.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
@@ -28,6 +29,23 @@ bool isDigits(std::string_view text)
 }
 
 } // namespace
+
+std::optional<std::string_view> messageAfterFigures(std::string_view line)
+{
+    if (!transferredBytes(line))
+        return std::nullopt;
+    // The bytes, the share and the rate, then the time, which a message may follow at once.
+    for (int word = 0; word < 3; ++word)
+        nextWord(line);
+    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    line.remove_prefix(std::min(line.find_first_not_of("0123456789:"), line.size()));
+    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    if (line.starts_with("(xfr#")) {
+        line.remove_prefix(std::min(line.find(')') + 1, line.size()));
+        line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    }
+    return line.empty() ? std::nullopt : std::optional(line);
+}
 
 std::optional<std::int64_t> transferredBytes(std::string_view line)
 {

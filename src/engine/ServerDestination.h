@@ -23,6 +23,7 @@ public:
         const std::filesystem::path& sourceFolder, const OutputLinesHandler& onOutput) const override;
     std::string readableCopies(DestinationRunner& runner, const std::vector<std::string>& paths,
         std::unique_ptr<EmptyTemporaryFolder>& fetchInto) const override;
+    bool wentAway() const override { return false; }
     bool certainlyKeepsNoVersions() const override { return false; }
     bool holdsFolder(const std::filesystem::path&) const override { return false; }
     void removeKeptPaths(

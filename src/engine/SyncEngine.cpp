@@ -8,6 +8,7 @@
 #include "RsyncVersionParser.h"
 #include "StoredNames.h"
 #include "SyncEngineError.h"
+#include "config/DestinationTitle.h"
 #include "config/SSHInvocation.h"
 #include "config/SyncConfigurationValidator.h"
 #include "library/LocalLibraryManifest.h"
@@ -163,6 +164,10 @@ std::string SyncEngine::runReadingLines(const std::vector<std::string>& argument
         throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{{std::move(*path)}});
     if (exitStatus == kDeletionLimitReached && maximumDeletions)
         throw SyncEngineError(SyncEngineError::SourceChangedSinceCheck{});
+    // Whatever rsync made of a drive pulled from under it (missing files, failed writes), that is
+    // what happened.
+    if (exitStatus != 0 && !dryRun && m_destination->wentAway())
+        throw SyncEngineError(SyncEngineError::DestinationRemoved{spaceOwnerName(m_configuration.destination)});
     throwUnlessArrived(exitStatus, snapshot, destination);
     return std::move(snapshot.completeOutput);
 }

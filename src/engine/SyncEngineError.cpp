@@ -43,7 +43,8 @@ std::string messageFor(const SyncEngineError::Reason& reason)
                 // rsync's own lines stay in the log.
                 if (auto plain = RsyncFailureText::plainWords(e.details))
                     return std::move(*plain);
-                return withDetails("rsync failed with exit code " + std::to_string(e.exitCode) + ".", e.details);
+                return withDetails("rsync failed with exit code " + std::to_string(e.exitCode) + ".",
+                    RsyncFailureText::complaints(e.details));
             },
             [](const E::RsyncNotFound&) { return std::string("The required rsync executable was not found."); },
             [](const E::SourceChangedSinceCheck& e) {
@@ -61,6 +62,11 @@ std::string messageFor(const SyncEngineError::Reason& reason)
                     return space + "; " + formatByteCount(e.keptVersionBytes)
                         + " are kept versions of deleted files. Remove old versions or choose another drive.";
                 return space + ". Make room at the destination or choose another one, then check again.";
+            },
+            [](const E::DestinationRemoved& e) {
+                return e.destinationName
+                    + " was removed during the synchronization. Connect it again and synchronize again; what was "
+                      "already copied stays.";
             },
             [](const E::KeptVersionsElsewhere&) {
                 return std::string("The destination's .vellora-versions folder is a link to another place, so "

@@ -68,10 +68,15 @@ public:
     struct KeptVersionsElsewhere {
         bool operator==(const KeptVersionsElsewhere&) const = default;
     };
+    /// The destination's drive went away while a run wrote to it.
+    struct DestinationRemoved {
+        std::string destinationName;
+        bool operator==(const DestinationRemoved&) const = default;
+    };
 
     using Reason = std::variant<InvalidRsyncVersion, RsyncTooOld, RsyncMissingIconv, RemoteRsyncUnavailable,
         InvalidRemoteConfiguration, RsyncFailed, RsyncNotFound, SourceChangedSinceCheck, NotEnoughSpace,
-        KeptVersionsElsewhere>;
+        KeptVersionsElsewhere, DestinationRemoved>;
 
     explicit SyncEngineError(Reason reason);
 

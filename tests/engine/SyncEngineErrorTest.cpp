@@ -25,6 +25,9 @@ TEST(SyncEngineErrorTest, EveryCaseHasItsMessage)
             "rsync failed with exit code 23. rsync error: some files could not be transferred"},
         {E::RsyncFailed{-1, ""}, "rsync failed with exit code -1."},
         {E::RsyncNotFound{}, "The required rsync executable was not found."},
+        {E::DestinationRemoved{"MUSIC"},
+            "MUSIC was removed during the synchronization. Connect it again and "
+            "synchronize again; what was already copied stays."},
     };
     for (const auto& [reason, message] : cases) {
         const E error(reason);
@@ -56,9 +59,36 @@ TEST(SyncEngineErrorTest, CommonRsyncFailuresAreSaidInPlainWords)
         {"rsync: [sender] link_stat \"/gone\" failed: No such file or directory (2)",
             "rsync failed with exit code 23. rsync: [sender] link_stat \"/gone\" failed: No such file or directory "
             "(2)"},
+        // Mid-file, where full and failing drives fail: the complaint lands after the figures of
+        // the progress line still open.
+        {"\r      1,671,168  55%    1.47MB/s    0:00:00rsync: [receiver] write failed on \"/media/u/Drive/Long "
+         "Form/01 The Long Piece.flac\": Read-only file system (30)\nrsync error: error in file IO (code 11)",
+            "The destination is read-only: /media/u/Drive/Long Form. The drive may be locked or mounted read-only; "
+            "make it writable or choose another destination."},
     };
     for (const auto& [output, message] : cases)
         EXPECT_EQ(E(E::RsyncFailed{23, output}).message(), message) << output;
+}
+
+// What is not said in plain words is said with rsync's and ssh's complaints, never with its
+// progress figures, the items it did or its totals.
+TEST(SyncEngineErrorTest, AnotherFailureKeepsOnlyTheComplaints)
+{
+    const std::string output
+        = "sending incremental file list\n>f+++++++++|Artist/01.flac|1024\n"
+          "\r        32,768  12%    1.00MB/s    0:00:02\r        65,536  24%    1.00MB/s    0:00:01"
+          "ssh: connect to host nas port 22: Connection refused\n"
+          "rsync: connection unexpectedly closed (0 bytes received so far) [sender]\n"
+          "sent 1,234 bytes  received 56 bytes  2,580.00 bytes/sec\n"
+          "rsync error: unexplained error (code 255) at io.c(232) [sender=3.2.7]\n";
+    EXPECT_EQ(E(E::RsyncFailed{255, output}).message(),
+        "rsync failed with exit code 255. ssh: connect to host nas port 22: Connection refused\n"
+        "rsync: connection unexpectedly closed (0 bytes received so far) [sender]\n"
+        "rsync error: unexplained error (code 255) at io.c(232) [sender=3.2.7]");
+    // A path with a bar in a complaint is no item.
+    EXPECT_EQ(
+        E(E::RsyncFailed{23, "rsync: [sender] link_stat \"/a|b\" failed: No such file or directory (2)"}).message(),
+        "rsync failed with exit code 23. rsync: [sender] link_stat \"/a|b\" failed: No such file or directory (2)");
 }
 
 TEST(SyncEngineErrorTest, ErrorsCompareByTheirCaseAndDetails)

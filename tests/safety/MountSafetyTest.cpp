@@ -202,6 +202,34 @@ private slots:
         QVERIFY(!model.libraryIndexSyncSummary().newIndexPublished);
         QVERIFY(fs::is_empty(drive));
     }
+
+    // Pulled out while the music is copied: rsync fails (here with the files it could no longer
+    // write), and the run says what happened rather than rsync's code.
+    void aDriveRemovedDuringTheMirrorIsSaidSo()
+    {
+        TemporaryFolder folder;
+        KeepAwakeProbe keepAwake;
+        const fs::path drive = folder.makeFolder("Drive");
+        ScopedMount mount = ScopedMount::tmpfs(drive);
+        const auto rsync = makeStandInRsync(folder.path(),
+            "case \" $* \" in *' --no-inc-recursive '*) " + mount.lazyUnmountCommand()
+                + "; echo 'rsync: [receiver] mkstemp \"" + drive.string()
+                + "/Artist/.01.flac.Xq3bZ1\" failed: No such file or directory (2)' >&2; echo 'rsync error: some "
+                  "files/attrs were not transferred (see previous errors) (code 23)' >&2; exit 23 ;; esac");
+        SyncViewModel model(servicesIn(folder, keepAwake, rsync));
+        QVERIFY(readyToCheck(model, makeLibrary(folder.path() / "Music"), drive));
+        model.startCheck();
+        QVERIFY(waitUntilIdle(model));
+        model.startSynchronization();
+        QVERIFY(waitUntilIdle(model));
+
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::synchronizationFailed);
+        QCOMPARE(model.errorMessage().value_or(""),
+            drive.string()
+                + " was removed during the synchronization. Connect it again and synchronize again; what was "
+                  "already copied stays.");
+        QVERIFY(!model.libraryIndexSyncSummary().newIndexPublished);
+    }
 };
 
 } // namespace vellora
