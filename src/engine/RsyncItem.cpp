@@ -46,12 +46,14 @@ bool isOtherItem(std::string_view code)
     return code.starts_with("cL") || code.starts_with("cD") || code.starts_with("cS");
 }
 
-/// rsync's eleven-letter change code: the update (<, >, c, h, ., or * for a message such as
-/// "deleting"), then the item's type and its attributes.
+/// rsync's change code of eleven letters at most, blanks after it aside: the update (<, >, c, h,
+/// ., or * for a message such as "deleting"), then the item's type and its attributes.
 bool isChangeCode(std::string_view code)
 {
     constexpr std::size_t kCodeLength = 11;
-    return code.size() == kCodeLength && std::string_view("<>ch.*").find(code.front()) != std::string_view::npos;
+    code = code.substr(0, code.find_last_not_of(' ') + 1);
+    return !code.empty() && code.size() <= kCodeLength
+        && std::string_view("<>ch.*").find(code.front()) != std::string_view::npos;
 }
 
 } // namespace
