@@ -18,6 +18,8 @@ add_custom_command(OUTPUT ${package_documents}/changelog.gz
 add_custom_target(package-changelog ALL DEPENDS ${package_documents}/changelog.gz)
 install(FILES ${package_documents}/copyright ${package_documents}/changelog.gz
   DESTINATION ${VELLORA_DOCUMENTATION_FOLDER})
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vellora-sync)
 
 # Libraries linked at build time are found by dpkg-shlibdeps; the programs run and the FFmpeg
 # libraries opened at run time are named here, FFmpeg's by the major versions built against.
