@@ -206,7 +206,8 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QW
     sheet->resize(800, 520);
     m_progressFocus = new FocusReturn(sheet);
     m_progressSheet = sheet;
-    m_progressView = new SyncProgressView([this] { m_model->stop(); }, [this] { m_model->setShowProgress(false); });
+    m_progressView = new SyncProgressView([this] { m_model->stop(); }, [this] { presentStopConfirmation(); },
+        [this] { m_model->setShowProgress(false); });
     m_progressView->setLog(m_log);
     connect(m_progressView->restoreButton(), &QPushButton::clicked, this, &ContentView::presentRestoreConfirmation);
     auto* sheetLayout = new QVBoxLayout(sheet);

@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -16,7 +17,8 @@
 
 namespace vellora {
 
-SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<void()> onClose, QWidget* parent)
+SyncProgressView::SyncProgressView(
+    std::function<void()> onStop, std::function<void()> onAskToStop, std::function<void()> onClose, QWidget* parent)
     : QWidget(parent)
     , m_activity(new ActivityIndicator)
     , m_title(new QLabel)
@@ -29,6 +31,7 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     , m_log(new QTableView)
     , m_preview(new PreviewListView)
     , m_showOutput(new QPushButton(tr("Show rsync output")))
+    , m_askToStop(std::move(onAskToStop))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -43,6 +46,7 @@ SyncProgressView::SyncProgressView(std::function<void()> onStop, std::function<v
     header->addStretch();
     // Never the default: Return pressed out of habit must not end a run.
     m_stop->setAutoDefault(false);
+    m_stop->installEventFilter(this);
     m_showOutput->setCheckable(true);
     m_showOutput->setAutoDefault(false);
     m_showOutput->hide();
@@ -137,6 +141,19 @@ void SyncProgressView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         colourLog();
+}
+
+bool SyncProgressView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_stop && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) {
+            if (!key->isAutoRepeat())
+                m_askToStop();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SyncProgressView::setLog(QAbstractItemModel* lines)

@@ -25,7 +25,10 @@ class SyncProgressView : public QWidget {
     Q_OBJECT
 
 public:
-    SyncProgressView(std::function<void()> onStop, std::function<void()> onClose, QWidget* parent = nullptr);
+    /// A click on Stop calls onStop; Space on a focused Stop, which may be pressed out of habit,
+    /// calls onAskToStop as Escape does.
+    SyncProgressView(std::function<void()> onStop, std::function<void()> onAskToStop, std::function<void()> onClose,
+        QWidget* parent = nullptr);
 
     /// Everything but the lines, which come from the model given to setLog.
     void show(const QString& title, bool isRunning, std::optional<double> progress,
@@ -55,6 +58,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void colourLog();
@@ -71,6 +75,7 @@ private:
     QTableView* m_log;
     PreviewListView* m_preview;
     QPushButton* m_showOutput;
+    std::function<void()> m_askToStop;
     bool m_hasPreview = false;
 };
 

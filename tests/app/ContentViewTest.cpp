@@ -518,8 +518,9 @@ private slots:
     }
 
     // Return pressed by habit ended a running synchronization: Stop was the sheet's default.
-    // Now only a click or Escape and a confirmation stop it.
-    void returnNeverStopsARunAndEscapeAsksFirst()
+    // Space on the focused Stop ended it too. Now only a click, or Escape or Space and a
+    // confirmation, stop it.
+    void returnNeverStopsARunAndEscapeAndSpaceAskFirst()
     {
         TemporaryFolder scripts;
         Window window(makeSlowRsync(scripts.path(), "mirror"));
@@ -546,6 +547,12 @@ private slots:
         QTRY_VERIFY(!window.view->stopConfirmation());
         QVERIFY(window.model().isSyncing());
         QVERIFY(sheet->isVisible());
+
+        QTest::keyClick(window.view->progressView()->stopButton(), Qt::Key_Space);
+        QTRY_VERIFY(window.view->stopConfirmation() && window.view->stopConfirmation()->isVisible());
+        button(window.view->stopConfirmation(), "Continue")->click();
+        QTRY_VERIFY(!window.view->stopConfirmation());
+        QVERIFY(window.model().isSyncing());
 
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(window.view->stopConfirmation());

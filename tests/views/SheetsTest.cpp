@@ -63,8 +63,9 @@ private slots:
     void progressSheetStates()
     {
         int stops = 0;
+        int asks = 0;
         int closes = 0;
-        SyncProgressView view([&] { ++stops; }, [&] { ++closes; });
+        SyncProgressView view([&] { ++stops; }, [&] { ++asks; }, [&] { ++closes; });
         view.QWidget::show();
 
         view.show("Checking for changes\u2026", true, std::nullopt, std::nullopt);
@@ -80,6 +81,9 @@ private slots:
         view.show("Synchronizing\u2026", true, 0.375, QString("3 / 8 files"));
         QCOMPARE(view.progressLabel()->text(), QString("3 / 8 files"));
         view.stopButton()->click();
+        QCOMPARE(stops, 1);
+        QTest::keyClick(view.stopButton(), Qt::Key_Space);
+        QCOMPARE(asks, 1);
         QCOMPARE(stops, 1);
 
         view.show("Synchronization completed", false, 1.0, QString("8 files completed"));
@@ -97,7 +101,7 @@ private slots:
         for (int index = 0; index < 500; ++index)
             lines.push_back("line " + std::to_string(index));
         ProgressLogModel log(lines);
-        SyncProgressView view([] {}, [] {});
+        SyncProgressView view([] {}, [] {}, [] {});
         view.resize(800, 520);
         view.setLog(&log);
         view.QWidget::show();
