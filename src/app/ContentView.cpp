@@ -9,7 +9,7 @@
 #include "views/AppThinProgressBar.h"
 #include "views/ElidedLabel.h"
 #include "views/FocusReturn.h"
-#include "views/LinkLabel.h"
+#include "views/LinkButton.h"
 #include "views/PlainText.h"
 #include "views/ProgressLogModel.h"
 #include "views/SummaryRowsView.h"
@@ -193,6 +193,8 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QW
     scroll->setWidget(page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: it shows no ring, and it scrolls to whichever control has the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -253,10 +255,10 @@ QWidget* ContentView::buildHeader()
 
     row->addWidget(styledLabel(tr("Vellora Sync"), TextStyle::largeTitle, true));
     row->addStretch();
-    auto* licenses = new LinkLabel(tr("Third-Party Licenses\u2026"), QStringLiteral("licenses"));
+    auto* licenses = new LinkButton(tr("Third-Party Licenses\u2026"));
     licenses->setObjectName(QStringLiteral("licenses"));
     licenses->setAccessibleName(tr("Third-Party Licenses"));
-    connect(licenses, &QLabel::linkActivated, this, &ContentView::presentLicenses);
+    connect(licenses, &LinkButton::clicked, this, &ContentView::presentLicenses);
     row->addWidget(licenses);
     return header;
 }
@@ -304,22 +306,22 @@ QWidget* ContentView::buildRows()
     m_destinationHistory->setObjectName(QStringLiteral("destinationHistory"));
     m_destinationContents = detailLine(Qt::ElideRight, false);
     m_destinationContents->setObjectName(QStringLiteral("destinationContentsVerified"));
-    m_verifyContents = new LinkLabel(tr("Verify Contents\u2026"), QStringLiteral("verify"));
+    m_verifyContents = new LinkButton(tr("Verify Contents\u2026"));
     m_verifyContents->setObjectName(QStringLiteral("verifyContents"));
     m_verifyContents->setFont(AppDesign::font(TextStyle::caption));
     m_verifyContents->setAccessibleName(tr("Verify Contents"));
-    connect(m_verifyContents, &QLabel::linkActivated, this, &ContentView::presentVerificationConfirmation);
-    m_recover = new LinkLabel(tr("Recover Deleted Files\u2026"), QStringLiteral("recover"));
+    connect(m_verifyContents, &LinkButton::clicked, this, &ContentView::presentVerificationConfirmation);
+    m_recover = new LinkButton(tr("Recover Deleted Files\u2026"));
     m_recover->setObjectName(QStringLiteral("recoverDeletedFiles"));
     m_recover->setFont(AppDesign::font(TextStyle::caption));
     m_recover->setAccessibleName(tr("Recover Deleted Files"));
-    connect(m_recover, &QLabel::linkActivated, this, &ContentView::presentRecovery);
+    connect(m_recover, &LinkButton::clicked, this, &ContentView::presentRecovery);
     // Once the sheet that offered it is closed, the restore stays at hand until the next run.
-    m_restoreSources = new LinkLabel(tr("Restore from Destination\u2026"), QStringLiteral("restore"));
+    m_restoreSources = new LinkButton(tr("Restore from Destination\u2026"));
     m_restoreSources->setObjectName(QStringLiteral("restoreFromDestination"));
     m_restoreSources->setFont(AppDesign::font(TextStyle::caption));
     m_restoreSources->setAccessibleName(tr("Restore from Destination"));
-    connect(m_restoreSources, &QLabel::linkActivated, this, &ContentView::presentRestoreConfirmation);
+    connect(m_restoreSources, &LinkButton::clicked, this, &ContentView::presentRestoreConfirmation);
     auto* destination = column(AppDesign::sectionContentSpacing);
     destination->addWidget(new AppSectionHeader(tr("Destination")));
     destination->addLayout(destinationName);

@@ -24,6 +24,7 @@ namespace vellora {
 
 class AppRailButton;
 class AppThinProgressBar;
+class LinkButton;
 class ElidedLabel;
 class FocusReturn;
 class ProgressLogModel;
@@ -119,9 +120,9 @@ private:
     ElidedLabel* m_destinationLocation = nullptr;
     ElidedLabel* m_destinationHistory = nullptr;
     ElidedLabel* m_destinationContents = nullptr;
-    QLabel* m_verifyContents = nullptr;
-    QLabel* m_recover = nullptr;
-    QLabel* m_restoreSources = nullptr;
+    LinkButton* m_verifyContents = nullptr;
+    LinkButton* m_recover = nullptr;
+    LinkButton* m_restoreSources = nullptr;
     QLabel* m_scheduleNote = nullptr;
     /// Keeps "3 minutes ago" true while the window stays open.
     QTimer* m_minuteTimer = nullptr;

@@ -10,6 +10,7 @@
 #include "views/AppRailButton.h"
 #include "views/AppThinProgressBar.h"
 #include "views/ElidedLabel.h"
+#include "views/LinkButton.h"
 #include "views/PlainText.h"
 #include "views/SummaryRowsView.h"
 #include "views/SyncProgressView.h"

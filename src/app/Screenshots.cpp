@@ -5,6 +5,7 @@
 #include "WindowPlacement.h"
 #include "engine/BundledRsync.h"
 #include "views/AppDesign.h"
+#include "views/AppStyle.h"
 #include "views/DestinationPopover.h"
 #include "views/RecoverDeletedFilesView.h"
 #include "views/RemoteLocationSetupView.h"
@@ -321,8 +322,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(AppDesign::palette(false));
+    AppStyle::install(false);
     Shooter shooter{fs::absolute(argv[1])};
     fs::create_directories(shooter.folder);
     const fs::path work = fs::temp_directory_path() / ("vellora-screenshots-" + std::to_string(::getpid()));

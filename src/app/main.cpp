@@ -4,7 +4,7 @@
 #include "WindowPlacement.h"
 #include "platform/desktop/ColorSchemeMonitor.h"
 #include "platform/processes/ChildProcessWatchdog.h"
-#include "views/AppDesign.h"
+#include "views/AppStyle.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -65,10 +65,8 @@ int main(int argc, char** argv)
     // The desktop's light or dark preference, now and whenever it changes.
     // Always the window's own palettes: the style's own has texts that read below 4.5:1.
     auto* colourScheme = new ColorSchemeMonitor(&application);
-    const auto applyScheme = [](ColorSchemeMonitor::Scheme scheme) {
-        QApplication::setStyle(QStringLiteral("Fusion"));
-        QApplication::setPalette(AppDesign::palette(scheme == ColorSchemeMonitor::Scheme::dark));
-    };
+    const auto applyScheme
+        = [](ColorSchemeMonitor::Scheme scheme) { AppStyle::install(scheme == ColorSchemeMonitor::Scheme::dark); };
     applyScheme(colourScheme->scheme());
     QObject::connect(colourScheme, &ColorSchemeMonitor::schemeChanged, applyScheme);
 

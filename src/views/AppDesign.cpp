@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
+#include <algorithm>
 
 namespace vellora::AppDesign {
 
@@ -109,6 +111,22 @@ QColor failure(const QPalette& palette)
 {
     // A red that reads on light and dark windows alike.
     return palette.color(QPalette::Window).lightness() < 128 ? QColor(255, 105, 97) : QColor(215, 0, 21);
+}
+
+void drawFocusRing(QPainter& painter, const QRect& frame, const QPalette& palette)
+{
+    constexpr qreal width = 2.0;
+    constexpr qreal radius = 8.0;
+    painter.save();
+    painter.setOpacity(1.0);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette.color(QPalette::Highlight), width));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = width / 2.0;
+    const QRectF ring = QRectF(frame).adjusted(inset, inset, -inset, -inset);
+    const qreal corner = std::min(radius, ring.height() / 2.0);
+    painter.drawRoundedRect(ring, corner, corner);
+    painter.restore();
 }
 
 } // namespace vellora::AppDesign

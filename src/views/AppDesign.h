@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QFont>
 
+class QPainter;
 class QPalette;
+class QRect;
 class QWidget;
 
 /// The window's layout constants, in points, and how the design's text styles and colours map
@@ -38,5 +40,8 @@ QColor accent(const QPalette& palette);
 QColor secondary(const QPalette& palette);
 QColor tertiary(const QPalette& palette);
 QColor failure(const QPalette& palette);
+
+/// The ring a control draws while it has the keyboard focus, just inside its frame.
+void drawFocusRing(QPainter& painter, const QRect& frame, const QPalette& palette);
 
 } // namespace vellora::AppDesign

@@ -8,10 +8,6 @@
 
 namespace vellora {
 
-namespace {
-constexpr qreal focusRingWidth = 2.0;
-} // namespace
-
 QColor AppRailSymbol::colour(const QPalette& palette) const
 {
     if (isEnabled || isActive)
@@ -78,12 +74,7 @@ void AppRailButton::paintEvent(QPaintEvent*)
     painter.drawPixmap(QPointF(-size / 2.0, -size / 2.0), image);
     if (hasFocus()) {
         painter.resetTransform();
-        painter.setOpacity(1.0);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), focusRingWidth));
-        painter.setBrush(Qt::NoBrush);
-        const qreal inset = focusRingWidth / 2.0;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
+        AppDesign::drawFocusRing(painter, rect(), palette());
     }
 }
 

@@ -76,11 +76,17 @@ QPushButton* DestinationPopover::addEntry(const QString& text, const QColor& col
 void DestinationPopover::keyPressEvent(QKeyEvent* event)
 {
     const QList<QPushButton*> all = entries();
+    // Return chooses the focused entry, as in a menu.
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focused && all.contains(focused)) {
+        focused->click();
+        return;
+    }
     if ((event->key() != Qt::Key_Down && event->key() != Qt::Key_Up) || all.isEmpty()) {
         QFrame::keyPressEvent(event);
         return;
     }
-    const qsizetype at = all.indexOf(qobject_cast<QPushButton*>(focusWidget()));
+    const qsizetype at = all.indexOf(focused);
     const qsizetype step = event->key() == Qt::Key_Down ? 1 : -1;
     const qsizetype next = at < 0 ? (step > 0 ? 0 : all.size() - 1) : (at + step + all.size()) % all.size();
     all[next]->setFocus(Qt::TabFocusReason);

@@ -7,6 +7,7 @@
 #include "platform/text/ByteCount.h"
 #include "sync/FlowError.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDateTime>
 #include <QLabel>
@@ -167,7 +168,8 @@ RecoverDeletedFilesView::RecoverDeletedFilesView(Actions actions, const QString&
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     footer->addWidget(m_activity, 0, Qt::AlignVCenter);
     footer->addWidget(m_status, 1);
-    m_restore->setAutoDefault(false);
+    // Return on a focused Restore asks its question; Close stays the default otherwise.
+    m_restore->setAutoDefault(true);
     footer->addWidget(m_restore);
     footer->addWidget(m_close);
     m_close->setDefault(true);
@@ -211,7 +213,6 @@ QCoro::Task<> RecoverDeletedFilesView::readRuns()
     }
     if (!self)
         co_return;
-    setWorking(false);
     m_runsRead.assign(runs.rbegin(), runs.rend());
     for (const KeptVersions::Run& run : m_runsRead) {
         auto* item = new QListWidgetItem(runTitle(run) + QStringLiteral("\n") + fileCount(run.files.size())
@@ -219,6 +220,7 @@ QCoro::Task<> RecoverDeletedFilesView::readRuns()
         item->setData(kPathRole, text(run.name));
         m_runs->addItem(item);
     }
+    setWorking(false);
     if (failure)
         showStatus(*failure, true);
     else if (m_runsRead.empty())
@@ -339,6 +341,9 @@ void RecoverDeletedFilesView::setWorking(bool working)
     m_files->setEnabled(!working);
     m_close->setEnabled(!working);
     updateRestoreButton();
+    // Disabled controls drop the focus; it goes back where the next step is.
+    if (!working && !isAncestorOf(QApplication::focusWidget()))
+        (m_runs->count() > 0 ? static_cast<QWidget*>(m_runs) : m_close)->setFocus(Qt::OtherFocusReason);
 }
 
 void RecoverDeletedFilesView::updateRestoreButton()

@@ -48,12 +48,10 @@ SyncProgressView::SyncProgressView(
     m_stop->setAutoDefault(false);
     m_stop->installEventFilter(this);
     m_showOutput->setCheckable(true);
-    m_showOutput->setAutoDefault(false);
     m_showOutput->hide();
     connect(m_showOutput, &QPushButton::toggled, this, &SyncProgressView::showLogOrPreview);
     header->addWidget(m_showOutput);
-    // Never the default either: it replaces files in the library, after its own question.
-    m_restore->setAutoDefault(false);
+    // Return on it, focused, asks the restore's own question before anything is replaced.
     m_restore->hide();
     header->addWidget(m_restore);
     header->addWidget(m_stop);
@@ -86,6 +84,8 @@ SyncProgressView::SyncProgressView(
     m_log->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_log->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the log for the sheet's buttons instead of walking its lines.
+    m_log->setTabKeyNavigation(false);
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     colourLog();
     column->addWidget(m_log, 1);
@@ -122,7 +122,8 @@ void SyncProgressView::colourLog()
     QColor handle = palette().color(QPalette::WindowText);
     handle.setAlphaF(0.3F);
     m_log->setStyleSheet(
-        QStringLiteral("QTableView { border: none; border-radius: 8px; padding: 12px; }"
+        QStringLiteral("QTableView { border: 2px solid transparent; border-radius: 8px; padding: 10px; }"
+                       "QTableView:focus { border-color: palette(highlight); }"
                        "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
                        "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"

@@ -1,6 +1,7 @@
 #include "app/ContentView.h"
 
 #include "BuiltCommand.h"
+#include "MainWindowFixture.h"
 #include "ModelFixture.h"
 #include "Profiles.h"
 #include "TemporaryTrash.h"
@@ -12,6 +13,7 @@
 #include "views/AppSymbol.h"
 #include "views/AppThinProgressBar.h"
 #include "views/ElidedLabel.h"
+#include "views/LinkButton.h"
 #include "views/PreviewListView.h"
 #include "views/SummaryRowsView.h"
 #include "views/SyncProgressView.h"
@@ -34,75 +36,12 @@ namespace vellora {
 using namespace testing;
 namespace fs = std::filesystem;
 
-/// The main window over the real view model, rsync and temporary folders; the folder pickers
-/// answer directly.
+/// The main window over the real view model, rsync and temporary folders.
 class ContentViewTest : public QObject {
     Q_OBJECT
 
-    struct Window {
-        TemporaryFolder folder;
-        KeepAwakeProbe keepAwake;
-        std::vector<fs::path> pickedFolders;
-        std::unique_ptr<ContentView> view;
-
-        explicit Window(std::optional<fs::path> rsync = BundledRsync::executablePath())
-        {
-            view = std::make_unique<ContentView>(
-                std::make_unique<SyncViewModel>(servicesIn(folder, keepAwake, std::move(rsync))),
-                QUrl("https://example.org"));
-            view->setFolderPicker([this](const QString&, bool) -> std::optional<std::string> {
-                if (pickedFolders.empty())
-                    return std::nullopt;
-                const fs::path next = pickedFolders.front();
-                pickedFolders.erase(pickedFolders.begin());
-                return next.string();
-            });
-            view->resize(900, 960);
-            view->show();
-        }
-
-        SyncViewModel& model() { return view->model(); }
-
-        AppRailButton* rail(const char* toolTip) const
-        {
-            for (auto* button : view->findChildren<AppRailButton*>())
-                if (button->toolTip() == toolTip)
-                    return button;
-            return nullptr;
-        }
-
-        template <typename Widget> Widget* named(const char* name) const { return view->findChild<Widget*>(name); }
-
-        QPushButton* popoverEntry(const QString& text) const
-        {
-            for (auto* entry : view->destinationPopover()->entries())
-                if (entry->text() == text)
-                    return entry;
-            return nullptr;
-        }
-
-        QLabel* label(const QString& text) const
-        {
-            for (auto* candidate : view->findChildren<QLabel*>())
-                if (candidate->text() == text)
-                    return candidate;
-            return nullptr;
-        }
-
-        bool shows(const QString& text) const
-        {
-            const QLabel* found = label(text);
-            return found && found->isVisible();
-        }
-    };
-
-    static QAbstractButton* button(QMessageBox* box, const QString& text)
-    {
-        for (auto* candidate : box->buttons())
-            if (candidate->text() == text)
-                return candidate;
-        return nullptr;
-    }
+    using Window = MainWindow;
+    static QAbstractButton* button(QMessageBox* box, const QString& text) { return buttonOf(box, text); }
 
     static bool symbolIsDimmed(const AppRailButton* rail)
     {
@@ -386,11 +325,11 @@ private slots:
         QVERIFY(checkAndSynchronize(window.model()));
         window.model().setShowProgress(false);
         changeUnseen(mirror / "Artist/notes.txt", [](std::string& bytes) { bytes[0] = 'L'; });
-        auto* link = window.named<QLabel>("verifyContents");
+        auto* link = window.named<LinkButton>("verifyContents");
         QVERIFY(link->isVisible() && link->isEnabled());
         QVERIFY(window.named<QLabel>("destinationContentsVerified")->isHidden());
 
-        emit link->linkActivated("verify");
+        link->click();
         QTRY_VERIFY(window.view->verificationConfirmation() && window.view->verificationConfirmation()->isVisible());
         QVERIFY(window.view->verificationConfirmation()->informativeText().endsWith(
             "Each synchronization verifies 1/30 of the copies by content: every file once in 30 synchronizations.\n\n"
@@ -399,7 +338,7 @@ private slots:
         QTRY_VERIFY(!window.view->verificationConfirmation());
         QVERIFY(!window.model().isBusy());
 
-        emit link->linkActivated("verify");
+        link->click();
         QTRY_VERIFY(window.view->verificationConfirmation() && window.view->verificationConfirmation()->isVisible());
         button(window.view->verificationConfirmation(), "Verify")->click();
         QVERIFY(window.model().isVerifyingContents());
@@ -428,13 +367,15 @@ private slots:
         QVERIFY(readyToCheck(window.model(), music.string(), mirror));
         QVERIFY(checkAndSynchronize(window.model()));
         QVERIFY(window.view->progressView()->restoreButton()->isHidden());
-        QVERIFY(window.named<QLabel>("restoreFromDestination")->isHidden());
+        QVERIFY(window.named<LinkButton>("restoreFromDestination")->isHidden());
         const std::string rotten = changeUnseen(music / track, [](std::string& bytes) { rotTheAudioIn(bytes); });
         window.model().startContentsVerification();
         QVERIFY(waitUntilIdle(window.model()));
         QPushButton* restore = window.view->progressView()->restoreButton();
         QTRY_VERIFY(restore->isVisible());
-        QVERIFY(!restore->autoDefault());
+        // Return by habit presses the default; Restore is pressed only when it has the focus,
+        // and asks first.
+        QVERIFY(!restore->isDefault());
 
         restore->click();
         QTRY_VERIFY(window.view->restoreConfirmation() && window.view->restoreConfirmation()->isVisible());
@@ -446,9 +387,9 @@ private slots:
 
         // Closed, the sheet leaves the restore under the destination.
         window.model().setShowProgress(false);
-        auto* link = window.named<QLabel>("restoreFromDestination");
+        auto* link = window.named<LinkButton>("restoreFromDestination");
         QTRY_VERIFY(link->isVisible() && link->isEnabled());
-        emit link->linkActivated("restore");
+        link->click();
         QTRY_VERIFY(window.view->restoreConfirmation() && window.view->restoreConfirmation()->isVisible());
         button(window.view->restoreConfirmation(), "Restore")->click();
         QVERIFY(window.model().isRestoringSources());
@@ -466,8 +407,8 @@ private slots:
         const fs::path music = makeLibrary(window.folder.path() / "Music");
         const fs::path mirror = window.folder.makeFolder("Mirror");
         QVERIFY(readyToCheck(window.model(), music.string(), mirror));
-        QVERIFY(!window.named<QLabel>("recoverDeletedFiles")->isHidden());
-        emit window.named<QLabel>("recoverDeletedFiles")->linkActivated("recover");
+        QVERIFY(!window.named<LinkButton>("recoverDeletedFiles")->isHidden());
+        window.named<LinkButton>("recoverDeletedFiles")->click();
         QTRY_VERIFY(window.view->recoverySheet() && !window.view->recoverySheet()->isWorking());
         QCOMPARE(window.view->recoverySheet()->statusLabel()->text(),
             QString("No synchronization has deleted or replaced a file at this destination yet."));
@@ -480,7 +421,7 @@ private slots:
         QVERIFY(checkAndSynchronize(window.model()));
         window.model().setShowProgress(false);
 
-        emit window.named<QLabel>("recoverDeletedFiles")->linkActivated("recover");
+        window.named<LinkButton>("recoverDeletedFiles")->click();
         QTRY_VERIFY(window.view->recoverySheet() && !window.view->recoverySheet()->isWorking());
         RecoverDeletedFilesView* sheet = window.view->recoverySheet();
         QCOMPARE(sheet->runList()->count(), 1);
@@ -705,7 +646,7 @@ private slots:
             (QStringList{
                 "NAS", "Add Remote Location\u2026", "External Drive\u2026", "Remove Current Remote Location\u2026"}));
         QCOMPARE(window.popoverEntry("NAS")->accessibleDescription(), QString("Selected"));
-        // The arrow keys move through the entries as in a menu, round the end.
+        // The arrow keys move through the entries as in a menu, round the end, and Return chooses.
         DestinationPopover* popover = window.view->destinationPopover();
         QTest::keyClick(popover, Qt::Key_Down);
         QCOMPARE(popover->focusWidget(), window.popoverEntry("NAS"));
@@ -714,7 +655,9 @@ private slots:
         QTest::keyClick(popover, Qt::Key_Up);
         QTest::keyClick(popover, Qt::Key_Up);
         QCOMPARE(popover->focusWidget(), window.popoverEntry("Remove Current Remote Location\u2026"));
-        window.popoverEntry("NAS")->click();
+        // Return chooses the focused entry.
+        QTest::keyClick(popover, Qt::Key_Down);
+        QTest::keyClick(popover, Qt::Key_Return);
         QTRY_VERIFY(!window.view->destinationPopover());
         QCOMPARE(window.model().configuration().destination, nas);
 
@@ -734,7 +677,7 @@ private slots:
     void sheetsOpenFromTheirControls()
     {
         Window window;
-        emit window.named<QLabel>("licenses")->linkActivated("licenses");
+        window.named<LinkButton>("licenses")->click();
         QTRY_VERIFY(window.view->licensesSheet() && window.view->licensesSheet()->isVisible());
         window.view->licensesSheet()->reject();
 

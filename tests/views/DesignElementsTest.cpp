@@ -3,7 +3,7 @@
 #include "views/AppRailButton.h"
 #include "views/AppSectionHeader.h"
 #include "views/AppThinProgressBar.h"
-#include "views/LinkLabel.h"
+#include "views/LinkButton.h"
 #include "views/SummaryRowsView.h"
 
 #include <QTest>
@@ -136,13 +136,18 @@ private slots:
     // A rich-text link kept the light scheme's #0000FF after a switch to the dark one.
     void linksFollowTheSchemeTheyAreShownIn()
     {
-        LinkLabel link("Third-Party Licenses\u2026", "licenses");
+        LinkButton link("Third-Party Licenses\u2026");
+        link.resize(link.sizeHint());
         for (const bool dark : {true, false, true}) {
             link.setPalette(AppDesign::palette(dark));
-            const QString colour = AppDesign::palette(dark).color(QPalette::Link).name();
-            QVERIFY2(link.text().contains("color: " + colour), qPrintable(link.text()));
+            const QColor wanted = AppDesign::palette(dark).color(QPalette::Link);
+            const QImage picture = link.grab().toImage();
+            bool drawn = false;
+            for (int y = 0; y < picture.height() && !drawn; ++y)
+                for (int x = 0; x < picture.width() && !drawn; ++x)
+                    drawn = picture.pixelColor(x, y).rgb() == wanted.rgb();
+            QVERIFY2(drawn, qPrintable("no pixel in " + wanted.name()));
         }
-        QVERIFY(link.text().endsWith(">Third-Party Licenses\u2026</a>"));
     }
 
     void destinationTitles_data()
