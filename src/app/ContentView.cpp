@@ -1,5 +1,6 @@
 #include "ContentView.h"
 
+#include "FolderPickerStart.h"
 #include "config/DestinationTitle.h"
 #include "views/ActivityIndicator.h"
 #include "views/AppDesign.h"
@@ -20,7 +21,6 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -102,24 +102,13 @@ QLabel* failureLabel(const QString& name)
     return label;
 }
 
-/// Where the desktop mounts drives, so a destination is a click away; the home folder otherwise.
-QString mountedDrivesFolder()
-{
-    const QString user = qEnvironmentVariable("USER");
-    for (const QString& folder : {QStringLiteral("/media/") + user, QStringLiteral("/run/media/") + user})
-        if (!user.isEmpty() && QFileInfo(folder).isDir())
-            return folder;
-    return QString();
-}
-
 std::optional<std::string> nativeFolderPicker(QWidget* parent, const QString& title, bool mayCreateFolders)
 {
     QFileDialog::Options options = QFileDialog::ShowDirsOnly;
     if (!mayCreateFolders)
         options |= QFileDialog::ReadOnly;
-    // Destinations are mostly drives; the library is mostly in the home folder.
-    const QString folder = QFileDialog::getExistingDirectory(
-        parent, title, mayCreateFolders ? mountedDrivesFolder() : QString(), options);
+    const QString folder
+        = QFileDialog::getExistingDirectory(parent, title, folderPickerStart(mayCreateFolders), options);
     if (folder.isEmpty())
         return std::nullopt;
     return folder.toStdString();

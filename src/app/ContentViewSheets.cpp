@@ -44,7 +44,7 @@ void ContentView::showDestinationPicker()
     DestinationPopover::Actions actions{
         .select = [this](const DestinationProfile& profile) { m_model->selectDestination(profile); },
         .addRemoteLocation = [this] { presentRemoteLocationSetup(); },
-        .chooseExternalDrive = [this] { chooseDestinationFolder(); },
+        .chooseFolderOrDrive = [this] { chooseDestinationFolder(); },
         .removeCurrentRemoteLocation = [this] { presentRemoveConfirmation(); },
     };
     m_popover = new DestinationPopover(
@@ -65,8 +65,9 @@ void ContentView::presentSyncConfirmation()
             .title = tr("Start synchronization?"),
             .text = QString::fromStdString(m_model->syncConfirmationQuestion()),
             .informativeText = QString::fromStdString(m_model->syncConfirmationMessage()),
-            .confirmLabel = deletesMost ? tr("Sync and Delete") : tr("Sync"),
-            .confirmRole = deletesMost ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole,
+            .confirmLabel = QString::fromStdString(m_model->syncConfirmationAction()),
+            .confirmRole
+            = m_model->preview().summary().deletedFiles > 0 ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole,
             .cancelLabel = tr("Cancel"),
             .confirmIsDefault = !deletesMost,
             // Unticked: a damaged source would replace a good copy.

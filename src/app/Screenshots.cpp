@@ -217,7 +217,7 @@ void shoot(Shooter& shooter, const fs::path& work)
     model.setShowSyncConfirmation(true);
     shooter.save(view->syncConfirmation(), "dialog-start-synchronization");
     for (QAbstractButton* button : view->syncConfirmation()->buttons())
-        if (button->text() == QStringLiteral("Sync"))
+        if (view->syncConfirmation()->buttonRole(button) != QMessageBox::RejectRole)
             button->click();
     if (!waitFor([&] { return model.syncProgressText().value_or("").ends_with(" left"); }, 60000))
         throw std::runtime_error("the synchronization never said its time left");

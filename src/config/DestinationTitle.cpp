@@ -7,9 +7,7 @@
 
 namespace vellora {
 
-namespace {
-/// The volume name in a path under a mount folder for removable drives, or empty.
-std::string driveName(const std::string& path)
+std::string driveNameIn(const std::string& path)
 {
     std::vector<std::string> parts;
     for (const auto& part : std::filesystem::path(path))
@@ -25,7 +23,6 @@ std::string driveName(const std::string& path)
     }
     return {};
 }
-} // namespace
 
 std::string destinationTitle(const DestinationProfile& profile)
 {
@@ -33,15 +30,18 @@ std::string destinationTitle(const DestinationProfile& profile)
         return "Choose Destination";
     if (profile.kind == DestinationKind::remote)
         return profile.name;
-    const std::string volume = driveName(profile.path);
-    return volume.empty() ? "Local Folder" : volume;
+    if (const std::string volume = driveNameIn(profile.path); !volume.empty())
+        return volume;
+    const std::filesystem::path folder = std::filesystem::path(profile.path).lexically_normal();
+    const std::string name = (folder.has_filename() ? folder : folder.parent_path()).filename().string();
+    return name.empty() ? folderAsWritten(profile.path) : name;
 }
 
 std::string spaceOwnerName(const DestinationProfile& profile)
 {
     if (profile.kind == DestinationKind::remote)
         return profile.name;
-    if (const std::string volume = driveName(profile.path); !volume.empty())
+    if (const std::string volume = driveNameIn(profile.path); !volume.empty())
         return volume;
     return folderAsWritten(profile.path);
 }

@@ -1,5 +1,6 @@
 #include "SyncConfigurationValidator.h"
 
+#include "DestinationTitle.h"
 #include "PathComponents.h"
 #include "SSHInvocation.h"
 #include "platform/desktop/UserDirectories.h"
@@ -22,12 +23,20 @@ std::string namingFolder(const std::string& path)
     return path.empty() ? "." : ": " + folderAsWritten(path) + ".";
 }
 
+/// What to do about a folder that is not there: connect its drive, or find where it went.
+std::string whatToDoAboutMissing(const std::string& path, const std::string& alternative)
+{
+    if (!driveNameIn(path).empty())
+        return " Connect the external drive or choose " + alternative + ".";
+    return " It was moved, renamed or deleted: choose it where it is now, or choose " + alternative + ".";
+}
+
 std::string messageFor(ValidationError::Case errorCase, const std::string& path)
 {
     switch (errorCase) {
     case ValidationError::Case::localDestinationUnavailable:
         return "The local destination folder is not available" + namingFolder(path)
-            + " Connect the external drive or choose another destination.";
+            + whatToDoAboutMissing(path, "another destination");
     case ValidationError::Case::sameSourceAndDestination:
         return "Source and local destination must be different folders.";
     case ValidationError::Case::destinationInsideSource:
@@ -51,7 +60,7 @@ std::string messageFor(ValidationError::Case errorCase, const std::string& path)
         return "SSH private-key path is invalid.";
     case ValidationError::Case::sourceUnavailable:
         return "The source folder is not available" + namingFolder(path)
-            + " Connect the external drive or choose another source folder.";
+            + whatToDoAboutMissing(path, "another source folder");
     case ValidationError::Case::folderPathNotAbsolute:
         return "Folder paths must be absolute, beginning with /" + namingFolder(path) + " Choose the folder again.";
     case ValidationError::Case::sourceIsEmpty:

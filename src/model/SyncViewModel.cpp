@@ -131,6 +131,11 @@ std::optional<LibraryIndexSyncSummary> SyncViewModel::completedLibraryIndexSumma
     return m_libraryIndexSyncSummary;
 }
 
+std::string SyncViewModel::syncConfirmationAction() const
+{
+    return SyncViewModelTexts::syncConfirmationAction(preview().summary());
+}
+
 std::string SyncViewModel::syncConfirmationQuestion() const
 {
     const auto fileSystem = destinationFileSystemText();

@@ -182,6 +182,7 @@ public:
     std::optional<LibraryIndexSyncSummary> completedLibraryIndexSummary() const;
     std::vector<DestinationProfile> destinationMenuProfiles() const;
     std::string syncConfirmationQuestion() const;
+    std::string syncConfirmationAction() const;
     /// Says whether the source files that look damaged are copied as `request` asks.
     std::string syncConfirmationMessage(const SyncRequest& request = {}) const;
     /// The drive of the local destination, else of the source, when it is mounted at another

@@ -5,16 +5,13 @@
 #include "sync/RunTexts.h"
 
 #include <algorithm>
+#include <cctype>
+#include <vector>
 
 namespace vellora::SyncViewModelTexts {
 
 namespace {
 constexpr const char* kSeparator = " \u00B7 ";
-
-std::string count(std::int64_t value)
-{
-    return std::to_string(value);
-}
 
 using RunTexts::counted;
 } // namespace
@@ -42,12 +39,29 @@ std::optional<std::string> syncProgressText(SyncOperationPhase phase, const Mirr
 std::string syncConfirmationQuestion(
     const SyncSummary& summary, std::int64_t bytesToWrite, const std::string& destinationName)
 {
-    std::string question = "Copy " + counted(summary.newFiles, "new file", "new files");
-    if (bytesToWrite > 0)
-        question += " (" + formatByteCount(bytesToWrite) + ")";
+    std::vector<std::string> actions;
+    if (summary.newFiles > 0)
+        actions.push_back("copy " + counted(summary.newFiles, "new file", "new files"));
     if (summary.modifiedFiles > 0)
-        question += ", update " + count(summary.modifiedFiles);
-    return question + " and delete " + count(summary.deletedFiles) + " to " + destinationName + "?";
+        actions.push_back("update " + counted(summary.modifiedFiles, "file", "files"));
+    if (!actions.empty() && bytesToWrite > 0)
+        actions.front() += " (" + formatByteCount(bytesToWrite) + ")";
+    if (summary.deletedFiles > 0)
+        actions.push_back("delete " + counted(summary.deletedFiles, "file", "files"));
+    if (actions.empty())
+        return "Synchronize " + destinationName + "?";
+    std::string question = actions.front();
+    for (std::size_t index = 1; index < actions.size(); ++index)
+        question += (index + 1 == actions.size() ? " and " : ", ") + actions[index];
+    question.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(question.front())));
+    return question + " on " + destinationName + "?";
+}
+
+std::string syncConfirmationAction(const SyncSummary& summary)
+{
+    if (summary.deletedFiles == 0)
+        return "Synchronize";
+    return "Delete " + counted(summary.deletedFiles, "File", "Files") + " and Synchronize";
 }
 
 } // namespace vellora::SyncViewModelTexts

@@ -25,9 +25,12 @@ std::string sourceIndexStatusText(bool isIndexingSource, const std::string& prog
 /// left"); "C files completed" from verification on.
 std::optional<std::string> syncProgressText(SyncOperationPhase phase, const MirrorProgress& progress);
 
-/// The question the "Start synchronization?" dialog leads with, naming the destination and
-/// repeating the counts: "Copy 15 new files (629.8 MB) and delete 0 to Drive · exFAT drive?".
+/// The question the "Start synchronization?" dialog leads with, naming what it does and where:
+/// "Copy 15 new files (629.8 MB) and delete 2 files on Drive · exFAT drive?".
 std::string syncConfirmationQuestion(
     const SyncSummary& summary, std::int64_t bytesToWrite, const std::string& destinationName);
+
+/// The dialog's button, saying the action: "Synchronize", or "Delete 2 Files and Synchronize".
+std::string syncConfirmationAction(const SyncSummary& summary);
 
 } // namespace vellora::SyncViewModelTexts

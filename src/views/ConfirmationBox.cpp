@@ -1,5 +1,6 @@
 #include "ConfirmationBox.h"
 
+#include "AppDesign.h"
 #include "FocusReturn.h"
 
 #include <QCheckBox>
@@ -14,6 +15,12 @@ QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation,
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(confirmation.informativeText);
     QPushButton* confirm = box->addButton(confirmation.confirmLabel, confirmation.confirmRole);
+    if (confirmation.confirmRole == QMessageBox::DestructiveRole) {
+        // What deletes or stops reads in the failure colour.
+        QPalette colours = confirm->palette();
+        colours.setColor(QPalette::ButtonText, AppDesign::failure(colours));
+        confirm->setPalette(colours);
+    }
     QPushButton* cancel = box->addButton(confirmation.cancelLabel, QMessageBox::RejectRole);
     box->setDefaultButton(confirmation.confirmIsDefault ? confirm : cancel);
     box->setEscapeButton(cancel);

@@ -45,8 +45,8 @@ DestinationPopover::DestinationPopover(const std::vector<DestinationProfile>& pr
         column->addWidget(divider());
     connect(addEntry(tr("Add Remote Location\u2026"), text, false), &QPushButton::clicked, this,
         [this, action = actions.addRemoteLocation] { dismissThen(action); });
-    connect(addEntry(tr("External Drive\u2026"), text, false), &QPushButton::clicked, this,
-        [this, action = actions.chooseExternalDrive] { dismissThen(action); });
+    connect(addEntry(tr("Folder or Drive\u2026"), text, false), &QPushButton::clicked, this,
+        [this, action = actions.chooseFolderOrDrive] { dismissThen(action); });
     if (current.kind == DestinationKind::remote) {
         column->addWidget(divider());
         connect(addEntry(tr("Remove Current Remote Location\u2026"), AppDesign::failure(palette()), false),

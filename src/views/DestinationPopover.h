@@ -19,7 +19,7 @@ public:
     struct Actions {
         std::function<void(const DestinationProfile&)> select;
         std::function<void()> addRemoteLocation;
-        std::function<void()> chooseExternalDrive;
+        std::function<void()> chooseFolderOrDrive;
         std::function<void()> removeCurrentRemoteLocation;
     };
 

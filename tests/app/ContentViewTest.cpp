@@ -88,9 +88,9 @@ private slots:
         window.rail("Choose Destination")->click();
         QVERIFY(window.view->destinationPopover());
         QCOMPARE(window.view->destinationPopover()->entries().front()->text(), QString("Add Remote Location\u2026"));
-        window.popoverEntry("External Drive\u2026")->click();
+        window.popoverEntry("Folder or Drive\u2026")->click();
         QTRY_COMPARE(window.model().configuration().destination.path, mirror.string() + "/");
-        QVERIFY(window.shows("Local Folder"));
+        QVERIFY(window.shows("Mirror"));
 
         window.rail("Check Synchronization")->click();
         QVERIFY(window.model().isChecking());
@@ -131,14 +131,14 @@ private slots:
         QMessageBox* confirmation = window.view->syncConfirmation();
         QVERIFY(confirmation && confirmation->isVisible());
         QCOMPARE(confirmation->text(),
-            QString("Copy 5 new files (%1) and delete 1 to Local Folder?")
+            QString("Copy 5 new files (%1) and delete 1 file on Mirror?")
                 .arg(QString::fromStdString(formatByteCount(window.model().transferSize().bytesToWrite))));
         QVERIFY2(
             confirmation->informativeText().startsWith("The destination will be updated to match the source.\n\n"
                                                        "1 file and 0 folders will be deleted from the destination. "
                                                        "The files deleted or replaced can be recovered until "),
             qPrintable(confirmation->informativeText()));
-        button(confirmation, "Sync")->click();
+        button(confirmation, "Delete 1 File and Synchronize")->click();
         QVERIFY(window.model().isSyncing());
         QVERIFY(!sheet->rsyncOutputToggle()->isVisible());
         QVERIFY(waitUntilIdle(window.model()));
@@ -276,7 +276,7 @@ private slots:
         QVERIFY(fs::exists(mirror / "0.flac"));
 
         window.rail("Start Synchronization")->click();
-        button(window.view->syncConfirmation(), "Sync and Delete")->click();
+        button(window.view->syncConfirmation(), "Delete 30 Files and Synchronize")->click();
         QVERIFY(window.model().isSyncing());
         QVERIFY(waitUntilIdle(window.model()));
         QCOMPARE(window.model().syncPhase(), SyncOperationPhase::completed);
@@ -308,7 +308,7 @@ private slots:
                      "1 source file looks damaged: 01 Hunter.flac (audio checksum does not match)."),
             qPrintable(confirmation->informativeText()));
         confirmation->checkBox()->setChecked(true);
-        button(confirmation, "Sync")->click();
+        button(confirmation, "Synchronize")->click();
         QVERIFY(waitUntilIdle(window.model()));
         QCOMPARE(window.model().syncPhase(), SyncOperationPhase::completed);
         QCOMPARE(readFile(mirror / "01 Hunter.flac"), bytes);
@@ -644,7 +644,7 @@ private slots:
             texts << entry->text();
         QCOMPARE(texts,
             (QStringList{
-                "NAS", "Add Remote Location\u2026", "External Drive\u2026", "Remove Current Remote Location\u2026"}));
+                "NAS", "Add Remote Location\u2026", "Folder or Drive\u2026", "Remove Current Remote Location\u2026"}));
         QCOMPARE(window.popoverEntry("NAS")->accessibleDescription(), QString("Selected"));
         // The arrow keys move through the entries as in a menu, round the end, and Return chooses.
         DestinationPopover* popover = window.view->destinationPopover();

@@ -80,7 +80,7 @@ private slots:
         const FakeNotifications::Notice& notice = m_service.received.front();
         QCOMPARE(notice.application, QString("Vellora Sync"));
         QCOMPARE(notice.icon, QString("vellora-sync"));
-        QCOMPARE(notice.summary, QString("Check of Local Folder completed"));
+        QCOMPARE(notice.summary, QString("Check of Mirror completed"));
         QVERIFY2(notice.body.startsWith("5 new \u00B7 0 modified \u00B7 0 to delete \u00B7 "), qPrintable(notice.body));
         QCOMPARE(notice.hints.value("desktop-entry").toString(), QString("app.vellora.sync"));
         QCOMPARE(notice.hints.value("urgency").value<uchar>(), uchar{1});
@@ -114,7 +114,7 @@ private slots:
 
         QCOMPARE(runCommand(settings, {"sync", "--yes", "--notify"}), 0);
         QCOMPARE(m_service.received.size(), std::size_t{1});
-        QCOMPARE(m_service.received[0].summary, QString("Synchronization to Local Folder completed"));
+        QCOMPARE(m_service.received[0].summary, QString("Synchronization to Mirror completed"));
         QCOMPARE(m_service.received[0].body, QString("5 files completed and verified"));
 
         // Another run writes the source's index: this one never started, and is never told
@@ -127,7 +127,7 @@ private slots:
             QCOMPARE(runCommand(settings, {"sync", "--yes", "--notify"}), 1);
         }
         QCOMPARE(m_service.received.size(), std::size_t{2});
-        QCOMPARE(m_service.received[1].summary, QString("Synchronization to Local Folder not started"));
+        QCOMPARE(m_service.received[1].summary, QString("Synchronization to Mirror not started"));
         QCOMPARE(
             m_service.received[1].body, QString("The library index of this source is being written by another run."));
         QCOMPARE(m_service.received[1].hints.value("urgency").value<uchar>(), uchar{2});
@@ -136,7 +136,7 @@ private slots:
         fs::remove_all(source);
         QCOMPARE(runCommand(settings, {"sync", "--yes", "--notify"}), 1);
         QCOMPARE(m_service.received.size(), std::size_t{3});
-        QCOMPARE(m_service.received[2].summary, QString("Synchronization to Local Folder not started"));
+        QCOMPARE(m_service.received[2].summary, QString("Synchronization to Mirror not started"));
         QVERIFY2(m_service.received[2].body.startsWith("The source folder is not available: "),
             qPrintable(m_service.received[2].body));
         QCOMPARE(m_service.received[2].hints.value("urgency").value<uchar>(), uchar{2});
@@ -163,8 +163,7 @@ private slots:
         QVERIFY2(output.contains("Unreadable files: " + named + "\n"), qPrintable(output));
         QVERIFY2(output.contains("Could not read Artist/Album B/01 Only.flac: "), qPrintable(output));
         QCOMPARE(m_service.received.size(), std::size_t{1});
-        QCOMPARE(
-            m_service.received[0].summary, QString("Synchronization to Local Folder completed with 1 unreadable file"));
+        QCOMPARE(m_service.received[0].summary, QString("Synchronization to Mirror completed with 1 unreadable file"));
         QCOMPARE(m_service.received[0].body, named);
         QCOMPARE(m_service.received[0].hints.value("urgency").value<uchar>(), uchar{2});
         QCOMPARE(readFile(mirror / "Artist/Album B/01 Only.flac"), readFile(track));

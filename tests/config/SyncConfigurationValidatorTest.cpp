@@ -28,9 +28,13 @@ TEST(ValidationErrorTest, EveryCaseHasItsMessage)
         {Error(Case::localDestinationUnavailable, "/media/a/Disk/"),
             "The local destination folder is not available: /media/a/Disk. Connect the external drive or choose "
             "another destination."},
+        // A folder that is not on a drive was moved or deleted: no drive to connect.
+        {Error(Case::localDestinationUnavailable, "/home/a/Mirror/"),
+            "The local destination folder is not available: /home/a/Mirror. It was moved, renamed or deleted: choose "
+            "it where it is now, or choose another destination."},
         {Error(Case::localDestinationUnavailable),
-            "The local destination folder is not available. Connect the external drive or choose another "
-            "destination."},
+            "The local destination folder is not available. It was moved, renamed or deleted: choose it where it is "
+            "now, or choose another destination."},
         {Error(Case::sameSourceAndDestination), "Source and local destination must be different folders."},
         {Error(Case::destinationInsideSource), "The local destination cannot be inside the source folder."},
         {Error(Case::sourceInsideDestination),
@@ -48,6 +52,9 @@ TEST(ValidationErrorTest, EveryCaseHasItsMessage)
         {Error(Case::sourceUnavailable, "/media/a/Disk/"),
             "The source folder is not available: /media/a/Disk. Connect the external drive or choose another source "
             "folder."},
+        {Error(Case::sourceUnavailable, "/home/a/Music/"),
+            "The source folder is not available: /home/a/Music. It was moved, renamed or deleted: choose it where it "
+            "is now, or choose another source folder."},
         {Error(Case::folderPathNotAbsolute, "--log-file=/x"),
             "Folder paths must be absolute, beginning with /: --log-file=/x. Choose the folder again."},
         {Error(Case::destinationHoldsPersonalFiles, "/home/"),

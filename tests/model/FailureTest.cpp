@@ -92,7 +92,7 @@ private slots:
         QVERIFY(!model.isSyncing());
         QCOMPARE(model.errorMessage(),
             std::optional<std::string>("The local destination folder is not available: " + destination.string()
-                + ". Connect the external drive or choose another destination."));
+                + ". It was moved, renamed or deleted: choose it where it is now, or choose another destination."));
         QCOMPARE(model.progressLines(), logOfCheck);
         QCOMPARE(model.syncPhase(), SyncOperationPhase::idle);
         QVERIFY(keepAwake.reasons->empty());

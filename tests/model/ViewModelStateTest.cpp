@@ -131,6 +131,40 @@ private slots:
             std::string("Indexing album 2 / 9\u2026"));
     }
 
+    // "Copy 0 new files and delete 5 to Local Folder?" with a button that said only "Sync".
+    void theSynchronizationQuestionSaysWhatItDoes_data()
+    {
+        QTest::addColumn<qint64>("newFiles");
+        QTest::addColumn<qint64>("modifiedFiles");
+        QTest::addColumn<qint64>("deletedFiles");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("deletions only") << qint64{0} << qint64{0} << qint64{5} << qint64{0}
+                                        << "Delete 5 files on Mirror?"
+                                        << "Delete 5 Files and Synchronize";
+        QTest::newRow("one of each") << qint64{1} << qint64{1} << qint64{1} << qint64{2048}
+                                     << "Copy 1 new file (2.0 KB), update 1 file and delete 1 file on Mirror?"
+                                     << "Delete 1 File and Synchronize";
+        QTest::newRow("updates only") << qint64{0} << qint64{3} << qint64{0} << qint64{2048}
+                                      << "Update 3 files (2.0 KB) on Mirror?"
+                                      << "Synchronize";
+        QTest::newRow("folders only") << qint64{0} << qint64{0} << qint64{0} << qint64{0} << "Synchronize Mirror?"
+                                      << "Synchronize";
+    }
+
+    void theSynchronizationQuestionSaysWhatItDoes()
+    {
+        QFETCH(qint64, newFiles);
+        QFETCH(qint64, modifiedFiles);
+        QFETCH(qint64, deletedFiles);
+        QFETCH(qint64, bytes);
+        const SyncSummary summary{
+            .newFiles = newFiles, .modifiedFiles = modifiedFiles, .newFolders = 2, .deletedFiles = deletedFiles};
+        QTEST(QString::fromStdString(texts::syncConfirmationQuestion(summary, bytes, "Mirror")), "question");
+        QTEST(QString::fromStdString(texts::syncConfirmationAction(summary)), "action");
+    }
+
     void phaseTitles()
     {
         QCOMPARE(titleOf(SyncOperationPhase::idle), std::optional<std::string>());
@@ -327,7 +361,7 @@ private slots:
         QCOMPARE(model.errorMessage(),
             std::optional<std::string>(
                 "The local destination folder is not available: " + (m_folder->path() / "Drive/Mirror").string()
-                + ". Connect the external drive or choose another destination."));
+                + ". It was moved, renamed or deleted: choose it where it is now, or choose another destination."));
         QVERIFY(model.destinationMenuProfiles().empty());
 
         m_folder->makeFolder("Drive/Mirror");

@@ -160,14 +160,14 @@ private slots:
                                      << "MUSIC";
         QTest::newRow("udisks run media") << "/run/media/alice/Backup/"
                                           << "Backup";
-        QTest::newRow("home folder") << "/home/alice/Backup/"
-                                     << "Local Folder";
+        QTest::newRow("a folder elsewhere") << "/home/alice/Backup/"
+                                            << "Backup";
         QTest::newRow("Volumes last") << "/Volumes/"
-                                      << "Local Folder";
+                                      << "Volumes";
         QTest::newRow("media without a drive") << "/media/alice/"
-                                               << "Local Folder";
+                                               << "alice";
         QTest::newRow("media deeper down") << "/srv/media/alice/Drive/"
-                                           << "Local Folder";
+                                           << "Drive";
     }
 
     void destinationTitles()
