@@ -124,7 +124,9 @@ void SyncViewModel::localVolumesDidChange()
     // systems matter.
     if (m_check && m_check->places == folderPlaces())
         return;
-    resetCheckResults();
+    // The check no longer holds; what the last run did and why it failed still do.
+    setCheckResult(nullptr);
+    setErrorMessage(std::nullopt);
     // The placeholder has no folder to miss; a message for it would greet every first start.
     if (destination.path.empty())
         return;

@@ -1,6 +1,7 @@
 #include "KeptVersionsSteps.h"
 
 #include "RunTexts.h"
+#include "config/SyncConfigurationValidator.h"
 
 #include <algorithm>
 #include <numeric>
@@ -54,6 +55,12 @@ std::optional<std::string> noteKeptVersions(RunContext& context, const SyncPrevi
 
 std::vector<KeptVersions::Run> restorableRuns(SyncEngine& engine)
 {
+    // A drive that is not plugged in keeps nothing that can be read, which is not "none kept".
+    const DestinationProfile& destination = engine.configuration().destination;
+    if (destination.kind == DestinationKind::local
+        && !SyncConfigurationValidator::defaultDirectoryExists(destination.path))
+        throw SyncConfigurationValidator::ValidationError(
+            SyncConfigurationValidator::ValidationError::Case::localDestinationUnavailable, destination.path);
     std::vector<KeptVersions::Run> runs = engine.keptVersions();
     std::erase_if(runs, [](const KeptVersions::Run& run) { return run.fileCount == 0; });
     return runs;

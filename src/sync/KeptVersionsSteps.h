@@ -20,7 +20,8 @@ std::optional<std::int64_t> prepareKeptVersions(RunContext& context, std::int64_
 std::optional<std::string> noteKeptVersions(RunContext& context, const SyncPreview& confirmed, std::int64_t days);
 
 /// The runs the destination keeps files of, oldest first: a run whose files were all cleaned up
-/// since has nothing to give back. Throws the engine's error.
+/// since has nothing to give back. Throws the engine's error, and a ValidationError for a local
+/// folder that is not there.
 std::vector<KeptVersions::Run> restorableRuns(SyncEngine& engine);
 
 } // namespace vellora

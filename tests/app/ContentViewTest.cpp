@@ -458,6 +458,28 @@ private slots:
         QCOMPARE(readFile(music / "Artist/Album B/01 Only.flac"), "tagged again since");
     }
 
+    // With the drive unplugged the sheet said no synchronization had deleted a file yet.
+    void theRecoverySheetOfAMissingDestinationSaysItIsNotThere()
+    {
+        Window window;
+        const fs::path music = makeLibrary(window.folder.path() / "Music");
+        const fs::path mirror = window.folder.makeFolder("Mirror");
+        QVERIFY(readyToCheck(window.model(), music.string(), mirror));
+        QVERIFY(checkAndSynchronize(window.model()));
+        fs::remove_all(music / "Artist/Album B");
+        QVERIFY(checkAndSynchronize(window.model()));
+        window.model().setShowProgress(false);
+        fs::rename(mirror, window.folder.path() / "Unplugged");
+
+        window.view->presentRecovery();
+        QTRY_VERIFY(window.view->recoverySheet() && !window.view->recoverySheet()->isWorking());
+        QCOMPARE(window.view->recoverySheet()->statusLabel()->text(),
+            QString::fromStdString("The local destination folder is not available: " + mirror.string()
+                + ". It was moved, renamed or deleted: choose it where it is now, or choose another destination."));
+        QCOMPARE(window.view->recoverySheet()->runList()->count(), 0);
+        QVERIFY(fs::exists(window.folder.path() / "Unplugged/.vellora-versions"));
+    }
+
     // Return pressed by habit ended a running synchronization: Stop was the sheet's default.
     // Space on the focused Stop ended it too. Now only a click, or Escape or Space and a
     // confirmation, stop it.

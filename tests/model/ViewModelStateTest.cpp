@@ -370,6 +370,20 @@ private slots:
         QCOMPARE(model.destinationMenuProfiles().size(), std::size_t{1});
     }
 
+    // Unplugging the drive cleared what the last synchronization had done, or why it failed.
+    void anUnpluggedDriveLeavesTheLastRunsOutcome()
+    {
+        SyncViewModel model(servicesIn(*m_folder, m_keepAwake));
+        QVERIFY(readyToCheck(model, makeLibrary(m_folder->path() / "Music"), m_folder->makeFolder("Drive/Mirror")));
+        QVERIFY(checkAndSynchronize(model));
+        fs::rename(m_folder->path() / "Drive", m_folder->path() / "Unplugged");
+        model.localVolumesDidChange();
+        QVERIFY(!model.hasChecked());
+        QCOMPARE(model.syncPhase(), SyncOperationPhase::completed);
+        QVERIFY(model.completedSyncSummary().has_value());
+        QVERIFY(model.errorMessage().has_value());
+    }
+
     // Any mount anywhere once reset the check, turning "Start Synchronization" off for no reason.
     void onlyAMountOfTheFoldersOwnFileSystemsResetsTheCheck()
     {
