@@ -376,7 +376,17 @@ public:
         const int gate = ::open((m_folder / "gate").c_str(), O_WRONLY | O_NONBLOCK);
         if (gate < 0)
             return;
+        // The reader may be ending as the line goes: a write to a pipe it just closed is no
+        // reason for the test to die of SIGPIPE.
+        sigset_t brokenPipe;
+        sigset_t previous;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &previous);
         [[maybe_unused]] const auto written = ::write(gate, "\n", 1);
+        const timespec noWait{};
+        while (::sigtimedwait(&brokenPipe, nullptr, &noWait) == SIGPIPE) { }
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         ::close(gate);
     }
 
