@@ -13,6 +13,7 @@
 #include "views/LinkButton.h"
 #include "views/PlainText.h"
 #include "views/ProgressLogModel.h"
+#include "views/Sheet.h"
 #include "views/SummaryRowsView.h"
 #include "views/SyncProgressView.h"
 
@@ -156,10 +157,9 @@ QPixmap roundedAppIcon(qreal devicePixelRatio)
 
 } // namespace
 
-ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QWidget* parent)
+ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QWidget* parent)
     : QWidget(parent)
     , m_model(std::move(model))
-    , m_helpPage(std::move(helpPage))
     , m_chooseFolder([this](const QString& title, bool mayCreateFolders) {
         return nativeFolderPicker(this, title, mayCreateFolders);
     })
@@ -196,6 +196,7 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QW
     sheet->setMinimumSize(700, 420);
     sheet->resize(800, 520);
     m_progressFocus = new FocusReturn(sheet);
+    addSheetShortcuts(sheet);
     m_progressSheet = sheet;
     m_progressView = new SyncProgressView([this] { m_model->stop(); }, [this] { presentStopConfirmation(); },
         [this] { m_model->setShowProgress(false); });
@@ -234,12 +235,12 @@ QWidget* ContentView::buildHeader()
     help->setIconSize(QSize(AppDesign::appIconSize, AppDesign::appIconSize));
     help->setIcon(roundedAppIcon(devicePixelRatioF()));
     help->setCursor(Qt::PointingHandCursor);
-    help->setToolTip(tr("Open Vellora Sync Help, Support & Privacy"));
-    help->setAccessibleName(tr("Vellora Sync Help, Support & Privacy"));
+    help->setToolTip(tr("Vellora Sync Help (F1)"));
+    help->setAccessibleName(tr("Vellora Sync Help"));
     help->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 8px; "
                                        "background: transparent; }"
                                        "QToolButton:focus { border-color: palette(highlight); }"));
-    connect(help, &QToolButton::clicked, this, [this] { QDesktopServices::openUrl(m_helpPage); });
+    connect(help, &QToolButton::clicked, this, &ContentView::presentHelp);
     row->addWidget(help);
 
     row->addWidget(styledLabel(tr("Vellora Sync"), TextStyle::largeTitle, true));
@@ -249,6 +250,7 @@ QWidget* ContentView::buildHeader()
     licenses->setAccessibleName(tr("Third-Party Licenses"));
     connect(licenses, &LinkButton::clicked, this, &ContentView::presentLicenses);
     row->addWidget(licenses);
+    row->addWidget(buildMainMenu());
     return header;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "model/SyncViewModel.h"
+#include "views/AboutView.h"
 #include "views/DestinationPopover.h"
+#include "views/HelpView.h"
 #include "views/RecoverDeletedFilesView.h"
 #include "views/RemoteLocationSetupView.h"
+#include "views/ShortcutsView.h"
 #include "views/SyncThirdPartyLicensesView.h"
 
 #include <QMessageBox>
@@ -17,6 +20,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -41,7 +45,7 @@ public:
     /// Asks for a folder; none when the user cancels.
     using FolderPicker = std::function<std::optional<std::string>(const QString& title, bool mayCreateFolders)>;
 
-    ContentView(std::unique_ptr<SyncViewModel> model, QUrl helpPage, QWidget* parent = nullptr);
+    explicit ContentView(std::unique_ptr<SyncViewModel> model, QWidget* parent = nullptr);
     ~ContentView() override;
 
     SyncViewModel& model() { return *m_model; }
@@ -62,7 +66,16 @@ public:
     QMessageBox* restoreConfirmation() const { return m_restoreConfirmation; }
     SyncThirdPartyLicensesView* licensesSheet() const { return m_licenses; }
     RecoverDeletedFilesView* recoverySheet() const { return m_recovery; }
+    HelpView* helpSheet() const { return m_help; }
+    ShortcutsView* shortcutsSheet() const { return m_shortcuts; }
+    AboutView* aboutSheet() const { return m_about; }
+    QMenu* mainMenu() const { return m_mainMenu; }
+    /// How the help sheet's web links are opened (the tests answer directly).
+    void setLinkOpener(std::function<bool(const QUrl&)> opener) { m_openLink = std::move(opener); }
     void presentRecovery();
+    void presentHelp();
+    void presentShortcuts();
+    void presentAbout();
     /// Asks before a contents verification, which reads every file on both sides.
     void presentVerificationConfirmation();
     /// Asks before replacing the damaged sources the last run kept by their copies.
@@ -70,6 +83,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    /// While a run works, closing asks whether to stop it instead.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -77,6 +92,7 @@ private:
     /// Makes a row's title act as its button.
     QLabel* actingAs(AppRailButton* rail, QLabel* title);
     QWidget* buildHeader();
+    QToolButton* buildMainMenu();
     QWidget* buildRows();
     QWidget* buildStatusLines();
     void render(SyncViewModel::Field field);
@@ -97,7 +113,6 @@ private:
     void presentLicenses();
 
     std::unique_ptr<SyncViewModel> m_model;
-    QUrl m_helpPage;
     FolderPicker m_chooseFolder;
     Uuid m_refreshedDestination;
     /// The source whose library.json the Library Index row was last read from.
@@ -156,6 +171,11 @@ private:
     QPointer<QMessageBox> m_restoreConfirmation;
     QPointer<SyncThirdPartyLicensesView> m_licenses;
     QPointer<RecoverDeletedFilesView> m_recovery;
+    QPointer<HelpView> m_help;
+    QPointer<ShortcutsView> m_shortcuts;
+    QPointer<AboutView> m_about;
+    QMenu* m_mainMenu = nullptr;
+    std::function<bool(const QUrl&)> m_openLink;
     std::map<QObject*, AppRailButton*> m_titleRails;
 };
 

@@ -3,9 +3,9 @@
 #include "views/AppRailButton.h"
 #include "views/ConfirmationBox.h"
 #include "views/DestinationPopover.h"
-#include "views/FocusReturn.h"
 #include "views/RecoverDeletedFilesView.h"
 #include "views/RemoteLocationSetupView.h"
+#include "views/Sheet.h"
 #include "views/SyncThirdPartyLicensesView.h"
 
 #include <QCheckBox>
@@ -13,19 +13,6 @@
 #include <QMessageBox>
 
 namespace vellora {
-
-namespace {
-
-/// Opens a sheet over the window, deleted once closed.
-void openSheet(QDialog* sheet)
-{
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    returnFocusWhenClosed(sheet);
-    sheet->open();
-}
-
-} // namespace
 
 void ContentView::chooseSourceFolder()
 {

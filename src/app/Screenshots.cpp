@@ -1,6 +1,7 @@
 // vellora-sync-screenshots <folder>: drives the real window through its main states on
 // temporary folders and writes a PNG of each, and of every sheet, popover and dialog, so the
 // interface can be looked at without a display (it runs on Qt's offscreen platform).
+#include "BuildSettings.h"
 #include "ContentView.h"
 #include "WindowPlacement.h"
 #include "engine/BundledRsync.h"
@@ -16,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -116,8 +118,7 @@ std::unique_ptr<ContentView> window(const fs::path& settings, std::optional<fs::
 {
     SyncViewModelServices services = SyncViewModelServices::inFolder(settings, std::move(rsync));
     services.watchesVolumes = false;
-    auto view = std::make_unique<ContentView>(
-        std::make_unique<SyncViewModel>(std::move(services)), QUrl(QStringLiteral("https://example.org")));
+    auto view = std::make_unique<ContentView>(std::make_unique<SyncViewModel>(std::move(services)));
     view->resize(WindowPlacement::preferredSize());
     view->show();
     if (!waitFor([&] { return view->model().localRsyncStatus().status != LocalRsyncStatus::Case::checking; }, 30000))
@@ -242,6 +243,18 @@ void shoot(Shooter& shooter, const fs::path& work)
     licenses.resize(680, 560);
     licenses.show();
     shooter.save(&licenses, "sheet-licenses");
+    view->presentHelp();
+    shooter.saveInBothSchemes(view->helpSheet(), "sheet-help");
+    view->helpSheet()->reject();
+    view->presentShortcuts();
+    shooter.saveInBothSchemes(view->shortcutsSheet(), "sheet-keyboard-shortcuts");
+    view->shortcutsSheet()->reject();
+    view->presentAbout();
+    shooter.saveInBothSchemes(view->aboutSheet(), "sheet-about");
+    view->aboutSheet()->reject();
+    view->mainMenu()->popup(view->mapToGlobal(QPoint(view->width() - 40, 60)));
+    shooter.saveInBothSchemes(view->mainMenu(), "menu-main");
+    view->mainMenu()->hide();
     view.reset();
 
     // A synchronization that went on past a damaged track, and names it.
@@ -322,6 +335,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QString::fromUtf8(BuildSettings::version));
     AppStyle::install(false);
     Shooter shooter{fs::absolute(argv[1])};
     fs::create_directories(shooter.folder);

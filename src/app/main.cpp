@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     applyScheme(colourScheme->scheme());
     QObject::connect(colourScheme, &ColorSchemeMonitor::schemeChanged, applyScheme);
 
-    ContentView window(std::make_unique<SyncViewModel>(), QUrl(QString::fromUtf8(BuildSettings::helpPage)));
+    ContentView window(std::make_unique<SyncViewModel>());
     window.setWindowTitle(QStringLiteral("Vellora Sync"));
     const SettingsStore settings = SettingsStore::standard();
     WindowPlacement::restore(window, settings);

@@ -24,8 +24,7 @@ struct MainWindow {
     explicit MainWindow(std::optional<std::filesystem::path> rsync = BundledRsync::executablePath())
     {
         view = std::make_unique<ContentView>(
-            std::make_unique<SyncViewModel>(servicesIn(folder, keepAwake, std::move(rsync))),
-            QUrl("https://example.org"));
+            std::make_unique<SyncViewModel>(servicesIn(folder, keepAwake, std::move(rsync))));
         view->setFolderPicker([this](const QString&, bool) -> std::optional<std::string> {
             if (pickedFolders.empty())
                 return std::nullopt;

@@ -64,7 +64,7 @@ private slots:
     {
         TemporaryFolder folder;
         KeepAwakeProbe keepAwake;
-        ContentView view(std::make_unique<SyncViewModel>(servicesIn(folder, keepAwake)), QUrl("https://example.org"));
+        ContentView view(std::make_unique<SyncViewModel>(servicesIn(folder, keepAwake)));
         SyncViewModel& model = view.model();
         QVERIFY(readyToCheck(model, makeLibrary(folder.path() / "Music"), folder.makeFolder("Mirror")));
 
