@@ -172,7 +172,10 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QWidget* parent)
         AppDesign::pageMargin, AppDesign::pageMargin, AppDesign::pageMargin, AppDesign::pageMargin + 12);
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
-    layout->addSpacing(47);
+    layout->addSpacing(24);
+    m_outcomeBanner = new OutcomeBanner;
+    layout->addWidget(m_outcomeBanner);
+    layout->addSpacing(23);
     layout->addWidget(buildRows());
     layout->addSpacing(24);
     layout->addStretch();
@@ -196,6 +199,7 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QWidget* parent)
     sheet->setMinimumSize(700, 420);
     sheet->resize(800, 520);
     m_progressFocus = new FocusReturn(sheet);
+    m_progressFocus->preferWhenClosed([this] { return outcomeToFocus(); });
     addSheetShortcuts(sheet);
     m_progressSheet = sheet;
     m_progressView = new SyncProgressView([this] { m_model->stop(); }, [this] { presentStopConfirmation(); },
@@ -215,11 +219,18 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QWidget* parent)
     connect(m_model.get(), &SyncViewModel::progressLinesAppended, m_log, &ProgressLogModel::linesAppended);
     connect(m_model.get(), &SyncViewModel::progressLinesReplaced, m_log, &ProgressLogModel::reload);
     connect(m_model.get(), &SyncViewModel::operationFinished, this, &ContentView::notifyOutcomeWhenAway);
+    connect(m_model.get(), &SyncViewModel::operationFinished, this, &ContentView::focusOutcomeWhenInSight);
+    connect(m_outcomeBanner, &OutcomeBanner::actionTriggered, this, [this] { m_model->setShowProgress(true); });
+    connect(m_outcomeBanner, &OutcomeBanner::dismissed, this, [this] { m_dismissedOutcome = m_model->outcome(); });
     render(Field::configuration);
     renderSchedule();
 }
 
-ContentView::~ContentView() = default;
+ContentView::~ContentView()
+{
+    // The sheet hides as the window's children go, past the point the window can be asked.
+    m_progressFocus->preferWhenClosed(nullptr);
+}
 
 QWidget* ContentView::buildHeader()
 {

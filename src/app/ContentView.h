@@ -4,6 +4,7 @@
 #include "views/AboutView.h"
 #include "views/DestinationPopover.h"
 #include "views/HelpView.h"
+#include "views/OutcomeBanner.h"
 #include "views/RecoverDeletedFilesView.h"
 #include "views/RemoteLocationSetupView.h"
 #include "views/ShortcutsView.h"
@@ -65,6 +66,7 @@ public:
     QMessageBox* verificationConfirmation() const { return m_verificationConfirmation; }
     QMessageBox* restoreConfirmation() const { return m_restoreConfirmation; }
     SyncThirdPartyLicensesView* licensesSheet() const { return m_licenses; }
+    OutcomeBanner* outcomeBanner() const { return m_outcomeBanner; }
     RecoverDeletedFilesView* recoverySheet() const { return m_recovery; }
     HelpView* helpSheet() const { return m_help; }
     ShortcutsView* shortcutsSheet() const { return m_shortcuts; }
@@ -103,6 +105,10 @@ private:
     void renderPreview();
     void renderSync();
     void renderStatusLines();
+    void renderOutcome();
+    /// The banner's control, the first time the focus may go to it for the outcome it shows.
+    QWidget* outcomeToFocus();
+    void focusOutcomeWhenInSight();
     void showFailure(QWidget* row, QLabel* label, const std::optional<std::string>& failure);
     void renderProgressSheet();
     void renderProgressContent();
@@ -155,6 +161,10 @@ private:
     QWidget* m_syncFailure = nullptr;
     QLabel* m_syncFailureText = nullptr;
     SummaryRowsView* m_completedSummary = nullptr;
+    OutcomeBanner* m_outcomeBanner = nullptr;
+    /// The outcome the user dismissed, and the one the focus was last moved to.
+    std::optional<FlowOutcome> m_dismissedOutcome;
+    std::optional<FlowOutcome> m_focusedOutcome;
     QLabel* m_localStatus = nullptr;
     QLabel* m_remoteStatus = nullptr;
 

@@ -70,6 +70,7 @@ void ContentView::render(SyncViewModel::Field field)
         renderProgressContent();
     renderRails();
     renderColumns();
+    renderOutcome();
     renderPreview();
     renderSync();
     renderStatusLines();

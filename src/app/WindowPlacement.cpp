@@ -14,9 +14,9 @@ namespace {
 constexpr QSize kFrame{40, 64};
 constexpr int kPreferredWidth = 900;
 /// The rows' icons, spacing and bars, whatever the font; and the lines of text of a finished
-/// synchronization's page, in the taller of the window's two fonts.
-constexpr int kHeightBesideText = 560;
-constexpr int kTextLines = 30;
+/// synchronization's page with its outcome banner, in the taller of the window's two fonts.
+constexpr int kHeightBesideText = 586;
+constexpr int kTextLines = 32;
 } // namespace
 
 QSize preferredSize()

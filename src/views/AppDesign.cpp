@@ -113,6 +113,11 @@ QColor failure(const QPalette& palette)
     return palette.color(QPalette::Window).lightness() < 128 ? QColor(255, 105, 97) : QColor(215, 0, 21);
 }
 
+QColor caution(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128 ? QColor(255, 179, 64) : QColor(178, 80, 0);
+}
+
 void drawFocusRing(QPainter& painter, const QRect& frame, const QPalette& palette)
 {
     constexpr qreal width = 2.0;

@@ -40,6 +40,8 @@ QColor accent(const QPalette& palette);
 QColor secondary(const QPalette& palette);
 QColor tertiary(const QPalette& palette);
 QColor failure(const QPalette& palette);
+/// For what ended with something left to look at: an amber at 3:1 or more on either scheme.
+QColor caution(const QPalette& palette);
 
 /// The ring a control draws while it has the keyboard focus, just inside its frame.
 void drawFocusRing(QPainter& painter, const QRect& frame, const QPalette& palette);

@@ -27,7 +27,9 @@ bool FocusReturn::eventFilter(QObject* watched, QEvent* event)
         QWidget* focused = QApplication::focusWidget();
         m_opener = focused && !m_sheet->isAncestorOf(focused) ? focused : nullptr;
     } else if (event->type() == QEvent::Hide) {
-        if (m_opener && m_opener->isVisible() && m_opener->isEnabled())
+        if (QWidget* next = m_nextStep ? m_nextStep() : nullptr)
+            next->setFocus(Qt::OtherFocusReason);
+        else if (m_opener && m_opener->isVisible() && m_opener->isEnabled())
             m_opener->setFocus(Qt::OtherFocusReason);
         m_openerNamed = false;
     }

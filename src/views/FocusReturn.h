@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QDialog;
 class QWidget;
@@ -17,6 +18,8 @@ public:
     explicit FocusReturn(QDialog* sheet);
 
     void openedBy(QWidget* control);
+    /// Where the next step is once the sheet closes, when it names one; the opener otherwise.
+    void preferWhenClosed(std::function<QWidget*()> nextStep) { m_nextStep = std::move(nextStep); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -25,6 +28,7 @@ private:
     QDialog* m_sheet;
     QPointer<QWidget> m_opener;
     bool m_openerNamed = false;
+    std::function<QWidget*()> m_nextStep;
 };
 
 /// A FocusReturn for the lifetime of `sheet`.

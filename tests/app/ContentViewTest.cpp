@@ -165,7 +165,10 @@ private slots:
             window.named<SummaryRowsView>("completedSummary")->findChildren<QLabel*>(Qt::FindDirectChildrenOnly),
             [](const QLabel* row) { return row->isVisible(); }));
         const QScrollArea* page = window.view->findChild<QScrollArea*>();
-        QVERIFY(page->widget()->minimumSizeHint().height() <= page->viewport()->height());
+        QVERIFY(window.view->outcomeBanner()->isVisible());
+        QVERIFY2(page->widget()->minimumSizeHint().height() <= page->viewport()->height(),
+            qPrintable(
+                QString("%1 > %2").arg(page->widget()->minimumSizeHint().height()).arg(page->viewport()->height())));
     }
 
     // The window saved its whole list and configuration over what a command had changed.
@@ -543,6 +546,15 @@ private slots:
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->isVisible());
         // What the window manager does once a sheet goes.
+        window.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.view.get()));
+        // A run's sheet hands the focus to the outcome the first time; then to its opener.
+        QCOMPARE(QApplication::focusWidget(), window.view->outcomeBanner()->focusTarget());
+        check->setFocus();
+        window.model().setShowProgress(true);
+        QTRY_VERIFY(sheet->isActiveWindow());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->isVisible());
         window.view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.view.get()));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(check));

@@ -20,7 +20,7 @@ private slots:
         QTest::addColumn<QSize>("available");
         QTest::addColumn<QSize>("expected");
         QTest::newRow("laptop 1366x768 under a panel") << QSize(1366, 740) << QSize(900, 676);
-        QTest::newRow("1920x1080") << QSize(1920, 1050) << QSize(900, 980);
+        QTest::newRow("1920x1080") << QSize(1920, 1050) << QSize(900, 986);
         QTest::newRow("narrow") << QSize(800, 600) << QSize(760, 536);
     }
 
