@@ -202,8 +202,17 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QWidget* parent)
     m_progressFocus->preferWhenClosed([this] { return outcomeToFocus(); });
     addSheetShortcuts(sheet);
     m_progressSheet = sheet;
-    m_progressView = new SyncProgressView([this] { m_model->stop(); }, [this] { presentStopConfirmation(); },
-        [this] { m_model->setShowProgress(false); });
+    m_progressView = new SyncProgressView({
+        .stop = [this] { m_model->stop(); },
+        .askToStop = [this] { presentStopConfirmation(); },
+        .close = [this] { m_model->setShowProgress(false); },
+        .tryAgain = [this] { m_model->startCheck(); },
+        .chooseAnotherDestination =
+            [this] {
+                m_model->setShowProgress(false);
+                showDestinationPicker();
+            },
+    });
     m_progressView->setLog(m_log);
     connect(m_progressView->restoreButton(), &QPushButton::clicked, this, &ContentView::presentRestoreConfirmation);
     auto* sheetLayout = new QVBoxLayout(sheet);
@@ -219,7 +228,11 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QWidget* parent)
     connect(m_model.get(), &SyncViewModel::progressLinesAppended, m_log, &ProgressLogModel::linesAppended);
     connect(m_model.get(), &SyncViewModel::progressLinesReplaced, m_log, &ProgressLogModel::reload);
     connect(m_model.get(), &SyncViewModel::operationFinished, this, &ContentView::notifyOutcomeWhenAway);
-    connect(m_model.get(), &SyncViewModel::operationFinished, this, &ContentView::focusOutcomeWhenInSight);
+    connect(m_model.get(), &SyncViewModel::operationFinished, this, [this] {
+        renderOutcome();
+        renderProgressSheet();
+        focusOutcomeWhenInSight();
+    });
     connect(m_outcomeBanner, &OutcomeBanner::actionTriggered, this, [this] { m_model->setShowProgress(true); });
     connect(m_outcomeBanner, &OutcomeBanner::dismissed, this, [this] { m_dismissedOutcome = m_model->outcome(); });
     render(Field::configuration);

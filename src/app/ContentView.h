@@ -124,8 +124,10 @@ private:
     /// The source whose library.json the Library Index row was last read from.
     std::string m_indexedSource;
     bool m_hasAppeared = false;
-    /// The progress sheet's last run was a check, whose preview it then shows.
-    bool m_sheetShowsCheck = false;
+    /// What the progress sheet's last run was: a check's preview is shown once it ends, and a
+    /// failed check or synchronization is tried again with a check.
+    enum class SheetRun { check, synchronization, other };
+    SheetRun m_sheetRun = SheetRun::other;
 
     AppRailButton* m_sourceRail = nullptr;
     AppRailButton* m_indexRail = nullptr;

@@ -237,6 +237,11 @@ void ContentView::renderProgressSheet()
         model.isSyncing() || model.isVerifyingContents() ? model.syncProgress() : std::nullopt,
         label ? std::optional(QString::fromStdString(*label)) : std::nullopt);
     m_progressView->offerRestore(!model.isBusy() && !model.damagedSourcesKept().empty());
+    const auto& outcome = model.outcome();
+    const bool failed = !model.isBusy() && outcome
+        && (outcome->kind == FlowOutcome::Kind::failed || outcome->kind == FlowOutcome::Kind::notStarted);
+    m_progressView->showFailure(
+        failed ? std::optional(QString::fromStdString(outcome->detail)) : std::nullopt, m_sheetRun != SheetRun::other);
     if (model.showProgress() && !m_progressSheet->isVisible())
         m_progressSheet->open();
     else if (!model.showProgress() && m_progressSheet->isVisible())
@@ -248,10 +253,13 @@ void ContentView::renderProgressContent()
 {
     const SyncViewModel& model = *m_model;
     if (model.isChecking())
-        m_sheetShowsCheck = true;
+        m_sheetRun = SheetRun::check;
+    else if (model.isSyncing())
+        m_sheetRun = SheetRun::synchronization;
     else if (model.isBusy())
-        m_sheetShowsCheck = false;
-    const bool checkFound = m_sheetShowsCheck && !model.isBusy() && model.hasChecked() && model.preview().hasChanges();
+        m_sheetRun = SheetRun::other;
+    const bool checkFound
+        = m_sheetRun == SheetRun::check && !model.isBusy() && model.hasChecked() && model.preview().hasChanges();
     m_progressView->showPreview(checkFound ? std::optional(previewFolders(model.preview())) : std::nullopt);
 }
 

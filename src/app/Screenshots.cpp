@@ -321,6 +321,11 @@ void shoot(Shooter& shooter, const fs::path& work)
     writeFile(source / "Artist/Album 1/05.flac", flacTrack({"TITLE=Track 5", "MUSICBRAINZ_ALBUMID=release-1"}));
     auto syncFailed = window(work / "settings", readOnly);
     checkAndSynchronize(*syncFailed);
+    syncFailed->model().setShowProgress(true);
+    shooter.saveInBothSchemes(syncFailed->progressView()->window(), "sheet-sync-failed");
+    syncFailed->progressView()->detailsToggle()->click();
+    shooter.saveInBothSchemes(syncFailed->progressView()->window(), "sheet-sync-failed-details");
+    syncFailed->model().setShowProgress(false);
     shooter.saveInBothSchemes(syncFailed.get(), "main-sync-failed");
 }
 

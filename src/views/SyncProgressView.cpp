@@ -17,8 +17,7 @@
 
 namespace vellora {
 
-SyncProgressView::SyncProgressView(
-    std::function<void()> onStop, std::function<void()> onAskToStop, std::function<void()> onClose, QWidget* parent)
+SyncProgressView::SyncProgressView(Actions actions, QWidget* parent)
     : QWidget(parent)
     , m_activity(new ActivityIndicator)
     , m_title(new QLabel)
@@ -31,7 +30,12 @@ SyncProgressView::SyncProgressView(
     , m_log(new QTableView)
     , m_preview(new PreviewListView)
     , m_showOutput(new QPushButton(tr("Show rsync output")))
-    , m_askToStop(std::move(onAskToStop))
+    , m_reason(new QLabel)
+    , m_details(new QPushButton(tr("Details")))
+    , m_tryAgain(new QPushButton(tr("Try Again")))
+    , m_otherDestination(new QPushButton(tr("Choose Another Destination\u2026")))
+    , m_filler(new QWidget)
+    , m_actions(std::move(actions))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -57,8 +61,30 @@ SyncProgressView::SyncProgressView(
     header->addWidget(m_stop);
     header->addWidget(m_close);
     column->addLayout(header);
-    connect(m_stop, &QPushButton::clicked, this, [onStop = std::move(onStop)] { onStop(); });
-    connect(m_close, &QPushButton::clicked, this, [onClose = std::move(onClose)] { onClose(); });
+    connect(m_stop, &QPushButton::clicked, this, [this] { m_actions.stop(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { m_actions.close(); });
+
+    // Why it failed, said first; rsync's lines wait behind Details.
+    m_reason->setObjectName(QStringLiteral("sheetFailure"));
+    showAsPlainText(m_reason);
+    m_reason->setWordWrap(true);
+    m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_reason->setFont(AppDesign::font(AppDesign::TextStyle::body));
+    m_reason->hide();
+    column->addWidget(m_reason);
+    auto* failureActions = new QHBoxLayout;
+    m_details->setCheckable(true);
+    m_details->hide();
+    connect(m_details, &QPushButton::toggled, this, &SyncProgressView::showLogOrPreview);
+    m_tryAgain->hide();
+    m_otherDestination->hide();
+    connect(m_tryAgain, &QPushButton::clicked, this, [this] { m_actions.tryAgain(); });
+    connect(m_otherDestination, &QPushButton::clicked, this, [this] { m_actions.chooseAnotherDestination(); });
+    failureActions->addWidget(m_details);
+    failureActions->addStretch();
+    failureActions->addWidget(m_otherDestination);
+    failureActions->addWidget(m_tryAgain);
+    column->addLayout(failureActions);
 
     auto* block = new QVBoxLayout(m_progressBlock);
     block->setContentsMargins(0, 0, 0, 0);
@@ -91,6 +117,9 @@ SyncProgressView::SyncProgressView(
     column->addWidget(m_log, 1);
     column->addWidget(m_preview, 1);
     m_preview->hide();
+    // Holds the room of a collapsed log, so the failure stays at the top.
+    column->addWidget(m_filler, 1);
+    m_filler->hide();
 }
 
 void SyncProgressView::showPreview(const std::optional<std::vector<PreviewFolder>>& folders)
@@ -108,11 +137,34 @@ void SyncProgressView::offerRestore(bool offered)
     m_restore->setVisible(offered);
 }
 
+void SyncProgressView::showFailure(const std::optional<QString>& reason, bool offersTryAgain)
+{
+    const bool changed = m_hasFailure != reason.has_value() || (reason && m_reason->text() != *reason);
+    m_hasFailure = reason.has_value();
+    m_reason->setText(reason.value_or(QString()));
+    m_reason->setVisible(m_hasFailure);
+    m_details->setVisible(m_hasFailure);
+    m_tryAgain->setVisible(m_hasFailure && offersTryAgain);
+    m_otherDestination->setVisible(m_hasFailure && offersTryAgain);
+    if (changed)
+        m_details->setChecked(false);
+    colourReason();
+    showLogOrPreview();
+}
+
 void SyncProgressView::showLogOrPreview()
 {
     const bool preview = m_hasPreview && !m_showOutput->isChecked();
     m_preview->setVisible(preview);
-    m_log->setVisible(!preview);
+    m_log->setVisible(!preview && (!m_hasFailure || m_details->isChecked()));
+    m_filler->setVisible(!preview && !m_log->isVisibleTo(this));
+}
+
+void SyncProgressView::colourReason()
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, AppDesign::failure(colours));
+    m_reason->setPalette(colours);
 }
 
 void SyncProgressView::colourLog()
@@ -140,8 +192,10 @@ void SyncProgressView::colourLog()
 void SyncProgressView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
         colourLog();
+        colourReason();
+    }
 }
 
 bool SyncProgressView::eventFilter(QObject* watched, QEvent* event)
@@ -150,7 +204,7 @@ bool SyncProgressView::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) {
             if (!key->isAutoRepeat())
-                m_askToStop();
+                m_actions.askToStop();
             return true;
         }
     }

@@ -25,10 +25,18 @@ class SyncProgressView : public QWidget {
     Q_OBJECT
 
 public:
-    /// A click on Stop calls onStop; Space on a focused Stop, which may be pressed out of habit,
-    /// calls onAskToStop as Escape does.
-    SyncProgressView(std::function<void()> onStop, std::function<void()> onAskToStop, std::function<void()> onClose,
-        QWidget* parent = nullptr);
+    struct Actions {
+        /// A click on Stop.
+        std::function<void()> stop;
+        /// Space on a focused Stop, which may be pressed out of habit: asks, as Escape does.
+        std::function<void()> askToStop;
+        std::function<void()> close;
+        /// After a failure: the run again, and another destination.
+        std::function<void()> tryAgain;
+        std::function<void()> chooseAnotherDestination;
+    };
+
+    explicit SyncProgressView(Actions actions, QWidget* parent = nullptr);
 
     /// Everything but the lines, which come from the model given to setLog.
     void show(const QString& title, bool isRunning, std::optional<double> progress,
@@ -39,6 +47,9 @@ public:
     void showPreview(const std::optional<std::vector<PreviewFolder>>& folders);
     /// Whether the finished run offers to restore damaged sources from the destination.
     void offerRestore(bool offered);
+    /// After a failed run: why, in plain words under the title, with the actions that fit and
+    /// rsync's own lines behind "Details"; none shows the log as it is.
+    void showFailure(const std::optional<QString>& reason, bool offersTryAgain);
 
     /// The label above the bar: the given one, or the whole percentage.
     static QString progressText(double progress, const std::optional<QString>& progressLabel);
@@ -55,6 +66,10 @@ public:
     QTableView* log() const { return m_log; }
     PreviewListView* previewList() const { return m_preview; }
     QPushButton* rsyncOutputToggle() const { return m_showOutput; }
+    QLabel* failureLabel() const { return m_reason; }
+    QPushButton* detailsToggle() const { return m_details; }
+    QPushButton* tryAgainButton() const { return m_tryAgain; }
+    QPushButton* otherDestinationButton() const { return m_otherDestination; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -62,6 +77,7 @@ protected:
 
 private:
     void colourLog();
+    void colourReason();
     void showLogOrPreview();
 
     ActivityIndicator* m_activity;
@@ -75,8 +91,14 @@ private:
     QTableView* m_log;
     PreviewListView* m_preview;
     QPushButton* m_showOutput;
-    std::function<void()> m_askToStop;
+    QLabel* m_reason;
+    QPushButton* m_details;
+    QPushButton* m_tryAgain;
+    QPushButton* m_otherDestination;
+    QWidget* m_filler;
+    Actions m_actions;
     bool m_hasPreview = false;
+    bool m_hasFailure = false;
 };
 
 } // namespace vellora

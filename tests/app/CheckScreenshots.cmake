@@ -14,7 +14,8 @@ foreach(picture main-empty main-checked main-synchronizing main-synchronized mai
                 sheet-contents-verified-dark main-contents-verified sheet-damaged-source-kept
                 sheet-damaged-source-kept-dark dialog-restore-from-destination main-damaged-source-kept
                 sheet-help sheet-help-dark sheet-keyboard-shortcuts sheet-keyboard-shortcuts-dark sheet-about
-                sheet-about-dark menu-main menu-main-dark)
+                sheet-about-dark menu-main menu-main-dark sheet-sync-failed sheet-sync-failed-dark
+                sheet-sync-failed-details sheet-sync-failed-details-dark)
   file(SIZE ${FOLDER}/${picture}.png size)
   if(size LESS 2000)
     message(FATAL_ERROR "${picture}.png is missing or empty")

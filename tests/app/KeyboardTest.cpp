@@ -208,6 +208,23 @@ private slots:
         QVERIFY(sheet->isVisible());
     }
 
+    void aFailedSynchronizationsSheet()
+    {
+        TemporaryFolder scripts;
+        MainWindow window(makeFailingRsync(scripts.path(), "--no-inc-recursive"));
+        QVERIFY(readyToCheck(
+            window.model(), makeLibrary(window.folder.path() / "Music"), window.folder.makeFolder("Mirror")));
+        window.model().startCheck();
+        QVERIFY(waitUntilIdle(window.model()));
+        window.model().startSynchronization();
+        QVERIFY(waitUntilIdle(window.model()));
+        auto* sheet = qobject_cast<QDialog*>(window.view->progressView()->window());
+        QTRY_VERIFY(sheet->isVisible());
+        QVERIFY(window.view->progressView()->tryAgainButton()->isVisible());
+        QVERIFY(activate(sheet));
+        expectCycles(sheet);
+    }
+
     void aRunningSynchronization()
     {
         TemporaryFolder scripts;

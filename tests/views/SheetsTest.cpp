@@ -65,7 +65,7 @@ private slots:
         int stops = 0;
         int asks = 0;
         int closes = 0;
-        SyncProgressView view([&] { ++stops; }, [&] { ++asks; }, [&] { ++closes; });
+        SyncProgressView view({.stop = [&] { ++stops; }, .askToStop = [&] { ++asks; }, .close = [&] { ++closes; }});
         view.QWidget::show();
 
         view.show("Checking for changes\u2026", true, std::nullopt, std::nullopt);
@@ -101,7 +101,7 @@ private slots:
         for (int index = 0; index < 500; ++index)
             lines.push_back("line " + std::to_string(index));
         ProgressLogModel log(lines);
-        SyncProgressView view([] {}, [] {}, [] {});
+        SyncProgressView view({});
         view.resize(800, 520);
         view.setLog(&log);
         view.QWidget::show();
