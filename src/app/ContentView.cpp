@@ -6,7 +6,6 @@
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"
 #include "views/AppSectionHeader.h"
-#include "views/AppSymbol.h"
 #include "views/AppThinProgressBar.h"
 #include "views/ElidedLabel.h"
 #include "views/FocusReturn.h"
@@ -15,6 +14,7 @@
 #include "views/ProgressLogModel.h"
 #include "views/Sheet.h"
 #include "views/SummaryRowsView.h"
+#include "views/SymbolLabel.h"
 #include "views/SyncProgressView.h"
 
 #include <QBoxLayout>
@@ -59,15 +59,13 @@ ElidedLabel* detailLine(Qt::TextElideMode mode, bool selectable)
 }
 
 /// A symbol followed by a text, as the preview's one-line states show them.
-QWidget* symbolRow(const QString& symbol, const QColor& colour, QLabel* label)
+QWidget* symbolRow(const QString& symbol, SymbolLabel::Colour colour, QLabel* label)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* image = new QLabel;
-    image->setPixmap(AppSymbol::pixmap(symbol, colour, 15));
-    layout->addWidget(image, 0, Qt::AlignTop);
+    layout->addWidget(new SymbolLabel(symbol, colour, 15), 0, Qt::AlignTop);
     label->setWordWrap(true);
     layout->addWidget(label, 1);
     return row;
@@ -291,6 +289,10 @@ QWidget* ContentView::buildRows()
     source->addWidget(new AppSectionHeader(tr("Source")));
     source->addWidget(actingAs(m_sourceRail, styledLabel(tr("Music Library"), TextStyle::title3, true)));
     source->addWidget(m_sourcePath);
+    m_sourceHint = styledLabel(tr("Start here: choose the folder that holds your music library."), TextStyle::body);
+    m_sourceHint->setObjectName(QStringLiteral("sourceHint"));
+    AppDesign::showAsSecondary(m_sourceHint);
+    source->addWidget(m_sourceHint);
     layout->addWidget(railRow(m_sourceRail, source, Qt::AlignVCenter));
     connect(m_sourceRail, &AppRailButton::clicked, this, &ContentView::chooseSourceFolder);
 
@@ -301,8 +303,7 @@ QWidget* ContentView::buildRows()
     index->addWidget(actingAs(m_indexRail, styledLabel(tr("Create index in source library"), TextStyle::title3, true)));
     index->addWidget(m_indexStatus);
     m_indexFailureText = failureLabel(QStringLiteral("indexFailure"));
-    m_indexFailure
-        = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure(palette()), m_indexFailureText);
+    m_indexFailure = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure, m_indexFailureText);
     index->addWidget(m_indexFailure);
     layout->addWidget(railRow(m_indexRail, index, Qt::AlignVCenter));
     connect(m_indexRail, &AppRailButton::clicked, m_model.get(), &SyncViewModel::createSourceIndex);
@@ -370,8 +371,7 @@ QWidget* ContentView::buildRows()
     checkingRow->addWidget(checkingText, 1);
     // A refusal can list paths to find and rename; the page scrolls to the end of a long one.
     m_previewErrorText = failureLabel(QStringLiteral("previewError"));
-    m_previewError
-        = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure(palette()), m_previewErrorText);
+    m_previewError = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure, m_previewErrorText);
     m_followDrive = new QPushButton(tr("Use It"));
     m_followDrive->setObjectName(QStringLiteral("followDrive"));
     m_previewError->layout()->addWidget(m_followDrive);
@@ -380,7 +380,7 @@ QWidget* ContentView::buildRows()
     AppDesign::showAsSecondary(m_ready);
     auto* upToDateText = new QLabel(tr("Music files are up to date"));
     AppDesign::showAsSecondary(upToDateText);
-    m_upToDate = symbolRow(QStringLiteral("checkmark.circle.fill"), AppDesign::secondary(palette()), upToDateText);
+    m_upToDate = symbolRow(QStringLiteral("checkmark.circle.fill"), AppDesign::secondary, upToDateText);
     m_previewSummary = new SummaryRowsView;
     m_previewSummary->setObjectName(QStringLiteral("previewSummary"));
     // Once a synchronization ran, the counts are what the destination was, not what it is.
@@ -416,8 +416,7 @@ QWidget* ContentView::buildRows()
     sync->addWidget(m_syncBar);
     sync->addWidget(m_phaseTitle);
     m_syncFailureText = failureLabel(QStringLiteral("syncFailure"));
-    m_syncFailure
-        = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure(palette()), m_syncFailureText);
+    m_syncFailure = symbolRow(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure, m_syncFailureText);
     sync->addWidget(m_syncFailure);
     sync->addSpacing(2);
     sync->addWidget(m_completedSummary);
@@ -487,6 +486,14 @@ void ContentView::showEvent(QShowEvent* event)
     if (m_hasAppeared)
         return;
     m_hasAppeared = true;
+    // The focus starts where the next step is: the library first, then the destination.
+    const SyncConfiguration& configuration = m_model->configuration();
+    if (configuration.sourcePath.empty())
+        m_sourceRail->setFocus(Qt::OtherFocusReason);
+    else if (configuration.destination == DestinationProfile::defaultDestination())
+        m_destinationRail->setFocus(Qt::OtherFocusReason);
+    else
+        m_checkRail->setFocus(Qt::OtherFocusReason);
     m_model->refreshLocalRsyncStatus();
     m_model->refreshRemoteRsyncStatus();
     m_model->refreshSourceIndexOnDisk();

@@ -135,6 +135,7 @@ private:
     AppRailButton* m_checkRail = nullptr;
     AppRailButton* m_syncRail = nullptr;
     ElidedLabel* m_sourcePath = nullptr;
+    QLabel* m_sourceHint = nullptr;
     ElidedLabel* m_indexStatus = nullptr;
     QWidget* m_indexFailure = nullptr;
     QLabel* m_indexFailureText = nullptr;

@@ -126,6 +126,8 @@ void ContentView::renderColumns()
 {
     const SyncConfiguration& configuration = m_model->configuration();
     m_sourcePath->setFullText(shownPath(configuration.sourcePath));
+    m_sourcePath->setVisible(!configuration.sourcePath.empty());
+    m_sourceHint->setVisible(configuration.sourcePath.empty());
     m_indexStatus->setFullText(QString::fromStdString(m_model->sourceIndexStatusText()));
     showFailure(m_indexFailure, m_indexFailureText, m_model->rowFailures().libraryIndex);
     m_destinationTitle->setText(QString::fromStdString(destinationTitle(configuration.destination)));
@@ -161,6 +163,10 @@ void ContentView::renderPreview()
     m_checking->setVisible(state == State::checking);
     m_previewError->setVisible(state == State::failed);
     m_ready->setVisible(state == State::ready);
+    const bool chosen = !model.configuration().sourcePath.empty()
+        && model.configuration().destination != DestinationProfile::defaultDestination();
+    m_ready->setText(chosen ? tr("Ready to check for changes")
+                            : tr("Choose the music library and a destination, then check for changes"));
     m_upToDate->setVisible(state == State::upToDate);
     m_previewSummary->setVisible(state == State::summary);
     m_previewBefore->setVisible(state == State::summary && model.syncPhase() >= SyncOperationPhase::completed);
@@ -191,7 +197,8 @@ void ContentView::renderSync()
     const SyncViewModel& model = *m_model;
     const auto counter = model.syncProgressText();
     m_syncCounter->setText(counter ? QString::fromStdString(*counter) : QStringLiteral("\u2014"));
-    colourText(m_syncCounter, counter ? AppDesign::secondary(palette()) : AppDesign::tertiary(palette()));
+    // The dash too reads at 4.5:1; a lighter shade would not.
+    colourText(m_syncCounter, AppDesign::secondary(palette()));
     // A failed run never shows as full: nothing was verified.
     const bool failed = model.syncPhase() == SyncOperationPhase::synchronizationFailed
         || model.syncPhase() == SyncOperationPhase::verificationFailed;

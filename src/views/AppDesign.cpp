@@ -58,10 +58,13 @@ QPalette palette(bool dark)
         colours.setColor(QPalette::PlaceholderText, QColor(95, 95, 100));
         // White on the style's blue reads at 3.7:1; on this one at 5.2:1.
         colours.setColor(QPalette::Highlight, QColor(32, 112, 184));
+        // Greyed-out titles and buttons still read: the style's grey is at 1.6:1.
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            colours.setColor(QPalette::Disabled, role, QColor(105, 105, 110));
         return colours;
     }
     QPalette colours;
-    const QColor window(36, 36, 38), base(28, 28, 30), text(235, 235, 240), disabled(120, 120, 125);
+    const QColor window(36, 36, 38), base(28, 28, 30), text(235, 235, 240), disabled(160, 160, 166);
     colours.setColor(QPalette::Window, window);
     colours.setColor(QPalette::WindowText, text);
     colours.setColor(QPalette::Base, base);
@@ -97,13 +100,6 @@ QColor secondary(const QPalette& palette)
 {
     QColor color = palette.color(QPalette::WindowText);
     color.setAlphaF(0.62F);
-    return color;
-}
-
-QColor tertiary(const QPalette& palette)
-{
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.38F);
     return color;
 }
 

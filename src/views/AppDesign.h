@@ -38,7 +38,6 @@ QPalette palette(bool dark);
 
 QColor accent(const QPalette& palette);
 QColor secondary(const QPalette& palette);
-QColor tertiary(const QPalette& palette);
 QColor failure(const QPalette& palette);
 /// For what ended with something left to look at: an amber at 3:1 or more on either scheme.
 QColor caution(const QPalette& palette);

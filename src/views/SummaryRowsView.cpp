@@ -1,8 +1,8 @@
 #include "SummaryRowsView.h"
 
 #include "AppDesign.h"
-#include "AppSymbol.h"
 #include "PlainText.h"
+#include "SymbolLabel.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -29,10 +29,8 @@ SummaryRowsView::SummaryRowsView(QWidget* parent)
 
     auto* notice = new QHBoxLayout(m_notice);
     notice->setContentsMargins(0, 0, 0, 0);
-    auto* symbol = new QLabel;
-    symbol->setPixmap(
-        AppSymbol::pixmap(QStringLiteral("exclamationmark.triangle"), AppDesign::secondary(palette()), 14));
-    notice->addWidget(symbol, 0, Qt::AlignTop);
+    notice->addWidget(
+        new SymbolLabel(QStringLiteral("exclamationmark.triangle"), AppDesign::secondary, 14), 0, Qt::AlignTop);
     m_noticeText->setWordWrap(true);
     showAsPlainText(m_noticeText);
     m_noticeText->setFont(AppDesign::font(AppDesign::TextStyle::callout));

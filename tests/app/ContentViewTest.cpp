@@ -60,7 +60,10 @@ private slots:
             QVERIFY2(symbolIsDimmed(window.rail(rail)), rail);
         }
         QVERIFY(window.shows("Choose Destination"));
-        QVERIFY(window.shows("Ready to check for changes"));
+        // First start said "Ready to check for changes" with nothing chosen, and guided nowhere.
+        QVERIFY(window.shows("Choose the music library and a destination, then check for changes"));
+        QVERIFY(window.shows("Start here: choose the folder that holds your music library."));
+        QCOMPARE(window.view->focusWidget(), static_cast<QWidget*>(window.rail("Choose Source")));
         QVERIFY(window.rail("Check Synchronization")->symbol().systemName
             != window.rail("Start Synchronization")->symbol().systemName);
         QVERIFY(!AppSymbol::pixmap(window.rail("Start Synchronization")->symbol().systemName, Qt::black, 34).isNull());
@@ -84,6 +87,7 @@ private slots:
 
         window.rail("Choose Source")->click();
         QCOMPARE(window.model().configuration().sourcePath, music.string());
+        QVERIFY(!window.shows("Start here: choose the folder that holds your music library."));
         QVERIFY(window.rail("Create Index in Source Library")->isEnabled());
         window.rail("Choose Destination")->click();
         QVERIFY(window.view->destinationPopover());
@@ -91,6 +95,7 @@ private slots:
         window.popoverEntry("Folder or Drive\u2026")->click();
         QTRY_COMPARE(window.model().configuration().destination.path, mirror.string() + "/");
         QVERIFY(window.shows("Mirror"));
+        QVERIFY(window.shows("Ready to check for changes"));
 
         window.rail("Check Synchronization")->click();
         QVERIFY(window.model().isChecking());

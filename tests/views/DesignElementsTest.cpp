@@ -5,6 +5,7 @@
 #include "views/AppThinProgressBar.h"
 #include "views/LinkButton.h"
 #include "views/SummaryRowsView.h"
+#include "views/SymbolLabel.h"
 
 #include <QTest>
 #include <cmath>
@@ -125,6 +126,11 @@ private slots:
             {"field", colours.color(QPalette::Text), colours.color(QPalette::Base)},
             {"selection", colours.color(QPalette::HighlightedText), colours.color(QPalette::Highlight)},
             {"tool tip", colours.color(QPalette::ToolTipText), colours.color(QPalette::ToolTipBase)},
+            // Greyed out, a title or a button still says what it is: 1.62:1 in light, 2.01:1 on a
+            // dark button.
+            {"greyed text", colours.color(QPalette::Disabled, QPalette::WindowText), window},
+            {"greyed button", colours.color(QPalette::Disabled, QPalette::ButtonText), colours.color(QPalette::Button)},
+            {"greyed field", colours.color(QPalette::Disabled, QPalette::Text), colours.color(QPalette::Base)},
         };
         for (const auto& [name, text, background] : pairs)
             QVERIFY2(contrast(text, background) >= 4.5,
@@ -147,6 +153,27 @@ private slots:
                 for (int x = 0; x < picture.width() && !drawn; ++x)
                     drawn = picture.pixelColor(x, y).rgb() == wanted.rgb();
             QVERIFY2(drawn, qPrintable("no pixel in " + wanted.name()));
+        }
+    }
+
+    // The symbols that carry meaning read at 3:1: the dark scheme's failure triangle kept the
+    // light scheme's red, at 2.88:1.
+    void symbolsReadAtThreeToOneInTheSchemeTheyAreShownIn()
+    {
+        SymbolLabel triangle(QStringLiteral("exclamationmark.triangle.fill"), AppDesign::failure, 30);
+        for (const bool dark : {true, false, true}) {
+            const QPalette colours = AppDesign::palette(dark);
+            const QColor window = colours.color(QPalette::Window);
+            for (const QColor& symbol :
+                {AppDesign::failure(colours), AppDesign::caution(colours), AppDesign::accent(colours)})
+                QVERIFY2(contrast(symbol, window) >= 3.0, qPrintable(symbol.name() + " on " + window.name()));
+            triangle.setPalette(colours);
+            const QImage picture = triangle.pixmap().toImage();
+            bool drawn = false;
+            for (int y = 0; y < picture.height() && !drawn; ++y)
+                for (int x = 0; x < picture.width() && !drawn; ++x)
+                    drawn = picture.pixelColor(x, y).rgb() == AppDesign::failure(colours).rgb();
+            QVERIFY2(drawn, qPrintable("no pixel in " + AppDesign::failure(colours).name()));
         }
     }
 
