@@ -185,6 +185,7 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     // Not a Tab stop of its own: it shows no ring, and it scrolls to whichever control has the focus.
     scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(tr("Vellora Sync"));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -400,6 +401,7 @@ QWidget* ContentView::buildRows()
     m_syncCounter = styledLabel(QString(), TextStyle::caption, false, true);
     m_syncCounter->setObjectName(QStringLiteral("syncCounter"));
     m_syncBar = new AppThinProgressBar;
+    m_syncBar->setAccessibleName(tr("Synchronization progress"));
     m_syncBar->setObjectName(QStringLiteral("syncBar"));
     m_phaseTitle = styledLabel(QString(), TextStyle::caption);
     m_phaseTitle->setObjectName(QStringLiteral("phaseTitle"));

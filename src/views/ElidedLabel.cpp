@@ -25,6 +25,9 @@ void ElidedLabel::setFullText(const QString& text)
         return;
     m_fullText = text;
     setToolTip(plainToolTip(text));
+    // A screen reader reads the whole text, not the tool tip's markup.
+    setAccessibleName(text);
+    setAccessibleDescription(text);
     elide();
 }
 

@@ -110,6 +110,8 @@ SyncProgressView::SyncProgressView(Actions actions, QWidget* parent)
     m_log->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_log->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_log->setAccessibleName(tr("rsync output"));
+    m_progressBar->setAccessibleName(tr("Progress"));
     // Tab leaves the log for the sheet's buttons instead of walking its lines.
     m_log->setTabKeyNavigation(false);
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
