@@ -3,6 +3,7 @@
 #include "ContentView.h"
 #include "WindowPlacement.h"
 #include "platform/desktop/ColorSchemeMonitor.h"
+#include "platform/desktop/SingleInstance.h"
 #include "platform/processes/ChildProcessWatchdog.h"
 #include "views/AppStyle.h"
 
@@ -62,6 +63,11 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QString::fromUtf8(BuildSettings::applicationId));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vellora-sync.svg")));
 
+    // A second launch shows the window that is already open instead of opening another.
+    SingleInstance instance(QString::fromUtf8(BuildSettings::applicationId));
+    if (instance.role() == SingleInstance::Role::later && instance.activateFirst())
+        return 0;
+
     // The desktop's light or dark preference, now and whenever it changes.
     // Always the window's own palettes: the style's own has texts that read below 4.5:1.
     auto* colourScheme = new ColorSchemeMonitor(&application);
@@ -75,6 +81,12 @@ int main(int argc, char** argv)
     const SettingsStore settings = SettingsStore::standard();
     WindowPlacement::restore(window, settings);
     window.show();
+    QObject::connect(&instance, &SingleInstance::activated, &window, [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     const int status = QApplication::exec();
     WindowPlacement::save(window, settings);
     return status;
