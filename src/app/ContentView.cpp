@@ -2,6 +2,7 @@
 
 #include "FolderPickerStart.h"
 #include "config/DestinationTitle.h"
+#include "platform/desktop/ProgramFolder.h"
 #include "views/ActivityIndicator.h"
 #include "views/AppDesign.h"
 #include "views/AppRailButton.h"
@@ -162,6 +163,7 @@ ContentView::ContentView(std::unique_ptr<SyncViewModel> model, QWidget* parent)
         return nativeFolderPicker(this, title, mayCreateFolders);
     })
     , m_refreshedDestination(m_model->configuration().destination.id)
+    , m_scheduleCommand(ProgramFolder::ofThisProgram().auxiliaryExecutable("vellora-sync-cli"))
 {
     setMinimumSize(760, 320);
     auto* page = new QWidget;
@@ -333,6 +335,11 @@ QWidget* ContentView::buildRows()
     m_recover->setFont(AppDesign::font(TextStyle::caption));
     m_recover->setAccessibleName(tr("Recover Deleted Files"));
     connect(m_recover, &LinkButton::clicked, this, &ContentView::presentRecovery);
+    m_destinationSettings = new LinkButton(tr("Destination Settings\u2026"));
+    m_destinationSettings->setObjectName(QStringLiteral("destinationSettings"));
+    m_destinationSettings->setFont(AppDesign::font(TextStyle::caption));
+    m_destinationSettings->setAccessibleName(tr("Destination Settings"));
+    connect(m_destinationSettings, &LinkButton::clicked, this, &ContentView::presentDestinationSettings);
     // Once the sheet that offered it is closed, the restore stays at hand until the next run.
     m_restoreSources = new LinkButton(tr("Restore from Destination\u2026"));
     m_restoreSources->setObjectName(QStringLiteral("restoreFromDestination"));
@@ -349,6 +356,7 @@ QWidget* ContentView::buildRows()
     destinationActions->setSpacing(16);
     destinationActions->addWidget(m_verifyContents);
     destinationActions->addWidget(m_recover);
+    destinationActions->addWidget(m_destinationSettings);
     destinationActions->addWidget(m_restoreSources);
     destinationActions->addStretch(1);
     destination->addLayout(destinationActions);

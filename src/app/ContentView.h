@@ -3,6 +3,7 @@
 #include "model/SyncViewModel.h"
 #include "views/AboutView.h"
 #include "views/DestinationPopover.h"
+#include "views/DestinationSettingsView.h"
 #include "views/HelpView.h"
 #include "views/OutcomeBanner.h"
 #include "views/RecoverDeletedFilesView.h"
@@ -75,6 +76,10 @@ public:
     /// How the help sheet's web links are opened (the tests answer directly).
     void setLinkOpener(std::function<bool(const QUrl&)> opener) { m_openLink = std::move(opener); }
     void presentRecovery();
+    void presentDestinationSettings();
+    DestinationSettingsView* settingsSheet() const { return m_settings; }
+    /// The vellora-sync-cli the settings sheet sets the schedule with (the tests give a stand-in).
+    void setScheduleCommand(std::optional<std::filesystem::path> command) { m_scheduleCommand = std::move(command); }
     void presentHelp();
     void presentShortcuts();
     void presentAbout();
@@ -146,6 +151,7 @@ private:
     ElidedLabel* m_destinationContents = nullptr;
     LinkButton* m_verifyContents = nullptr;
     LinkButton* m_recover = nullptr;
+    LinkButton* m_destinationSettings = nullptr;
     LinkButton* m_restoreSources = nullptr;
     QLabel* m_scheduleNote = nullptr;
     /// Keeps "3 minutes ago" true while the window stays open.
@@ -184,6 +190,8 @@ private:
     QPointer<QMessageBox> m_restoreConfirmation;
     QPointer<SyncThirdPartyLicensesView> m_licenses;
     QPointer<RecoverDeletedFilesView> m_recovery;
+    QPointer<DestinationSettingsView> m_settings;
+    std::optional<std::filesystem::path> m_scheduleCommand;
     QPointer<HelpView> m_help;
     QPointer<ShortcutsView> m_shortcuts;
     QPointer<AboutView> m_about;

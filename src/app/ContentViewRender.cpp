@@ -112,6 +112,8 @@ void ContentView::renderRails()
     m_destinationRail->setEnabled(!model.isBusy());
     m_recover->setVisible(model.configuration().destination != DestinationProfile::defaultDestination());
     m_recover->setEnabled(!model.isBusy());
+    m_destinationSettings->setVisible(m_recover->isVisibleTo(this));
+    m_destinationSettings->setEnabled(!model.isBusy());
     m_verifyContents->setVisible(m_recover->isVisibleTo(this));
     m_verifyContents->setEnabled(model.canCheck());
     m_restoreSources->setVisible(!model.damagedSourcesKept().empty());

@@ -187,6 +187,15 @@ void ContentView::presentRecovery()
     openSheet(sheet);
 }
 
+void ContentView::presentDestinationSettings()
+{
+    if (m_settings || m_model->isBusy())
+        return;
+    m_settings = new DestinationSettingsView(*m_model, SyncScheduleUnits::standard().read(), m_scheduleCommand, this);
+    connect(m_settings, &QDialog::finished, this, &ContentView::renderSchedule);
+    openSheet(m_settings);
+}
+
 void ContentView::presentLicenses()
 {
     auto* sheet = new SyncThirdPartyLicensesView(QStringLiteral(":/licenses"), this);

@@ -243,6 +243,9 @@ void shoot(Shooter& shooter, const fs::path& work)
     licenses.resize(680, 560);
     licenses.show();
     shooter.save(&licenses, "sheet-licenses");
+    view->presentDestinationSettings();
+    shooter.saveInBothSchemes(view->settingsSheet(), "sheet-destination-settings");
+    view->settingsSheet()->reject();
     view->presentHelp();
     shooter.saveInBothSchemes(view->helpSheet(), "sheet-help");
     view->helpSheet()->reject();

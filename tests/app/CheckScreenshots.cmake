@@ -15,7 +15,8 @@ foreach(picture main-empty main-checked main-synchronizing main-synchronized mai
                 sheet-damaged-source-kept-dark dialog-restore-from-destination main-damaged-source-kept
                 sheet-help sheet-help-dark sheet-keyboard-shortcuts sheet-keyboard-shortcuts-dark sheet-about
                 sheet-about-dark menu-main menu-main-dark sheet-sync-failed sheet-sync-failed-dark
-                sheet-sync-failed-details sheet-sync-failed-details-dark)
+                sheet-sync-failed-details sheet-sync-failed-details-dark sheet-destination-settings
+                sheet-destination-settings-dark)
   file(SIZE ${FOLDER}/${picture}.png size)
   if(size LESS 2000)
     message(FATAL_ERROR "${picture}.png is missing or empty")
